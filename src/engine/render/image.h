@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/color32.h"
+#include "engine/core/color.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/ui/color32.h"
+#include "engine/core/color.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ui/color32.h"
+#include "engine/core/color.h"
 
 namespace engine {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
+
 namespace engine {
 
 SpriteAtlas::SpriteAtlas(int width, int height)

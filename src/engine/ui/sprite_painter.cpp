@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 using glm::vec2;
+using glm::vec3;
 using glm::vec4;
 using Sdf = std::function<float(vec2)>;
 using Fill = std::function<vec4(vec2)>;
@@ -105,7 +106,6 @@ void AddShape(SpriteAtlas& atlas, const std::string& name, int size, std::vector
               },
               border);
 }
-using glm::vec3;
 
 void AddIcon(SpriteAtlas& atlas, const std::string& name, Sdf shape) {
     AddShape(atlas, name, 96, {{std::move(shape), Solid(vec4(1))}});

@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/ui/color32.h"
+#include "engine/core/color.h"
 #include "engine/ui/rich_text.h"
 
 namespace engine {
