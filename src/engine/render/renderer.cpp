@@ -193,6 +193,9 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, glm::vec3 cameraPos, const 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    // Views are left-handed: a triangle whose winding normal faces the camera turns clockwise
+    // on screen, and the shader flips normals of back faces by this.
+    glFrontFace(GL_CW);
     meshProgram_->Use();
     meshProgram_->Set("uViewProj", viewProj);
     meshProgram_->Set("uSunDir", glm::normalize(light.sunDirection));
@@ -225,6 +228,7 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, glm::vec3 cameraPos, const 
         ++drawCalls_;
     }
     glDepthMask(GL_TRUE);
+    glFrontFace(GL_CCW);
     glBindVertexArray(0);
 }
 

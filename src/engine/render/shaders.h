@@ -117,8 +117,8 @@ flat in int vFill;
 uniform sampler2D uSprites;
 uniform sampler2D uFont;
 out vec4 fragColor;
-float roundedBox(vec2 p, vec2 half, float r) {
-    vec2 q = abs(p) - half + vec2(r);
+float roundedBox(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + vec2(r);
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {

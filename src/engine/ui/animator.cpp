@@ -35,7 +35,7 @@ void Animator::Update() {
     // A set trigger that names a state (directly or through a transition) is used up.
     for (auto it = triggers_.begin(); it != triggers_.end(); ++it) {
         auto t = transitions_.find(*it);
-        const std::string& target = t != transitions_.end() ? t->second : *it;
+        const std::string target = t != transitions_.end() ? t->second : *it;
         if (states_.count(target)) {
             triggers_.erase(it);
             Play(target);

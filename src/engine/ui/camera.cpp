@@ -15,9 +15,21 @@ Camera* Camera::Main(App& app) {
 }
 
 glm::mat4 Camera::view() const {
+    // The camera's right is the screen's right, its up the screen's up and its forward (+Z)
+    // points into the screen, as the engine's transforms are left-handed.
     const Transform& t = transform();
-    glm::vec3 eye = t.position();
-    return glm::lookAt(eye, eye + t.forward(), t.up());
+    glm::vec3 eye = t.position(), r = glm::normalize(t.right()), u = glm::normalize(t.up()),
+              f = glm::normalize(t.forward());
+    glm::mat4 v(1);
+    for (int i = 0; i < 3; ++i) {
+        v[i][0] = r[i];
+        v[i][1] = u[i];
+        v[i][2] = -f[i];
+    }
+    v[3][0] = -glm::dot(r, eye);
+    v[3][1] = -glm::dot(u, eye);
+    v[3][2] = glm::dot(f, eye);
+    return v;
 }
 
 glm::mat4 Camera::projection(float aspect) const {
