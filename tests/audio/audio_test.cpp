@@ -28,7 +28,7 @@ TEST(MixerTest, OneShotsOverlapAndEnd) {
     auto b = m.Play(Constant(0.25f, 20), 1);
     std::vector<float> out(2 * 15);
     m.Mix(out.data(), 15);
-    EXPECT_NEAR(out[0], 0.5f, 1e-4);   // both voices, centre pan
+    EXPECT_NEAR(out[0], 0.5f, 1e-4);        // both voices, centre pan
     EXPECT_NEAR(out[2 * 12], 0.25f, 1e-4);  // the shorter one has ended
     EXPECT_FALSE(m.IsPlaying(a));
     EXPECT_TRUE(m.IsPlaying(b));

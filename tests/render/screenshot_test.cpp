@@ -23,27 +23,28 @@ struct Box {
     int x0, y0, x1, y1;  // image pixels, rows from the top
 };
 
-Box ImageBox(const RectTransform& rt, const Image& img) {
+Box ImageBox(const RectTransform& rt, const Bitmap& img) {
     glm::vec4 b = rt.screenBounds();  // pixels from the bottom
     return {static_cast<int>(b.x), img.height - static_cast<int>(b.w), static_cast<int>(b.z),
             img.height - static_cast<int>(b.y)};
 }
 
 // Share of pixels in the box within `tolerance` of the colour (per channel, 0..255).
-double Share(const Image& img, Box b, Color32 c, int tolerance) {
+double Share(const Bitmap& img, Box b, Color32 c, int tolerance) {
     long hits = 0, total = 0;
     for (int y = std::max(b.y0, 0); y < std::min(b.y1, img.height); ++y)
         for (int x = std::max(b.x0, 0); x < std::min(b.x1, img.width); ++x) {
             Color32 p = img.At(x, y);
             ++total;
-            if (std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance)
+            if (std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
+                std::abs(p.b - c.b) <= tolerance)
                 ++hits;
         }
     return total ? static_cast<double>(hits) / total : 0.0;
 }
 
 class GalleryScreenshot : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         // One window lives until the process ends, so the GL driver is not unloaded before the
@@ -57,7 +58,8 @@ protected:
         AppOptions ao;
         ao.clock = clock_;
         app_ = std::make_unique<App>(ao);
-        path_ = (std::filesystem::temp_directory_path() / ("rf_gallery_" + std::to_string(getpid()) + ".png")).string();
+        path_ = (std::filesystem::temp_directory_path() / ("rf_gallery_" + std::to_string(getpid()) + ".png"))
+                    .string();
         PresentationOptions po;
         po.width = 1280;
         po.height = 720;
@@ -98,7 +100,7 @@ TEST_F(GalleryScreenshot, WritesPngAndDrawsElementsWhereTheModelPlacesThem) {
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 720);
 
-    Image img = render->Capture();
+    Bitmap img = render->Capture();
     // The title label's rectangle holds white text pixels over the dark top bar.
     auto* titleRect = gallery_.title->gameObject().GetComponent<RectTransform>();
     Box title = ImageBox(*titleRect, img);
@@ -110,7 +112,7 @@ TEST_F(GalleryScreenshot, WritesPngAndDrawsElementsWhereTheModelPlacesThem) {
     // Shown, the same panel covers that rectangle.
     gallery_.hiddenPanel->SetActive(true);
     app_->StepFrames(1);
-    Image shown = render->Capture();
+    Bitmap shown = render->Capture();
     EXPECT_GT(Share(shown, centre, {26, 26, 26, 255}, 6), 0.5);
 }
 

@@ -60,7 +60,7 @@ TEST(CurveMath, LinearAndHeldEnds) {
 }
 
 class Tweening : public ::testing::Test {
-protected:
+  protected:
     Tweening() {
         AppOptions o;
         o.clock = clock;
@@ -97,7 +97,8 @@ TEST_F(Tweening, RealTimeTweensRunWhileTheGameIsPaused) {
 TEST_F(Tweening, KillByTargetAndByHandle) {
     Transform& t = object->transform();
     bool completed = false;
-    TweenHandle move = DoLocalMove(t, {10, 0, 0}, 1).SetEase(Ease::Linear).OnComplete([&] { completed = true; });
+    TweenHandle move =
+        DoLocalMove(t, {10, 0, 0}, 1).SetEase(Ease::Linear).OnComplete([&] { completed = true; });
     DoScale(t, 3.0f, 1);
     Frames(6);
     EXPECT_EQ(tweens->Kill(&t), 2);

@@ -97,7 +97,8 @@ TEST_F(Layout, GroupAlphaMultipliesDownTheTree) {
     ui->Layout();
     // Vertices of the faded panel carry 0.5 x 0.5 alpha, its child 0.5.
     std::vector<int> alphas;
-    for (size_t i = 0; i < ui->drawList().vertices().size(); i += 4) alphas.push_back(ui->drawList().vertices()[i].color.a);
+    for (size_t i = 0; i < ui->drawList().vertices().size(); i += 4)
+        alphas.push_back(ui->drawList().vertices()[i].color.a);
     ASSERT_EQ(alphas.size(), 3u);
     EXPECT_EQ(alphas[0], 255);
     EXPECT_EQ(alphas[1], 64);

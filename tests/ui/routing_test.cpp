@@ -16,12 +16,17 @@ using testing::UiTest;
 
 // Records what reaches it, the way an on-screen stick would use it.
 class Recorder final : public Behaviour<Recorder>, public PointerHandler {
-public:
+  public:
     std::vector<std::string> log;
     glm::vec2 lastDrag{0};
     int pointer = -1;
-    unsigned pointerEvents() const override { return kPointerDown | kPointerUp | kPointerClick | kBeginDrag | kDrag | kEndDrag; }
-    void OnPointerDown(const PointerEventData& e) override { log.push_back("down"); pointer = e.pointerId; }
+    unsigned pointerEvents() const override {
+        return kPointerDown | kPointerUp | kPointerClick | kBeginDrag | kDrag | kEndDrag;
+    }
+    void OnPointerDown(const PointerEventData& e) override {
+        log.push_back("down");
+        pointer = e.pointerId;
+    }
     void OnPointerUp(const PointerEventData&) override { log.push_back("up"); }
     void OnPointerClick(const PointerEventData&) override { log.push_back("click"); }
     void OnBeginDrag(const PointerEventData&) override { log.push_back("begin"); }
@@ -35,7 +40,7 @@ public:
 using Log = std::vector<std::string>;
 
 class Routing : public UiTest {
-protected:
+  protected:
     Recorder* Element(const char* name, glm::vec2 centre, glm::vec2 size) {
         Image* img = CreatePanel(root(), name, size, {1, 1, 1, 1});
         RectOf(img->gameObject()).Place({0, 0}, size, centre - size / 2.0f);
@@ -98,7 +103,8 @@ TEST_F(Routing, TapAndDragAreToldApartByTheThreshold) {
         Log expected;
     };
     const float t = ui->dragThreshold;
-    for (const Case& c : {Case{t * 0.5f, {"down", "up", "click"}}, Case{t * 1.5f, {"down", "begin", "drag", "up", "end"}}}) {
+    for (const Case& c :
+         {Case{t * 0.5f, {"down", "up", "click"}}, Case{t * 1.5f, {"down", "begin", "drag", "up", "end"}}}) {
         stick->log.clear();
         input().PointerDown(0, {500, 500});
         Frame();

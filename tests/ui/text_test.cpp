@@ -52,7 +52,8 @@ TEST(TextLayout, WrapsAlignsAndPlacesSprites) {
     style.align = TextAlign::UpperLeft;
     auto one = LayoutText(ParseRichText("GODLIKE KILL"), *font, sprites.get(), style, {10000, 100});
     EXPECT_EQ(one.lines, 1);
-    auto wrapped = LayoutText(ParseRichText("GODLIKE KILL"), *font, sprites.get(), style, {one.size.x * 0.7f, 100});
+    auto wrapped =
+        LayoutText(ParseRichText("GODLIKE KILL"), *font, sprites.get(), style, {one.size.x * 0.7f, 100});
     EXPECT_EQ(wrapped.lines, 2);
     // Right alignment ends the line at the box's right edge.
     style.align = TextAlign::MiddleRight;
@@ -61,7 +62,8 @@ TEST(TextLayout, WrapsAlignsAndPlacesSprites) {
     for (const auto& q : right.quads) maxX = std::max(maxX, q.rect.z);
     EXPECT_NEAR(maxX, 500, 6);
     // An inline sprite is a quad of the sprite atlas, a missing sprite adds nothing.
-    auto withSprite = LayoutText(ParseRichText("+ 1<sprite=\"coin2\" index=0><sprite=\"nope\">"), *font, sprites.get(), style, {500, 100});
+    auto withSprite = LayoutText(ParseRichText("+ 1<sprite=\"coin2\" index=0><sprite=\"nope\">"), *font,
+                                 sprites.get(), style, {500, 100});
     int spriteQuads = 0;
     for (const auto& q : withSprite.quads) spriteQuads += q.sprite;
     EXPECT_EQ(spriteQuads, 1);

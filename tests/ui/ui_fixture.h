@@ -14,7 +14,7 @@
 namespace engine::testing {
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     UiTest() {
         AppOptions o;
         o.clock = clock;

@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 class SilentDevice final : public AudioDevice {
-public:
+  public:
     explicit SilentDevice(Mixer& mixer) : mixer_(mixer) {}
     bool silent() const override { return true; }
     std::string name() const override { return "silent"; }
@@ -23,15 +23,17 @@ public:
         if (frames > 0) mixer_.Mix(scratch_.data(), frames);
     }
 
-private:
+  private:
     Mixer& mixer_;
     double debt_ = 0;
     std::vector<float> scratch_;
 };
 
 class SdlDevice final : public AudioDevice {
-public:
-    SdlDevice(SDL_AudioDeviceID id, std::string name) : id_(id), name_(std::move(name)) { SDL_PauseAudioDevice(id_, 0); }
+  public:
+    SdlDevice(SDL_AudioDeviceID id, std::string name) : id_(id), name_(std::move(name)) {
+        SDL_PauseAudioDevice(id_, 0);
+    }
     ~SdlDevice() override {
         SDL_CloseAudioDevice(id_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -39,7 +41,7 @@ public:
     bool silent() const override { return false; }
     std::string name() const override { return name_; }
 
-private:
+  private:
     SDL_AudioDeviceID id_;
     std::string name_;
 };
@@ -51,7 +53,9 @@ void Callback(void* user, Uint8* stream, int len) {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> MakeSilentAudioDevice(Mixer& mixer) { return std::make_unique<SilentDevice>(mixer); }
+std::unique_ptr<AudioDevice> MakeSilentAudioDevice(Mixer& mixer) {
+    return std::make_unique<SilentDevice>(mixer);
+}
 
 std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool forceSilent, std::string* reason) {
     if (reason) reason->clear();

@@ -10,7 +10,7 @@ namespace engine {
 class Mixer;
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     virtual bool silent() const = 0;
     virtual std::string name() const = 0;

@@ -10,11 +10,20 @@
 namespace engine {
 
 AudioSource::AudioSource(const AudioSource& o)
-    : Behaviour(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), mute(o.mute),
-      playOnAwake(o.playOnAwake), spatialBlend(o.spatialBlend), minDistance(o.minDistance),
+    : Behaviour(o),
+      clip(o.clip),
+      volume(o.volume),
+      pitch(o.pitch),
+      loop(o.loop),
+      mute(o.mute),
+      playOnAwake(o.playOnAwake),
+      spatialBlend(o.spatialBlend),
+      minDistance(o.minDistance),
       maxDistance(o.maxDistance) {}
 
-Mixer* AudioSource::mixer() const { return &AudioSystem::Of(app()).mixer(); }
+Mixer* AudioSource::mixer() const {
+    return &AudioSystem::Of(app()).mixer();
+}
 
 float AudioSource::Attenuation(float d) const {
     float lo = std::max(minDistance, 0.01f);
@@ -61,8 +70,12 @@ void AudioSource::PlayOneShot(const AudioClipPtr& c, float volumeScale) {
     shots_.push_back(mixer()->Play(c, gain * volumeScale, pitch, false, pan));
 }
 
-bool AudioSource::isPlaying() const { return voice_ && mixer()->IsPlaying(voice_); }
-float AudioSource::time() const { return voice_ ? mixer()->PlaybackTime(voice_) : 0.0f; }
+bool AudioSource::isPlaying() const {
+    return voice_ && mixer()->IsPlaying(voice_);
+}
+float AudioSource::time() const {
+    return voice_ ? mixer()->PlaybackTime(voice_) : 0.0f;
+}
 
 void AudioSource::UpdateVoice() {
     if (!voice_) return;
@@ -82,7 +95,9 @@ void AudioSource::UpdateVoice() {
 void AudioSource::Start() {
     if (playOnAwake) Play();
 }
-void AudioSource::OnEnable() { ComponentRegistry<AudioSource>::Of(app()).Add(this); }
+void AudioSource::OnEnable() {
+    ComponentRegistry<AudioSource>::Of(app()).Add(this);
+}
 void AudioSource::OnDisable() {
     Stop();
     ComponentRegistry<AudioSource>::Of(app()).Remove(this);

@@ -8,7 +8,7 @@
 namespace engine {
 
 class AudioSource final : public Behaviour<AudioSource> {
-public:
+  public:
     AudioSource() = default;
     AudioSource(const AudioSource& o);
 
@@ -37,7 +37,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Gains(float& gain, float& pan) const;
     Mixer* mixer() const;
     Mixer::VoiceId voice_ = 0;

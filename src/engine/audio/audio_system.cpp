@@ -20,7 +20,9 @@ AudioSystem::AudioSystem(App& app, bool openDevice) : app_(app), mixer_(44100) {
     mixer_.SetMasterVolume(static_cast<float>(app.settings().GetDouble("audio.master_volume", 1.0)));
 }
 
-AudioSystem::~AudioSystem() { device_.reset(); }
+AudioSystem::~AudioSystem() {
+    device_.reset();
+}
 
 AudioClipPtr AudioSystem::StockClip(std::string_view name) {
     static std::mutex mutex;

@@ -15,7 +15,7 @@ namespace engine {
 class App;
 
 class AudioSystem final : public System {
-public:
+  public:
     // The App's audio system; installs one with a silent device on first use.
     static AudioSystem& Of(App& app);
     AudioSystem(App& app, bool openDevice);
@@ -34,7 +34,7 @@ public:
 
     void OnPhase(Phase phase) override;
 
-private:
+  private:
     App& app_;
     Mixer mixer_;
     std::unique_ptr<AudioDevice> device_;

@@ -10,7 +10,7 @@
 namespace engine {
 
 class Mixer {
-public:
+  public:
     using VoiceId = uint64_t;
     explicit Mixer(int sampleRate = 44100) : sampleRate_(sampleRate) {}
 
@@ -33,7 +33,7 @@ public:
     // Adds nothing but writes `frames` interleaved stereo frames to `out`.
     void Mix(float* out, int frames);
 
-private:
+  private:
     struct Voice {
         VoiceId id;
         AudioClipPtr clip;

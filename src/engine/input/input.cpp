@@ -4,14 +4,30 @@
 
 namespace engine {
 
-void Input::PointerDown(int id, glm::vec2 p) { queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Down, id, p}}); }
-void Input::PointerMove(int id, glm::vec2 p) { queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Move, id, p}}); }
-void Input::PointerUp(int id, glm::vec2 p) { queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Up, id, p}}); }
-void Input::KeyDown(Key key) { queue_.push_back({Queued::Kind::KeyDown, {}, key}); }
-void Input::KeyUp(Key key) { queue_.push_back({Queued::Kind::KeyUp, {}, key}); }
-void Input::TypeText(std::string_view utf8) { queuedText_ += utf8; }
-void Input::Scroll(glm::vec2 delta) { queuedScroll_ += delta; }
-void Input::ReleaseAll() { queue_.push_back({Queued::Kind::Release, {}, Key::Unknown}); }
+void Input::PointerDown(int id, glm::vec2 p) {
+    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Down, id, p}});
+}
+void Input::PointerMove(int id, glm::vec2 p) {
+    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Move, id, p}});
+}
+void Input::PointerUp(int id, glm::vec2 p) {
+    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Up, id, p}});
+}
+void Input::KeyDown(Key key) {
+    queue_.push_back({Queued::Kind::KeyDown, {}, key});
+}
+void Input::KeyUp(Key key) {
+    queue_.push_back({Queued::Kind::KeyUp, {}, key});
+}
+void Input::TypeText(std::string_view utf8) {
+    queuedText_ += utf8;
+}
+void Input::Scroll(glm::vec2 delta) {
+    queuedScroll_ += delta;
+}
+void Input::ReleaseAll() {
+    queue_.push_back({Queued::Kind::Release, {}, Key::Unknown});
+}
 
 const PointerState* Input::FindPointer(int id) const {
     for (const auto& p : pointers_)
@@ -19,8 +35,12 @@ const PointerState* Input::FindPointer(int id) const {
     return nullptr;
 }
 
-bool Input::anyKey() const { return std::any_of(keys_.begin(), keys_.end(), [](bool b) { return b; }); }
-bool Input::anyKeyDown() const { return std::any_of(pressed_.begin(), pressed_.end(), [](bool b) { return b; }); }
+bool Input::anyKey() const {
+    return std::any_of(keys_.begin(), keys_.end(), [](bool b) { return b; });
+}
+bool Input::anyKeyDown() const {
+    return std::any_of(pressed_.begin(), pressed_.end(), [](bool b) { return b; });
+}
 
 void Input::BeginFrame() {
     pressed_.fill(false);

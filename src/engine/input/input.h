@@ -31,7 +31,7 @@ struct PointerState {
 };
 
 class Input {
-public:
+  public:
     static constexpr int kMousePointer = 0;
 
     // Queued for the next frame.
@@ -63,7 +63,7 @@ public:
     const std::string& text() const { return frameText_; }
     glm::vec2 scrollDelta() const { return frameScroll_; }
 
-private:
+  private:
     static size_t Index(Key key) { return static_cast<size_t>(key); }
     struct Queued {
         enum class Kind { Pointer, KeyDown, KeyUp, Release } kind;

@@ -11,7 +11,7 @@ namespace engine {
 class App;
 
 class InputSystem final : public System {
-public:
+  public:
     // The App's input system; installs it on first use.
     static InputSystem& Of(App& app);
     static Input& InputOf(App& app) { return Of(app).input(); }
@@ -21,7 +21,7 @@ public:
     void SetSource(std::function<void(Input&)> source) { source_ = std::move(source); }
     void OnPhase(Phase phase) override;
 
-private:
+  private:
     Input input_;
     std::function<void(Input&)> source_;
 };

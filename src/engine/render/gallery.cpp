@@ -50,14 +50,16 @@ GameObject* Tank(App& app, MaterialPtr team, glm::vec3 pos, float yaw, float tur
     root->transform().localPosition = pos;
     root->transform().localRotation = glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0));
     Mesh(app, &root->transform(), "TankBody", team, {0, 0, 0});
-    GameObject* turret = Mesh(app, &root->transform(), "TankTurret", team, {0, 0.58f, -0.05f}, glm::vec3(1), turretYaw);
-    Mesh(app, &turret->transform(), "TankBarrel", MakeMaterial("Barrel", {0.75f, 0.78f, 0.82f, 1}), {0, 0.13f, 0.3f});
+    GameObject* turret =
+        Mesh(app, &root->transform(), "TankTurret", team, {0, 0.58f, -0.05f}, glm::vec3(1), turretYaw);
+    Mesh(app, &turret->transform(), "TankBarrel", MakeMaterial("Barrel", {0.75f, 0.78f, 0.82f, 1}),
+         {0, 0.13f, 0.3f});
     return root;
 }
 
 // A bar and a name over a tank, on a world canvas.
-void TankWidget(App& app, GameObject* tank, const Transform& cam, const std::string& name, Color team, float health,
-                float shield) {
+void TankWidget(App& app, GameObject* tank, const Transform& cam, const std::string& name, Color team,
+                float health, float shield) {
     GameObject* canvas = CreateCanvas(app, "Tank Widget", Canvas::RenderMode::World);
     canvas->transform().SetParent(&tank->transform(), false);
     canvas->transform().localPosition = {0, 1.9f, 0};
@@ -87,17 +89,22 @@ void BuildArena(App& app, Gallery& g) {
     for (int x = -8; x <= 8; ++x)
         for (int z = -5; z <= 9; ++z) {
             bool isLava = (x >= 3 && x <= 5 && z >= 4 && z <= 6);
-            Mesh(app, nullptr, isLava ? "LavaTile" : "FloorTile", isLava ? lava : ((x + z) % 2 ? floorA : floorB),
-                 {x, isLava ? -0.15f : 0.0f, z});
+            Mesh(app, nullptr, isLava ? "LavaTile" : "FloorTile",
+                 isLava ? lava : ((x + z) % 2 ? floorA : floorB), {x, isLava ? -0.15f : 0.0f, z});
         }
     for (int x = -8; x <= 8; ++x) Mesh(app, nullptr, "Wall", wall, {x, 0.5f, 10});
     Mesh(app, nullptr, "Wall", wall, {-4, 0.5f, 3}, {3, 1, 1});
-    Mesh(app, nullptr, "Crate", MakeMaterial("Crate", {0.86f, 0.62f, 0.36f, 1}), {-6, 0.45f, 6}, glm::vec3(1), 20);
+    Mesh(app, nullptr, "Crate", MakeMaterial("Crate", {0.86f, 0.62f, 0.36f, 1}), {-6, 0.45f, 6}, glm::vec3(1),
+         20);
     Mesh(app, nullptr, "Flag", MakeMaterial("Flag", {1, 0.35f, 0.3f, 1}), {6.5f, 0, 8});
-    Mesh(app, nullptr, "PickupHeart", MakeMaterial("Heart", {1, 0.3f, 0.4f, 1}), {-2, 0.8f, 6}, glm::vec3(1.3f));
-    Mesh(app, nullptr, "PickupShield", MakeMaterial("Shield", {0.3f, 0.65f, 1, 1}), {0, 0.8f, 7}, glm::vec3(1.3f));
-    Mesh(app, nullptr, "PickupAmmo", MakeMaterial("Ammo", {0.45f, 0.9f, 0.35f, 1}), {2, 0.8f, 6}, glm::vec3(1.3f));
-    Mesh(app, nullptr, "Rocket", MakeMaterial("Rocket", {0.9f, 0.9f, 0.92f, 1}), {0.5f, 0.8f, 2}, glm::vec3(1.4f), 75);
+    Mesh(app, nullptr, "PickupHeart", MakeMaterial("Heart", {1, 0.3f, 0.4f, 1}), {-2, 0.8f, 6},
+         glm::vec3(1.3f));
+    Mesh(app, nullptr, "PickupShield", MakeMaterial("Shield", {0.3f, 0.65f, 1, 1}), {0, 0.8f, 7},
+         glm::vec3(1.3f));
+    Mesh(app, nullptr, "PickupAmmo", MakeMaterial("Ammo", {0.45f, 0.9f, 0.35f, 1}), {2, 0.8f, 6},
+         glm::vec3(1.3f));
+    Mesh(app, nullptr, "Rocket", MakeMaterial("Rocket", {0.9f, 0.9f, 0.92f, 1}), {0.5f, 0.8f, 2},
+         glm::vec3(1.4f), 75);
 
     g.redTank = Tank(app, MakeMaterial("Team Red", {0.92f, 0.3f, 0.28f, 1}), {-2.5f, 0, 1}, 30, 20);
     g.blueTank = Tank(app, MakeMaterial("Team Blue", {0.25f, 0.5f, 0.95f, 1}), {3, 0, 2}, -120, 40);
@@ -144,7 +151,8 @@ void BuildControls(App& app, Transform& root) {
     rowLayout->spacing = 14;
     CreateButton(row->transform(), "Play", "PLAY", {160, 70}, kGreen);
     CreateButton(row->transform(), "Shop", "SHOP", {160, 70}, kBlue);
-    CreateButton(row->transform(), "Locked", "LOCKED", {160, 70}, {0.6f, 0.64f, 0.7f, 1})->interactable = false;
+    CreateButton(row->transform(), "Locked", "LOCKED", {160, 70}, {0.6f, 0.64f, 0.7f, 1})->interactable =
+        false;
     Heading(t, "Toggles");
     CreateToggle(t, "Music", "Music", {512, 44})->SetIsOnWithoutNotify(true);
     CreateToggle(t, "Reminders", "Daily reminders", {512, 44});
@@ -165,13 +173,16 @@ void BuildTexts(App& app, Transform& root, Gallery& g) {
     Image* card = Card(root, "Texts", {1, 1}, {620, 450}, {-30, -120});
     Transform& t = card->transform();
     Heading(t, "Rich text");
-    Label* a = CreateLabel(t, "Colours", "<color=#E8453C>DOUBLE KILL</color> by <color=#2F8BEB>Cobalt</color>", 36,
-                           {570, 50}, kInk);
+    Label* a =
+        CreateLabel(t, "Colours", "<color=#E8453C>DOUBLE KILL</color> by <color=#2F8BEB>Cobalt</color>", 36,
+                    {570, 50}, kInk);
     a->align = TextAlign::MiddleLeft;
-    Label* b = CreateLabel(t, "Price", "<sprite=\"coin2\" index=0>  1,250   <sprite=\"guest_coin\" index=0>  300", 36,
-                           {570, 50}, kInk);
+    Label* b =
+        CreateLabel(t, "Price", "<sprite=\"coin2\" index=0>  1,250   <sprite=\"guest_coin\" index=0>  300",
+                    36, {570, 50}, kInk);
     b->align = TextAlign::MiddleLeft;
-    Label* c = CreateLabel(t, "Reward", "+ 100<sprite=\"coin2\" index=0>\nYou got 3 SHIELDS <sprite=\"shield\" index=0>",
+    Label* c = CreateLabel(t, "Reward",
+                           "+ 100<sprite=\"coin2\" index=0>\nYou got 3 SHIELDS <sprite=\"shield\" index=0>",
                            34, {570, 100}, kInk);
     c->align = TextAlign::MiddleLeft;
     Heading(t, "Spinner and pulse");
@@ -186,7 +197,8 @@ void BuildTexts(App& app, Transform& root, Gallery& g) {
     AnimatorState pulse;
     pulse.length = 0.8f;
     pulse.loop = true;
-    pulse.tracks.push_back({AnimatorTrack::Property::Scale, Curve::Smooth({{0, 1}, {0.4f, 1.15f}, {0.8f, 1}})});
+    pulse.tracks.push_back(
+        {AnimatorTrack::Property::Scale, Curve::Smooth({{0, 1}, {0.4f, 1.15f}, {0.8f, 1}})});
     anim->AddState("Animation", pulse);
     anim->SetTrigger("Animation");
     Image* wheel = CreateImage(row->transform(), "Wheel", "icon_wheel", {96, 96}, kGold);
@@ -205,9 +217,11 @@ void BuildRanking(Transform& root) {
     Transform& t = card->transform();
     Heading(t, "Scroll list");
     ScrollList* list = CreateScrollList(t, "Ranking List", {570, 170});
-    const char* names[] = {"Ruby", "Cobalt", "Moss", "Amber", "Slate", "Coral", "Ivory", "Jade", "Onyx", "Pearl"};
+    const char* names[] = {"Ruby",  "Cobalt", "Moss", "Amber", "Slate",
+                           "Coral", "Ivory",  "Jade", "Onyx",  "Pearl"};
     for (int i = 0; i < 10; ++i) {
-        Image* row = CreatePanel(list->content->transform(), names[i], {546, 62}, i % 2 ? Color{1, 1, 1, 1} : Color{0.93f, 0.95f, 1, 1}, 14);
+        Image* row = CreatePanel(list->content->transform(), names[i], {546, 62},
+                                 i % 2 ? Color{1, 1, 1, 1} : Color{0.93f, 0.95f, 1, 1}, 14);
         if (i < 3) {
             Image* medal = CreateImage(row->transform(), "Medal", fmt::format("medal_{}", i + 1), {50, 50});
             RectOf(medal->gameObject()).Place({0, 0.5f}, {50, 50}, {12, 0});
@@ -218,7 +232,8 @@ void BuildRanking(Transform& root) {
         Label* name = CreateLabel(row->transform(), "Name", names[i], 30, {300, 50}, kInk);
         name->align = TextAlign::MiddleLeft;
         RectOf(name->gameObject()).Place({0, 0.5f}, {300, 50}, {80, 0});
-        Label* score = CreateLabel(row->transform(), "Score", fmt::format("{}", 9800 - i * 730), 30, {160, 50}, kInk);
+        Label* score =
+            CreateLabel(row->transform(), "Score", fmt::format("{}", 9800 - i * 730), 30, {160, 50}, kInk);
         score->align = TextAlign::MiddleRight;
         RectOf(score->gameObject()).Place({1, 0.5f}, {160, 50}, {-16, 0});
     }
@@ -254,14 +269,15 @@ void BuildTopBar(Transform& root, Gallery& g) {
     rt.pivot = {0.5f, 1};
     rt.sizeDelta = {0, 110};
     bar->topColor = Color{0.2f, 0.32f, 0.55f, 0.95f};
-    g.title = CreateLabel(bar->transform(), "Gallery Title", "Rivetfall UI Gallery", 54, {800, 90}, {1, 1, 1, 1});
+    g.title =
+        CreateLabel(bar->transform(), "Gallery Title", "Rivetfall UI Gallery", 54, {800, 90}, {1, 1, 1, 1});
     g.title->align = TextAlign::MiddleLeft;
     RectOf(g.title->gameObject()).Place({0, 0.5f}, {800, 90}, {40, 0});
     Image* stats = CreatePanel(bar->transform(), "Stats", {520, 70}, {0, 0, 0, 0.3f}, 35);
     RectOf(stats->gameObject()).Place({1, 0.5f}, {520, 70}, {-30, 0});
     Label* l = CreateLabel(stats->transform(), "Stats Text",
-                           "<sprite=\"heart\" index=0> 5     <sprite=\"coin2\" index=0> 12,500", 38, {500, 70},
-                           {1, 1, 1, 1});
+                           "<sprite=\"heart\" index=0> 5     <sprite=\"coin2\" index=0> 12,500", 38,
+                           {500, 70}, {1, 1, 1, 1});
     RectOf(l->gameObject()).Stretch();
     // Every generated sprite in a row.
     GameObject* icons = CreateUiObject(bar->transform(), "Icons", {0, 0});
@@ -270,7 +286,8 @@ void BuildTopBar(Transform& root, Gallery& g) {
     layout->axis = LayoutGroup::Axis::Horizontal;
     layout->spacing = 6;
     for (const auto& name : SpriteAtlas::Default()->Names()) {
-        if (name == "white" || name == "panel" || name == "glow" || name == "smoke" || name == "ring") continue;
+        if (name == "white" || name == "panel" || name == "glow" || name == "smoke" || name == "ring")
+            continue;
         Color c = name.rfind("icon_", 0) == 0 ? Color{0.2f, 0.28f, 0.45f, 1} : Color{1, 1, 1, 1};
         CreateImage(icons->transform(), name, name, {44, 44}, c);
     }

@@ -9,7 +9,7 @@ class Label;
 
 struct Gallery {
     GameObject* canvas = nullptr;
-    Label* title = nullptr;           // "Rivetfall UI Gallery"
+    Label* title = nullptr;             // "Rivetfall UI Gallery"
     GameObject* hiddenPanel = nullptr;  // an inactive panel that must not be drawn
     GameObject* redTank = nullptr;
     GameObject* blueTank = nullptr;

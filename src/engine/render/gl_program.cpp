@@ -52,7 +52,9 @@ GlProgram::GlProgram(const char* vertex, const char* fragment) {
     }
 }
 
-GlProgram::~GlProgram() { glDeleteProgram(id_); }
+GlProgram::~GlProgram() {
+    glDeleteProgram(id_);
+}
 
 GLint GlProgram::Uniform(const char* name) {
     auto it = uniforms_.find(name);
@@ -62,10 +64,20 @@ GLint GlProgram::Uniform(const char* name) {
     return loc;
 }
 
-void GlProgram::Set(const char* name, const glm::mat4& m) { glUniformMatrix4fv(Uniform(name), 1, GL_FALSE, glm::value_ptr(m)); }
-void GlProgram::Set(const char* name, const glm::vec4& v) { glUniform4fv(Uniform(name), 1, glm::value_ptr(v)); }
-void GlProgram::Set(const char* name, const glm::vec3& v) { glUniform3fv(Uniform(name), 1, glm::value_ptr(v)); }
-void GlProgram::Set(const char* name, float v) { glUniform1f(Uniform(name), v); }
-void GlProgram::Set(const char* name, int v) { glUniform1i(Uniform(name), v); }
+void GlProgram::Set(const char* name, const glm::mat4& m) {
+    glUniformMatrix4fv(Uniform(name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void GlProgram::Set(const char* name, const glm::vec4& v) {
+    glUniform4fv(Uniform(name), 1, glm::value_ptr(v));
+}
+void GlProgram::Set(const char* name, const glm::vec3& v) {
+    glUniform3fv(Uniform(name), 1, glm::value_ptr(v));
+}
+void GlProgram::Set(const char* name, float v) {
+    glUniform1f(Uniform(name), v);
+}
+void GlProgram::Set(const char* name, int v) {
+    glUniform1i(Uniform(name), v);
+}
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 
 class GlProgram {
-public:
+  public:
     // Throws std::runtime_error with the compiler log when a stage does not compile or link.
     GlProgram(const char* vertex, const char* fragment);
     ~GlProgram();
@@ -24,7 +24,7 @@ public:
     void Set(const char* name, float v);
     void Set(const char* name, int v);
 
-private:
+  private:
     GLuint id_ = 0;
     std::unordered_map<std::string, GLint> uniforms_;
 };

@@ -10,9 +10,9 @@
 namespace engine {
 
 enum class Shading {
-    Lit,       // hemisphere ambient plus one sun
-    Unlit,     // colour as it is
-    Lava,      // glowing, animated surface
+    Lit,    // hemisphere ambient plus one sun
+    Unlit,  // colour as it is
+    Lava,   // glowing, animated surface
     Transparent,
 };
 

@@ -39,8 +39,8 @@ void MeshBuilder::Box(glm::vec3 c, glm::vec3 s, glm::vec4 color) {
     Quad(p[4], p[5], p[7], p[6], color);  // +z
 }
 
-void MeshBuilder::Prism(const std::vector<glm::vec2>& outline, float y0, float y1, glm::vec4 color, float taper,
-                        glm::vec3 offset) {
+void MeshBuilder::Prism(const std::vector<glm::vec2>& outline, float y0, float y1, glm::vec4 color,
+                        float taper, glm::vec3 offset) {
     glm::vec2 centre(0);
     for (auto p : outline) centre += p;
     centre /= static_cast<float>(outline.size());
@@ -54,7 +54,8 @@ void MeshBuilder::Prism(const std::vector<glm::vec2>& outline, float y0, float y
         size_t j = (i + 1) % n;
         Quad(bottom(j), bottom(i), top(i), top(j), color);
     }
-    glm::vec3 topC = offset + glm::vec3(centre.x, y1, centre.y), botC = offset + glm::vec3(centre.x, y0, centre.y);
+    glm::vec3 topC = offset + glm::vec3(centre.x, y1, centre.y),
+              botC = offset + glm::vec3(centre.x, y0, centre.y);
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
         Tri(topC, top(j), top(i), color);
@@ -99,8 +100,14 @@ const glm::vec4 kShade{0.82f, 0.82f, 0.86f, 1};
 MeshPtr TankBody() {
     MeshBuilder b("TankBody");
     // Hull: a chamfered outline, slightly tapered to the top; painted by the team material.
-    b.Prism({{-0.55f, -0.85f}, {0.55f, -0.85f}, {0.62f, -0.6f}, {0.62f, 0.65f}, {0.45f, 0.9f}, {-0.45f, 0.9f},
-             {-0.62f, 0.65f}, {-0.62f, -0.6f}},
+    b.Prism({{-0.55f, -0.85f},
+             {0.55f, -0.85f},
+             {0.62f, -0.6f},
+             {0.62f, 0.65f},
+             {0.45f, 0.9f},
+             {-0.45f, 0.9f},
+             {-0.62f, 0.65f},
+             {-0.62f, -0.6f}},
             0.22f, 0.58f, kWhite, 0.12f);
     // Tracks with wheels.
     for (float side : {-1.0f, 1.0f}) {
@@ -136,10 +143,10 @@ MeshPtr Rocket() {
     for (int i = 0; i < 4; ++i) {
         float a = i * kPi / 2;
         glm::vec3 d(std::cos(a), std::sin(a), 0);
-        b.Tri(d * 0.08f + glm::vec3(0, 0, -0.3f), d * 0.08f + glm::vec3(0, 0, -0.1f), d * 0.2f + glm::vec3(0, 0, -0.32f),
-              kDark);
-        b.Tri(d * 0.08f + glm::vec3(0, 0, -0.1f), d * 0.08f + glm::vec3(0, 0, -0.3f), d * 0.2f + glm::vec3(0, 0, -0.32f),
-              kDark);
+        b.Tri(d * 0.08f + glm::vec3(0, 0, -0.3f), d * 0.08f + glm::vec3(0, 0, -0.1f),
+              d * 0.2f + glm::vec3(0, 0, -0.32f), kDark);
+        b.Tri(d * 0.08f + glm::vec3(0, 0, -0.1f), d * 0.08f + glm::vec3(0, 0, -0.3f),
+              d * 0.2f + glm::vec3(0, 0, -0.32f), kDark);
     }
     return b.Build();
 }
@@ -181,7 +188,8 @@ MeshPtr LavaTile() {
     const int n = 6;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            float x0 = -0.5f + float(i) / n, x1 = x0 + 1.0f / n, z0 = -0.5f + float(j) / n, z1 = z0 + 1.0f / n;
+            float x0 = -0.5f + float(i) / n, x1 = x0 + 1.0f / n, z0 = -0.5f + float(j) / n,
+                  z1 = z0 + 1.0f / n;
             b.Quad({x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}, kWhite);
         }
     return b.Build();
@@ -217,20 +225,22 @@ MeshPtr PickupHeart() {
     Mesh m = *flat.Build();
     for (size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
         auto up = [](glm::vec3 v) { return glm::vec3(v.x, v.z, -v.y); };
-        b.Tri(up(m.vertices[i].position), up(m.vertices[i + 1].position), up(m.vertices[i + 2].position), kWhite);
+        b.Tri(up(m.vertices[i].position), up(m.vertices[i + 1].position), up(m.vertices[i + 2].position),
+              kWhite);
     }
     return b.Build();
 }
 
 MeshPtr PickupShield() {
     MeshBuilder flat("");
-    flat.Prism({{0, -0.45f}, {0.38f, -0.2f}, {0.36f, 0.2f}, {0, 0.45f}, {-0.36f, 0.2f}, {-0.38f, -0.2f}}, -0.08f, 0.08f,
-               kWhite, 0.0f);
+    flat.Prism({{0, -0.45f}, {0.38f, -0.2f}, {0.36f, 0.2f}, {0, 0.45f}, {-0.36f, 0.2f}, {-0.38f, -0.2f}},
+               -0.08f, 0.08f, kWhite, 0.0f);
     Mesh m = *flat.Build();
     MeshBuilder b("PickupShield");
     for (size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
         auto up = [](glm::vec3 v) { return glm::vec3(v.x, -v.z, v.y); };
-        b.Tri(up(m.vertices[i].position), up(m.vertices[i + 1].position), up(m.vertices[i + 2].position), kWhite);
+        b.Tri(up(m.vertices[i].position), up(m.vertices[i + 1].position), up(m.vertices[i + 2].position),
+              kWhite);
     }
     return b.Build();
 }
@@ -263,11 +273,20 @@ MeshPtr Crate() {
 
 MeshPtr ByName(std::string_view name) {
     static const std::map<std::string, MeshPtr (*)(), std::less<>> table = {
-        {"TankBody", TankBody},     {"TankTurret", TankTurret},     {"TankBarrel", TankBarrel},
-        {"Rocket", Rocket},         {"Bullet", Bullet},             {"Wall", Wall},
-        {"FloorTile", FloorTile},   {"LavaTile", LavaTile},         {"Flag", Flag},
-        {"PickupHeart", PickupHeart}, {"PickupShield", PickupShield}, {"PickupAmmo", PickupAmmo},
-        {"Crate", Crate},           {"Sphere", Sphere},
+        {"TankBody", TankBody},
+        {"TankTurret", TankTurret},
+        {"TankBarrel", TankBarrel},
+        {"Rocket", Rocket},
+        {"Bullet", Bullet},
+        {"Wall", Wall},
+        {"FloorTile", FloorTile},
+        {"LavaTile", LavaTile},
+        {"Flag", Flag},
+        {"PickupHeart", PickupHeart},
+        {"PickupShield", PickupShield},
+        {"PickupAmmo", PickupAmmo},
+        {"Crate", Crate},
+        {"Sphere", Sphere},
     };
     static std::map<std::string, MeshPtr, std::less<>> cache;
     auto hit = cache.find(name);

@@ -13,7 +13,7 @@
 namespace engine {
 
 class MeshBuilder {
-public:
+  public:
     explicit MeshBuilder(std::string name) { mesh_.name = std::move(name); }
     void Tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec4 color);
     void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec4 color);  // counter-clockwise
@@ -26,7 +26,7 @@ public:
     void Tube(glm::vec2 xy, float z0, float z1, float r0, float r1, int sides, glm::vec4 color);
     MeshPtr Build();
 
-private:
+  private:
     Mesh mesh_;
 };
 

@@ -4,8 +4,14 @@
 
 namespace engine {
 
-void MeshRenderer::OnEnable() { ComponentRegistry<MeshRenderer>::Of(app()).Add(this); }
-void MeshRenderer::OnDisable() { ComponentRegistry<MeshRenderer>::Of(app()).Remove(this); }
-void MeshRenderer::OnDestroy() { ComponentRegistry<MeshRenderer>::Of(app()).Remove(this); }
+void MeshRenderer::OnEnable() {
+    ComponentRegistry<MeshRenderer>::Of(app()).Add(this);
+}
+void MeshRenderer::OnDisable() {
+    ComponentRegistry<MeshRenderer>::Of(app()).Remove(this);
+}
+void MeshRenderer::OnDestroy() {
+    ComponentRegistry<MeshRenderer>::Of(app()).Remove(this);
+}
 
 }  // namespace engine

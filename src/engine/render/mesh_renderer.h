@@ -8,7 +8,7 @@
 namespace engine {
 
 class MeshRenderer final : public Behaviour<MeshRenderer> {
-public:
+  public:
     MeshPtr mesh;
     MaterialPtr material;
 

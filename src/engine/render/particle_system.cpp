@@ -92,9 +92,17 @@ void ParticleSystem::Simulate(float dt) {
 void ParticleSystem::Start() {
     if (playOnAwake && !playing_) Play(false);
 }
-void ParticleSystem::Update() { Simulate(app().time().deltaTime); }
-void ParticleSystem::OnEnable() { ComponentRegistry<ParticleSystem>::Of(app()).Add(this); }
-void ParticleSystem::OnDisable() { ComponentRegistry<ParticleSystem>::Of(app()).Remove(this); }
-void ParticleSystem::OnDestroy() { ComponentRegistry<ParticleSystem>::Of(app()).Remove(this); }
+void ParticleSystem::Update() {
+    Simulate(app().time().deltaTime);
+}
+void ParticleSystem::OnEnable() {
+    ComponentRegistry<ParticleSystem>::Of(app()).Add(this);
+}
+void ParticleSystem::OnDisable() {
+    ComponentRegistry<ParticleSystem>::Of(app()).Remove(this);
+}
+void ParticleSystem::OnDestroy() {
+    ComponentRegistry<ParticleSystem>::Of(app()).Remove(this);
+}
 
 }  // namespace engine

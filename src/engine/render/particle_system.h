@@ -22,7 +22,7 @@ struct Particle {
 };
 
 class ParticleSystem final : public Behaviour<ParticleSystem> {
-public:
+  public:
     float duration = 1;
     bool loop = false;
     bool playOnAwake = false;
@@ -60,7 +60,7 @@ public:
     void OnEnable() override;
     void OnDestroy() override;
 
-private:
+  private:
     float Random01();
     void Emit(int count);
     std::vector<Particle> particles_;

@@ -24,12 +24,14 @@ struct WindowService {
 
 }  // namespace
 
-RenderSystem* RenderSystemOf(App& app) { return app.GetSystem<RenderSystem>(); }
+RenderSystem* RenderSystemOf(App& app) {
+    return app.GetSystem<RenderSystem>();
+}
 
 std::string InstallPresentation(App& app, const PresentationOptions& options) {
     bool wantWindow = !options.headless;
-    if (wantWindow && !options.screenshotPath.empty() && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY")) {
+    if (wantWindow && !options.screenshotPath.empty() && !std::getenv("SDL_VIDEODRIVER") &&
+        !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         // No display: draw off-screen, which is all a screenshot needs.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
@@ -81,7 +83,8 @@ std::string InstallPresentation(App& app, const PresentationOptions& options) {
     auto* render = static_cast<RenderSystem*>(
         app.AddSystem(std::make_unique<RenderSystem>(app, w, std::move(renderer))));
     if (!options.screenshotPath.empty())
-        render->RequestScreenshot(options.screenshotPath, options.screenshotFrame, options.quitAfterScreenshot);
+        render->RequestScreenshot(options.screenshotPath, options.screenshotFrame,
+                                  options.quitAfterScreenshot);
     return "";
 }
 

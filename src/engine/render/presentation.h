@@ -10,7 +10,7 @@ class App;
 class RenderSystem;
 
 struct PresentationOptions {
-    bool headless = false;       // no window, no drawing, silent sound
+    bool headless = false;  // no window, no drawing, silent sound
     std::string title = "Rivetfall";
     int width = 1280, height = 720;
     bool sound = true;           // false: the silent device even when a real one exists

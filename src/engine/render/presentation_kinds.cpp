@@ -20,7 +20,9 @@
 namespace engine {
 namespace {
 
-glm::vec4 Vec4(Color c) { return {c.r, c.g, c.b, c.a}; }
+glm::vec4 Vec4(Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 // Materials named in content are shared by every renderer that names them, per App.
 struct NamedMaterials {
@@ -32,9 +34,12 @@ Component* MakeMeshRenderer(GameObject& go, ContentReader& r) {
     std::string mesh = r.String("mesh");
     mr->mesh = meshes::ByName(mesh);
     if (!mr->mesh) r.Fail("mesh", "\"" + mesh + "\" is not a stock mesh");
-    Shading shading = r.Enum<Shading>(
-        "shading", {{"Lit", Shading::Lit}, {"Unlit", Shading::Unlit}, {"Lava", Shading::Lava}, {"Transparent", Shading::Transparent}},
-        Shading::Lit);
+    Shading shading = r.Enum<Shading>("shading",
+                                      {{"Lit", Shading::Lit},
+                                       {"Unlit", Shading::Unlit},
+                                       {"Lava", Shading::Lava},
+                                       {"Transparent", Shading::Transparent}},
+                                      Shading::Lit);
     glm::vec4 color = Vec4(r.ColorValue("color", {1, 1, 1, 1}));
     glm::vec4 emission = Vec4(r.ColorValue("emission", {0, 0, 0, 0}));
     std::string name = r.String("material", "");
@@ -119,8 +124,9 @@ Component* MakeRect(GameObject& go, ContentReader& r) {
 
 Component* MakeCanvas(GameObject& go, ContentReader& r) {
     auto* c = go.AddComponent<Canvas>();
-    c->renderMode = r.Enum<Canvas::RenderMode>("renderMode", {{"Screen", Canvas::RenderMode::Screen}, {"World", Canvas::RenderMode::World}},
-                                               Canvas::RenderMode::Screen);
+    c->renderMode = r.Enum<Canvas::RenderMode>(
+        "renderMode", {{"Screen", Canvas::RenderMode::Screen}, {"World", Canvas::RenderMode::World}},
+        Canvas::RenderMode::Screen);
     c->referenceResolution = r.Vec2("referenceResolution", c->referenceResolution);
     c->matchWidthOrHeight = r.Float("matchWidthOrHeight", c->matchWidthOrHeight);
     c->sortingOrder = r.Int("sortingOrder", c->sortingOrder);

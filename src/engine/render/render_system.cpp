@@ -69,7 +69,8 @@ void RenderSystem::DrawFrame() {
         std::vector<MeshDraw> draws;
         for (MeshRenderer* mr : ComponentRegistry<MeshRenderer>::Of(app_).items()) {
             GameObject& go = mr->gameObject();
-            if (!mr->mesh || !mr->material || !go.activeInHierarchy() || !cam->ShowsLayer(go.layer())) continue;
+            if (!mr->mesh || !mr->material || !go.activeInHierarchy() || !cam->ShowsLayer(go.layer()))
+                continue;
             draws.push_back({mr->mesh.get(), mr->mesh, mr->material.get(), go.transform().localToWorld()});
         }
         renderer_->DrawMeshes(viewProj, cam->transform().position(), lighting, draws, app_.time().time);

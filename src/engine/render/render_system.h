@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/system.h"
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -15,7 +15,7 @@ class App;
 class Window;
 
 class RenderSystem final : public System {
-public:
+  public:
     // `window` may be null: frames are then drawn off-screen at the device's screen size.
     RenderSystem(App& app, Window* window, std::unique_ptr<Renderer> renderer);
     ~RenderSystem() override;
@@ -26,14 +26,14 @@ public:
     bool screenshotDone() const { return screenshotDone_; }
     const std::string& screenshotError() const { return screenshotError_; }
     // The last frame drawn, read back (for tests).
-    Image Capture() const { return renderer_->ReadPixels(); }
+    Bitmap Capture() const { return renderer_->ReadPixels(); }
     Renderer& renderer() { return *renderer_; }
     // Draws one frame now (the Render phase does this every frame).
     void DrawFrame();
 
     void OnPhase(Phase phase) override;
 
-private:
+  private:
     App& app_;
     Window* window_;
     std::unique_ptr<Renderer> renderer_;

@@ -57,8 +57,8 @@ Renderer::Renderer(std::shared_ptr<SpriteAtlas> sprites, std::shared_ptr<Font> f
     glGenTextures(1, &fontTex_);
     glBindTexture(GL_TEXTURE_2D, fontTex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_->atlasWidth(), font_->atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 font_->atlas().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_->atlasWidth(), font_->atlasHeight(), 0, GL_RED,
+                 GL_UNSIGNED_BYTE, font_->atlas().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -122,8 +122,8 @@ void Renderer::UploadTextures() {
     spriteVersion_ = sprites_->version();
     glBindTexture(GL_TEXTURE_2D, spriteTex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites_->width(), sprites_->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 sprites_->pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites_->width(), sprites_->height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, sprites_->pixels().data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -165,14 +165,17 @@ Renderer::GpuMesh& Renderer::Upload(const MeshDraw& draw) {
         glGenBuffers(1, &slot->vbo);
         glBindVertexArray(slot->vao);
         glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
-        glBufferData(GL_ARRAY_BUFFER, draw.mesh->vertices.size() * sizeof(MeshVertex), draw.mesh->vertices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, draw.mesh->vertices.size() * sizeof(MeshVertex),
+                     draw.mesh->vertices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, position));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              (void*)offsetof(MeshVertex, position));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              (void*)offsetof(MeshVertex, normal));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              (void*)offsetof(MeshVertex, color));
         slot->count = static_cast<GLsizei>(draw.mesh->vertices.size());
     }
     return *slot;
@@ -221,7 +224,9 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, glm::vec3 cameraPos, const 
         meshProgram_->Set("uModel", d.model);
         meshProgram_->Set("uColor", d.material->color);
         meshProgram_->Set("uEmission", d.material->emission);
-        int shading = d.material->shading == Shading::Unlit ? 1 : d.material->shading == Shading::Lava ? 2 : 0;
+        int shading = d.material->shading == Shading::Unlit  ? 1
+                      : d.material->shading == Shading::Lava ? 2
+                                                             : 0;
         meshProgram_->Set("uShading", shading);
         glBindVertexArray(gpu.vao);
         glDrawArrays(GL_TRIANGLES, 0, gpu.count);
@@ -237,7 +242,8 @@ void Renderer::DrawUi(const UiDrawList& list, const glm::mat4& screenProj, const
     if (list.indices().empty()) return;
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glBufferData(GL_ARRAY_BUFFER, list.vertices().size() * sizeof(UiVertex), list.vertices().data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, list.vertices().size() * sizeof(UiVertex), list.vertices().data(),
+                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, list.indices().size() * sizeof(uint32_t), list.indices().data(),
                  GL_STREAM_DRAW);
@@ -250,8 +256,10 @@ void Renderer::DrawUi(const UiDrawList& list, const glm::mat4& screenProj, const
     glBindTexture(GL_TEXTURE_2D, fontTex_);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
-    if (additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (additive)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const auto& b : list.batches()) {
         if (b.indexCount == 0) continue;
@@ -289,8 +297,8 @@ void Renderer::EndFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-Image Renderer::ReadPixels() const {
-    Image img;
+Bitmap Renderer::ReadPixels() const {
+    Bitmap img;
     img.width = width_;
     img.height = height_;
     img.rgba.resize(static_cast<size_t>(width_) * height_ * 4);

@@ -8,7 +8,7 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -36,7 +36,7 @@ struct MeshDraw {
 };
 
 class Renderer {
-public:
+  public:
     Renderer(std::shared_ptr<SpriteAtlas> sprites, std::shared_ptr<Font> font);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -51,13 +51,13 @@ public:
                 bool additive = false);
     // Resolves the frame and copies it to the window's framebuffer.
     void EndFrame();
-    Image ReadPixels() const;
+    Bitmap ReadPixels() const;
 
     int width() const { return width_; }
     int height() const { return height_; }
     int drawCalls() const { return drawCalls_; }
 
-private:
+  private:
     struct GpuMesh;
     void EnsureTarget(int width, int height);
     void ReleaseTarget();

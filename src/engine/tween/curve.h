@@ -12,7 +12,7 @@ struct Keyframe {
 };
 
 class Curve {
-public:
+  public:
     Curve() = default;
     explicit Curve(std::vector<Keyframe> keys);
     // A straight line from (t0, v0) to (t1, v1).
@@ -25,7 +25,7 @@ public:
     bool empty() const { return keys_.empty(); }
     float duration() const { return keys_.empty() ? 0.0f : keys_.back().time - keys_.front().time; }
 
-private:
+  private:
     std::vector<Keyframe> keys_;
 };
 

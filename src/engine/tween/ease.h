@@ -25,9 +25,9 @@ enum class Ease {
 
 // Every ease, in declaration order (for galleries and tests).
 inline constexpr Ease kAllEases[] = {
-    Ease::Linear,   Ease::InSine,     Ease::OutSine, Ease::InOutSine, Ease::InQuad,   Ease::OutQuad,
-    Ease::InOutQuad, Ease::InCubic,   Ease::OutCubic, Ease::InOutCubic, Ease::InQuart, Ease::OutQuart,
-    Ease::InOutQuart, Ease::InBack,   Ease::OutBack, Ease::InOutBack,
+    Ease::Linear,     Ease::InSine,  Ease::OutSine,  Ease::InOutSine,  Ease::InQuad,  Ease::OutQuad,
+    Ease::InOutQuad,  Ease::InCubic, Ease::OutCubic, Ease::InOutCubic, Ease::InQuart, Ease::OutQuart,
+    Ease::InOutQuart, Ease::InBack,  Ease::OutBack,  Ease::InOutBack,
 };
 
 // Eased value of progress t (clamped to 0..1). Back eases overshoot outside 0..1 in between.

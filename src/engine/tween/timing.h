@@ -23,8 +23,8 @@ struct TweenTiming {
     struct Sample {
         bool started = false;  // the start delay has passed
         bool finished = false;
-        int loop = 0;          // index of the running loop
-        float progress = 0;    // eased progress within the loop, with the loop direction applied
+        int loop = 0;        // index of the running loop
+        float progress = 0;  // eased progress within the loop, with the loop direction applied
     };
     // Where a tween stands `elapsed` seconds after it was created.
     Sample At(float elapsed) const;

@@ -60,7 +60,9 @@ void Sequence::Insert(float at, std::shared_ptr<Tween> t) {
     timing.duration = Length();
 }
 
-void Sequence::Append(std::shared_ptr<Tween> t) { Insert(end_, std::move(t)); }
+void Sequence::Append(std::shared_ptr<Tween> t) {
+    Insert(end_, std::move(t));
+}
 void Sequence::Join(std::shared_ptr<Tween> t) {
     float at = lastStart_;
     Insert(at, std::move(t));
@@ -70,14 +72,18 @@ void Sequence::AppendInterval(float seconds) {
     end_ += std::max(seconds, 0.0f);
     timing.duration = Length();
 }
-void Sequence::AppendCallback(std::function<void()> fn) { InsertCallback(end_, std::move(fn)); }
+void Sequence::AppendCallback(std::function<void()> fn) {
+    InsertCallback(end_, std::move(fn));
+}
 void Sequence::InsertCallback(float at, std::function<void()> fn) {
     entries_.push_back({at, nullptr, std::move(fn)});
     end_ = std::max(end_, at);
     timing.duration = Length();
 }
 
-float Sequence::Length() const { return end_; }
+float Sequence::Length() const {
+    return end_;
+}
 
 float Sequence::TotalDuration() const {
     TweenTiming t = timing;

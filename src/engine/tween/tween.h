@@ -11,18 +11,18 @@
 namespace engine {
 
 class Tween {
-public:
+  public:
     virtual ~Tween() = default;
 
     TweenTiming timing;
     Curve curve;
-    bool realTime = false;        // runs on unscaled time (ignores the time scale)
-    const void* target = nullptr; // identity for kill-by-target
-    std::weak_ptr<void> alive;    // the target's liveness; expired = the target is gone
+    bool realTime = false;         // runs on unscaled time (ignores the time scale)
+    const void* target = nullptr;  // identity for kill-by-target
+    std::weak_ptr<void> alive;     // the target's liveness; expired = the target is gone
     bool watchesTarget = false;
 
-    std::function<void()> capture;            // reads start values when the delay has passed
-    std::function<void(float)> apply;         // applies eased progress (0..1, back eases beyond)
+    std::function<void()> capture;     // reads start values when the delay has passed
+    std::function<void(float)> apply;  // applies eased progress (0..1, back eases beyond)
     std::function<void()> onStart, onUpdate, onComplete, onKill;
 
     bool active() const { return !killed_ && !completed_; }
@@ -41,7 +41,7 @@ public:
     // Length including the delay; negative for infinite loops.
     virtual float TotalDuration() const { return timing.TotalDuration(); }
 
-protected:
+  protected:
     friend class Sequence;
     void Finish();
     float elapsed_ = 0;
@@ -50,7 +50,7 @@ protected:
 
 // Tweens and callbacks placed on one timeline.
 class Sequence final : public Tween {
-public:
+  public:
     Sequence();
     void Append(std::shared_ptr<Tween> t);
     void Join(std::shared_ptr<Tween> t);  // starts with the previously appended tween
@@ -61,7 +61,7 @@ public:
     bool GoTo(float elapsed) override;
     float TotalDuration() const override;
 
-private:
+  private:
     struct Entry {
         float start;
         std::shared_ptr<Tween> tween;  // or a callback

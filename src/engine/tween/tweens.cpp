@@ -193,8 +193,12 @@ void Tweens::OnPhase(Phase phase) {
 }
 
 namespace {
-Tweens& Of(Transform& t) { return Tweens::Of(t.gameObject().app()); }
-const Object* Owner(Transform& t) { return &t.gameObject(); }
+Tweens& Of(Transform& t) {
+    return Tweens::Of(t.gameObject().app());
+}
+const Object* Owner(Transform& t) {
+    return &t.gameObject();
+}
 }  // namespace
 
 TweenHandle DoScale(Transform& t, glm::vec3 to, float duration) {
@@ -202,7 +206,9 @@ TweenHandle DoScale(Transform& t, glm::vec3 to, float duration) {
     return Of(t).Vec3(
         Owner(t), p, [p] { return p->localScale; }, [p](glm::vec3 v) { p->localScale = v; }, to, duration);
 }
-TweenHandle DoScale(Transform& t, float to, float duration) { return DoScale(t, glm::vec3(to), duration); }
+TweenHandle DoScale(Transform& t, float to, float duration) {
+    return DoScale(t, glm::vec3(to), duration);
+}
 TweenHandle DoMove(Transform& t, glm::vec3 to, float duration) {
     Transform* p = &t;
     return Of(t).Vec3(
@@ -211,13 +217,14 @@ TweenHandle DoMove(Transform& t, glm::vec3 to, float duration) {
 TweenHandle DoLocalMove(Transform& t, glm::vec3 to, float duration) {
     Transform* p = &t;
     return Of(t).Vec3(
-        Owner(t), p, [p] { return p->localPosition; }, [p](glm::vec3 v) { p->localPosition = v; }, to, duration);
+        Owner(t), p, [p] { return p->localPosition; }, [p](glm::vec3 v) { p->localPosition = v; }, to,
+        duration);
 }
 TweenHandle DoLocalRotate(Transform& t, glm::vec3 euler, float duration) {
     Transform* p = &t;
     return Of(t).Vec3(
-        Owner(t), p, [p] { return p->localEulerAngles(); }, [p](glm::vec3 v) { p->SetLocalEulerAngles(v); }, euler,
-        duration);
+        Owner(t), p, [p] { return p->localEulerAngles(); }, [p](glm::vec3 v) { p->SetLocalEulerAngles(v); },
+        euler, duration);
 }
 
 namespace {

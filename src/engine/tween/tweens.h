@@ -19,7 +19,7 @@ class Transform;
 
 // A weak handle: every call is safe after the tween has ended.
 class TweenHandle {
-public:
+  public:
     TweenHandle() = default;
     explicit TweenHandle(std::shared_ptr<Tween> t) : tween_(std::move(t)) {}
 
@@ -42,12 +42,12 @@ public:
     std::shared_ptr<Tween> get() const { return tween_.lock(); }
     explicit operator bool() const { return IsActive(); }
 
-private:
+  private:
     std::weak_ptr<Tween> tween_;
 };
 
 class Tweens final : public System {
-public:
+  public:
     // The App's tweens; installs the system on first use.
     static Tweens& Of(App& app);
     explicit Tweens(App& app) : app_(app) {}
@@ -80,7 +80,7 @@ public:
     void Update(float dt, float unscaledDt);
     void OnPhase(Phase phase) override;
 
-private:
+  private:
     App& app_;
     std::vector<std::shared_ptr<Tween>> tweens_;
     std::vector<std::shared_ptr<Tween>> fresh_;  // created this frame: first advanced next frame
@@ -90,7 +90,7 @@ private:
 // Transform tweens.
 TweenHandle DoScale(Transform& t, glm::vec3 to, float duration);
 TweenHandle DoScale(Transform& t, float to, float duration);
-TweenHandle DoMove(Transform& t, glm::vec3 to, float duration);        // world position
+TweenHandle DoMove(Transform& t, glm::vec3 to, float duration);  // world position
 TweenHandle DoLocalMove(Transform& t, glm::vec3 to, float duration);
 TweenHandle DoLocalRotate(Transform& t, glm::vec3 eulerDegrees, float duration);
 // Turns about the local Z axis by `degrees` (by angle, so -360 is one full turn).

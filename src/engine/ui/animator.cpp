@@ -9,10 +9,18 @@
 
 namespace engine {
 
-void Animator::AddState(const std::string& name, AnimatorState state) { states_[name] = std::move(state); }
-void Animator::AddTransition(const std::string& trigger, const std::string& state) { transitions_[trigger] = state; }
-void Animator::SetTrigger(const std::string& name) { triggers_.insert(name); }
-void Animator::ResetTrigger(const std::string& name) { triggers_.erase(name); }
+void Animator::AddState(const std::string& name, AnimatorState state) {
+    states_[name] = std::move(state);
+}
+void Animator::AddTransition(const std::string& trigger, const std::string& state) {
+    transitions_[trigger] = state;
+}
+void Animator::SetTrigger(const std::string& name) {
+    triggers_.insert(name);
+}
+void Animator::ResetTrigger(const std::string& name) {
+    triggers_.erase(name);
+}
 
 void Animator::Play(const std::string& state) {
     if (!states_.count(state)) return;
@@ -67,21 +75,35 @@ void Animator::Apply() {
     for (const auto& track : st->second.tracks) {
         float v = track.curve.Evaluate(time_);
         switch (track.property) {
-            case AnimatorTrack::Property::Scale: t.localScale = {v, v, v}; break;
-            case AnimatorTrack::Property::ScaleX: t.localScale.x = v; break;
-            case AnimatorTrack::Property::ScaleY: t.localScale.y = v; break;
-            case AnimatorTrack::Property::RotationZ: t.localRotation = glm::angleAxis(glm::radians(v), glm::vec3(0, 0, 1)); break;
+            case AnimatorTrack::Property::Scale:
+                t.localScale = {v, v, v};
+                break;
+            case AnimatorTrack::Property::ScaleX:
+                t.localScale.x = v;
+                break;
+            case AnimatorTrack::Property::ScaleY:
+                t.localScale.y = v;
+                break;
+            case AnimatorTrack::Property::RotationZ:
+                t.localRotation = glm::angleAxis(glm::radians(v), glm::vec3(0, 0, 1));
+                break;
             case AnimatorTrack::Property::PositionX:
-                if (rt) rt->anchoredPosition.x = v;
-                else t.localPosition.x = v;
+                if (rt)
+                    rt->anchoredPosition.x = v;
+                else
+                    t.localPosition.x = v;
                 break;
             case AnimatorTrack::Property::PositionY:
-                if (rt) rt->anchoredPosition.y = v;
-                else t.localPosition.y = v;
+                if (rt)
+                    rt->anchoredPosition.y = v;
+                else
+                    t.localPosition.y = v;
                 break;
             case AnimatorTrack::Property::Alpha:
-                if (auto* g = gameObject().GetComponent<CanvasGroup>()) g->alpha = v;
-                else if (auto* gr = gameObject().GetComponent<Graphic>()) gr->color.a = v;
+                if (auto* g = gameObject().GetComponent<CanvasGroup>())
+                    g->alpha = v;
+                else if (auto* gr = gameObject().GetComponent<Graphic>())
+                    gr->color.a = v;
                 break;
         }
     }

@@ -26,7 +26,7 @@ struct AnimatorState {
 };
 
 class Animator final : public Behaviour<Animator> {
-public:
+  public:
     bool unscaledTime = false;
     std::string defaultState;
 
@@ -44,7 +44,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void Apply();
     std::map<std::string, AnimatorState> states_;
     std::map<std::string, std::string> transitions_;

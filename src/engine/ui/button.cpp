@@ -16,7 +16,8 @@ void Button::LateUpdate() {
 
 void Button::OnDisable() {
     pressed_ = false;
-    if (Graphic* g = targetGraphic ? targetGraphic : gameObject().GetComponent<Graphic>()) g->stateTint = {1, 1, 1, 1};
+    if (Graphic* g = targetGraphic ? targetGraphic : gameObject().GetComponent<Graphic>())
+        g->stateTint = {1, 1, 1, 1};
 }
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Button final : public Behaviour<Button>, public PointerHandler {
-public:
+  public:
     bool interactable = true;
     Graphic* targetGraphic = nullptr;  // defaults to the graphic on the same object
     Color pressedTint{0.82f, 0.82f, 0.86f, 1};
@@ -24,7 +24,7 @@ public:
     void OnDisable() override;
     void RemapReferences(const CloneMap& map) override { map.Remap(targetGraphic); }
 
-private:
+  private:
     bool pressed_ = false;
 };
 

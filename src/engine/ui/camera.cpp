@@ -63,12 +63,19 @@ Ray Camera::ScreenPointToRay(glm::vec2 pixel, glm::vec2 screen) const {
 glm::vec3 Camera::ScreenToWorldPoint(glm::vec3 p, glm::vec2 screen) const {
     Ray r = ScreenPointToRay({p.x, p.y}, screen);
     float along = glm::dot(r.direction, transform().forward());
-    float dist = along != 0 ? (p.z - glm::dot(r.origin - transform().position(), transform().forward())) / along : 0;
+    float dist =
+        along != 0 ? (p.z - glm::dot(r.origin - transform().position(), transform().forward())) / along : 0;
     return r.origin + r.direction * dist;
 }
 
-void Camera::OnEnable() { ComponentRegistry<Camera>::Of(app()).Add(this); }
-void Camera::OnDisable() { ComponentRegistry<Camera>::Of(app()).Remove(this); }
-void Camera::OnDestroy() { ComponentRegistry<Camera>::Of(app()).Remove(this); }
+void Camera::OnEnable() {
+    ComponentRegistry<Camera>::Of(app()).Add(this);
+}
+void Camera::OnDisable() {
+    ComponentRegistry<Camera>::Of(app()).Remove(this);
+}
+void Camera::OnDestroy() {
+    ComponentRegistry<Camera>::Of(app()).Remove(this);
+}
 
 }  // namespace engine

@@ -19,7 +19,7 @@ struct Ray {
 };
 
 class Camera final : public Behaviour<Camera> {
-public:
+  public:
     float fieldOfView = 60;  // vertical, degrees
     bool orthographic = false;
     float orthographicSize = 5;  // half the view height in world units

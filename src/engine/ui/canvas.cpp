@@ -12,8 +12,14 @@ float Canvas::ScaleFactorFor(glm::vec2 screen) const {
     return std::exp2(w + (h - w) * matchWidthOrHeight);
 }
 
-void Canvas::OnEnable() { ComponentRegistry<Canvas>::Of(app()).Add(this); }
-void Canvas::OnDisable() { ComponentRegistry<Canvas>::Of(app()).Remove(this); }
-void Canvas::OnDestroy() { ComponentRegistry<Canvas>::Of(app()).Remove(this); }
+void Canvas::OnEnable() {
+    ComponentRegistry<Canvas>::Of(app()).Add(this);
+}
+void Canvas::OnDisable() {
+    ComponentRegistry<Canvas>::Of(app()).Remove(this);
+}
+void Canvas::OnDestroy() {
+    ComponentRegistry<Canvas>::Of(app()).Remove(this);
+}
 
 }  // namespace engine

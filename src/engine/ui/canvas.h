@@ -10,7 +10,7 @@
 namespace engine {
 
 class Canvas final : public Behaviour<Canvas> {
-public:
+  public:
     enum class RenderMode { Screen, World };
     RenderMode renderMode = RenderMode::Screen;
     glm::vec2 referenceResolution{1920, 1080};
@@ -31,7 +31,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     float scaleFactor_ = 1;
     glm::vec4 pixelRect_{0};
 };

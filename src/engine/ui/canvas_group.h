@@ -5,7 +5,7 @@
 namespace engine {
 
 class CanvasGroup final : public Behaviour<CanvasGroup> {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;

@@ -11,7 +11,7 @@ namespace engine {
 
 template <class T>
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& Of(App& app) {
         if (auto* r = app.Service<ComponentRegistry>()) return *r;
         return *app.SetService(std::make_unique<ComponentRegistry>());
@@ -22,7 +22,7 @@ public:
     void Remove(T* c) { std::erase(items_, c); }
     const std::vector<T*>& items() const { return items_; }
 
-private:
+  private:
     std::vector<T*> items_;
 };
 

@@ -23,8 +23,10 @@ void Dropdown::SetValue(int v) {
 
 void Dropdown::OnPointerClick(const PointerEventData&) {
     if (!interactable) return;
-    if (isExpanded()) Hide();
-    else Show();
+    if (isExpanded())
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::Show() {

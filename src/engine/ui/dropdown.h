@@ -14,7 +14,7 @@ class GameObject;
 class Label;
 
 class Dropdown final : public Behaviour<Dropdown>, public PointerHandler {
-public:
+  public:
     std::vector<std::string> options;
     bool interactable = true;
     Label* captionLabel = nullptr;
@@ -36,7 +36,7 @@ public:
     void OnDisable() override { Hide(); }
     void RemapReferences(const CloneMap& map) override { map.Remap(captionLabel); }
 
-private:
+  private:
     int value_ = 0;
     GameObject* list_ = nullptr;
 };

@@ -23,7 +23,8 @@ std::vector<uint32_t> BakedCodepoints() {
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
     for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
-    for (uint32_t c : {0x2014u, 0x2013u, 0x2022u, 0x2026u, 0x20ACu, 0x2190u, 0x2192u, 0x2605u, 0x2713u, 0xFFFDu})
+    for (uint32_t c :
+         {0x2014u, 0x2013u, 0x2022u, 0x2026u, 0x20ACu, 0x2190u, 0x2192u, 0x2605u, 0x2713u, 0xFFFDu})
         cps.push_back(c);
     return cps;
 }
@@ -68,7 +69,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bakeSize) {
         Glyph g{};
         g.advance = adv * impl.scale;
         int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&impl.info, impl.scale, index, pad, 128, distScale, &w, &h, &xoff, &yoff);
+        unsigned char* sdf =
+            stbtt_GetGlyphSDF(&impl.info, impl.scale, index, pad, 128, distScale, &w, &h, &xoff, &yoff);
         if (sdf) {
             if (penX + w + 1 > font->atlasW_) {
                 penX = 1;
@@ -107,7 +109,8 @@ const Glyph* Font::Find(uint32_t codepoint) const {
 }
 
 float Font::Kerning(uint32_t a, uint32_t b) const {
-    return stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) * impl_->scale;
+    return stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) *
+           impl_->scale;
 }
 
 }  // namespace engine

@@ -9,13 +9,13 @@
 namespace engine {
 
 struct Glyph {
-    float u0, v0, u1, v1;   // atlas coordinates (0..1)
-    float x0, y0, x1, y1;   // quad relative to the pen on the baseline, y down, at the bake size
-    float advance;          // at the bake size
+    float u0, v0, u1, v1;  // atlas coordinates (0..1)
+    float x0, y0, x1, y1;  // quad relative to the pen on the baseline, y down, at the bake size
+    float advance;         // at the bake size
 };
 
 class Font {
-public:
+  public:
     // Loads a .ttf file; throws std::runtime_error with the path when it cannot be read.
     static std::shared_ptr<Font> Load(const std::string& path, float bakeSize = 42.0f);
     // DejaVu Sans, loaded once per process.
@@ -26,7 +26,7 @@ public:
     float Kerning(uint32_t a, uint32_t b) const;
     float bakeSize() const { return bakeSize_; }
     float ascent() const { return ascent_; }
-    float descent() const { return descent_; }   // negative
+    float descent() const { return descent_; }  // negative
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
 
     int atlasWidth() const { return atlasW_; }
@@ -36,7 +36,7 @@ public:
     // span from 0 to 1.
     static constexpr float kSdfPadding = 5.0f;
 
-private:
+  private:
     Font() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;

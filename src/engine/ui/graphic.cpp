@@ -19,10 +19,11 @@ Color32 UiDrawContext::Tint(const Color& c) const {
     return {b(c.r * stateTint.r), b(c.g * stateTint.g), b(c.b * stateTint.b), b(c.a * alpha * stateTint.a)};
 }
 
-void UiDrawContext::Quad(const Rect& r, const glm::vec4& uv, Color32 color, UiFill fill, const glm::vec4& shape,
-                         const Color32* topColor) const {
+void UiDrawContext::Quad(const Rect& r, const glm::vec4& uv, Color32 color, UiFill fill,
+                         const glm::vec4& shape, const Color32* topColor) const {
     if (color.a == 0 || r.width <= 0 || r.height <= 0) return;
-    const glm::vec2 c[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const glm::vec2 c[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     glm::vec3 corners[4];
     for (int i = 0; i < 4; ++i) corners[i] = glm::vec3(world * glm::vec4(c[i], 0, 1));
     glm::vec2 centre = r.center();

@@ -17,7 +17,7 @@ struct UiDrawContext {
     UiDrawList* list = nullptr;
     glm::mat4 world{1};
     Rect rect;
-    float alpha = 1;  // group alpha of the element
+    float alpha = 1;              // group alpha of the element
     Color stateTint{1, 1, 1, 1};  // set from the graphic's stateTint before it populates
     const SpriteAtlas* sprites = nullptr;
     const Font* font = nullptr;
@@ -29,7 +29,7 @@ struct UiDrawContext {
 };
 
 class Graphic : public Component {
-public:
+  public:
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
     // Multiplied with the colour while drawing; buttons use it for pressed and disabled looks.

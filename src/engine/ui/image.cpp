@@ -17,7 +17,9 @@ void Image::SetNativeSize() {
     if (auto* rt = gameObject().GetComponent<RectTransform>()) rt->sizeDelta = sprite->size;
 }
 
-glm::vec2 Image::PreferredSize(float) { return sprite ? sprite->size : glm::vec2(0); }
+glm::vec2 Image::PreferredSize(float) {
+    return sprite ? sprite->size : glm::vec2(0);
+}
 
 void Image::Populate(UiDrawContext& ctx) {
     Color c = color;
@@ -30,17 +32,20 @@ void Image::Populate(UiDrawContext& ctx) {
     if (!sprite) {
         const float radius = std::min(cornerRadius, std::min(r.width, r.height) / 2);
         if (shadowSize > 0) {
-            Rect s{r.x - shadowSize, r.y - shadowSize * 1.6f, r.width + 2 * shadowSize, r.height + 2 * shadowSize};
+            Rect s{r.x - shadowSize, r.y - shadowSize * 1.6f, r.width + 2 * shadowSize,
+                   r.height + 2 * shadowSize};
             Color sc = shadowColor;
             sc.a *= c.a;
             ctx.Quad(s, {}, ctx.Tint(sc), UiFill::RoundedRect,
                      {r.width / 2, r.height / 2, radius + shadowSize * 0.5f, shadowSize * 0.8f});
         }
         if (outlineWidth > 0) {
-            Rect o{r.x - outlineWidth, r.y - outlineWidth, r.width + 2 * outlineWidth, r.height + 2 * outlineWidth};
+            Rect o{r.x - outlineWidth, r.y - outlineWidth, r.width + 2 * outlineWidth,
+                   r.height + 2 * outlineWidth};
             Color oc = outlineColor;
             oc.a *= c.a;
-            ctx.Quad(o, {}, ctx.Tint(oc), UiFill::RoundedRect, {o.width / 2, o.height / 2, radius + outlineWidth, 0});
+            ctx.Quad(o, {}, ctx.Tint(oc), UiFill::RoundedRect,
+                     {o.width / 2, o.height / 2, radius + outlineWidth, 0});
         }
         Rect f = r;
         if (type == Type::Filled) {
@@ -55,12 +60,14 @@ void Image::Populate(UiDrawContext& ctx) {
         }
         Color32 top = topColor ? ctx.Tint({topColor->r, topColor->g, topColor->b, topColor->a * c.a}) : tint;
         float fr = std::min(radius, std::min(f.width, f.height) / 2);
-        ctx.Quad(f, {}, tint, UiFill::RoundedRect, {f.width / 2, f.height / 2, fr, 0}, topColor ? &top : nullptr);
+        ctx.Quad(f, {}, tint, UiFill::RoundedRect, {f.width / 2, f.height / 2, fr, 0},
+                 topColor ? &top : nullptr);
         return;
     }
 
     glm::vec4 uv = sprite->uv;
-    if (type == Type::Sliced && (sprite->border.x + sprite->border.z > 0 || sprite->border.y + sprite->border.w > 0)) {
+    if (type == Type::Sliced &&
+        (sprite->border.x + sprite->border.z > 0 || sprite->border.y + sprite->border.w > 0)) {
         // Nine slices: borders keep their pixel size, the middle stretches.
         const glm::vec4 b = sprite->border;  // left, bottom, right, top
         float scaleX = std::min(1.0f, r.width / std::max(b.x + b.z, 1e-3f));
@@ -72,8 +79,8 @@ void Image::Populate(UiDrawContext& ctx) {
         float vs[4] = {uv.w, uv.w - b.y * dv, uv.y + b.w * dv, uv.y};  // v grows downwards
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                ctx.Quad({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, {us[i], vs[j + 1], us[i + 1], vs[j]}, tint,
-                         UiFill::Sprite);
+                ctx.Quad({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
+                         {us[i], vs[j + 1], us[i + 1], vs[j]}, tint, UiFill::Sprite);
         return;
     }
     if (preserveAspect && sprite->size.x > 0 && sprite->size.y > 0) {

@@ -12,7 +12,7 @@ namespace engine {
 struct Sprite;
 
 class Image final : public Behaviour<Image, Graphic> {
-public:
+  public:
     enum class Type { Simple, Sliced, Filled };
     enum class FillMethod { Horizontal, Vertical };
 

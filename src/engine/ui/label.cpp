@@ -27,7 +27,9 @@ const std::vector<RichSpan>& Label::spans() {
     return spans_;
 }
 
-std::string Label::plainText() { return PlainText(spans()); }
+std::string Label::plainText() {
+    return PlainText(spans());
+}
 
 void Label::Relayout(const Font& font, glm::vec2 box) {
     if (!dirty_ && box == box_ && laidSize_ == fontSize && laidAlign_ == align && laidWrap_ == wrap &&

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Label final : public Behaviour<Label, Graphic> {
-public:
+  public:
     Label() { raycastTarget = false; }
     const std::string& text() const { return text_; }
     void SetText(std::string text);
@@ -27,7 +27,7 @@ public:
     void Populate(UiDrawContext& ctx) override;
     glm::vec2 PreferredSize(float widthLimit) override;
 
-private:
+  private:
     void Relayout(const Font& font, glm::vec2 box);
     std::string text_;
     bool parsed_ = false;

@@ -38,8 +38,10 @@ void LayoutGroup::Arrange(RectTransform& self) {
         glm::vec2 corner;  // lower-left corner relative to the anchor
         float crossPos = vertical ? crossStart + (crossAvailable - size.x) * crossAlignment
                                   : padding.w + (crossAvailable - size.y) * (1 - crossAlignment);
-        if (vertical) corner = {crossPos, -cursor - size.y};
-        else corner = {cursor, crossPos};
+        if (vertical)
+            corner = {crossPos, -cursor - size.y};
+        else
+            corner = {cursor, crossPos};
         k->anchoredPosition = corner + size * k->pivot;
         cursor += size[main] + spacing;
     }

@@ -10,7 +10,7 @@
 namespace engine {
 
 class LayoutGroup final : public Behaviour<LayoutGroup> {
-public:
+  public:
     enum class Axis { Vertical, Horizontal };
     Axis axis = Axis::Vertical;
     glm::vec4 padding{0, 0, 0, 0};  // left, right, top, bottom

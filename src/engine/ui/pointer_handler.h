@@ -11,7 +11,7 @@ class Camera;
 
 struct PointerEventData {
     int pointerId = 0;
-    glm::vec2 position{0};       // screen pixels, origin bottom-left
+    glm::vec2 position{0};  // screen pixels, origin bottom-left
     glm::vec2 pressPosition{0};
     glm::vec2 delta{0};
     bool dragging = false;
@@ -31,7 +31,7 @@ enum PointerEventKind : unsigned {
 };
 
 class PointerHandler {
-public:
+  public:
     virtual ~PointerHandler() = default;
     // Which events of PointerEventKind this handler takes.
     virtual unsigned pointerEvents() const = 0;

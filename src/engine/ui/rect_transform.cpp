@@ -17,8 +17,12 @@ void RectTransform::Place(glm::vec2 anchor, glm::vec2 size, glm::vec2 position) 
     anchoredPosition = position;
 }
 
-glm::vec2 RectTransform::offsetMin() const { return anchoredPosition - sizeDelta * pivot; }
-glm::vec2 RectTransform::offsetMax() const { return anchoredPosition + sizeDelta * (glm::vec2(1) - pivot); }
+glm::vec2 RectTransform::offsetMin() const {
+    return anchoredPosition - sizeDelta * pivot;
+}
+glm::vec2 RectTransform::offsetMax() const {
+    return anchoredPosition + sizeDelta * (glm::vec2(1) - pivot);
+}
 
 void RectTransform::SetOffsetMin(glm::vec2 v) {
     glm::vec2 offset = v - offsetMin();
@@ -55,8 +59,10 @@ void RectTransform::Resolve(const Rect& parent) {
 }
 
 void RectTransform::GetWorldCorners(glm::vec3 (&out)[4]) const {
-    const glm::vec2 c[4] = {{rect_.x, rect_.y}, {rect_.x, rect_.y + rect_.height},
-                            {rect_.x + rect_.width, rect_.y + rect_.height}, {rect_.x + rect_.width, rect_.y}};
+    const glm::vec2 c[4] = {{rect_.x, rect_.y},
+                            {rect_.x, rect_.y + rect_.height},
+                            {rect_.x + rect_.width, rect_.y + rect_.height},
+                            {rect_.x + rect_.width, rect_.y}};
     for (int i = 0; i < 4; ++i) out[i] = glm::vec3(world_ * glm::vec4(c[i], 0, 1));
 }
 

@@ -2,9 +2,9 @@
 // The rectangle of a UI element: anchors in its parent's rectangle, a pivot, a size delta and
 // an anchored position. The UI layout pass turns these into the element's rectangle and the
 // local position of its transform, so rotation and scale tweens of the transform apply to UI too.
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
-#include <glm/mat4x4.hpp>
 
 #include "engine/core/component.h"
 
@@ -20,7 +20,7 @@ struct Rect {
 };
 
 class RectTransform final : public Behaviour<RectTransform> {
-public:
+  public:
     glm::vec2 anchorMin{0.5f, 0.5f};
     glm::vec2 anchorMax{0.5f, 0.5f};
     glm::vec2 pivot{0.5f, 0.5f};
@@ -39,7 +39,7 @@ public:
     void SetLocalPosition(glm::vec2 p);
 
     // Results of the last layout pass.
-    const Rect& rect() const { return rect_; }           // own space, relative to the pivot
+    const Rect& rect() const { return rect_; }               // own space, relative to the pivot
     const glm::mat4& worldMatrix() const { return world_; }  // own space -> canvas/world space
     // Corners in canvas/world space: bottom-left, top-left, top-right, bottom-right.
     void GetWorldCorners(glm::vec3 (&out)[4]) const;
@@ -52,7 +52,7 @@ public:
     void SetWorldMatrix(const glm::mat4& m) { world_ = m; }
     void SetScreenBounds(const glm::vec4& b) { screenBounds_ = b; }
 
-private:
+  private:
     Rect rect_;
     glm::mat4 world_{1};
     glm::vec4 screenBounds_{0};

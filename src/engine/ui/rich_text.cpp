@@ -114,8 +114,10 @@ std::vector<RichSpan> ParseRichText(std::string_view markup) {
                 bool handled = true;
                 if (ICaseStartsWith(tag, "color=")) {
                     auto color = ParseHexColor(tag.substr(6));
-                    if (color) colors.push_back(*color);
-                    else handled = false;
+                    if (color)
+                        colors.push_back(*color);
+                    else
+                        handled = false;
                 } else if (ICaseStartsWith(tag, "/color") && Trim(tag.substr(6)).empty()) {
                     if (!colors.empty()) colors.pop_back();
                 } else if (ICaseStartsWith(tag, "br") && Trim(tag.substr(2)).empty()) {
@@ -145,9 +147,15 @@ std::string PlainText(const std::vector<RichSpan>& spans) {
     std::string out;
     for (const auto& s : spans) {
         switch (s.kind) {
-            case RichSpan::Kind::Text: out += s.text; break;
-            case RichSpan::Kind::Sprite: out += "\xEF\xBF\xBC"; break;
-            case RichSpan::Kind::LineBreak: out += '\n'; break;
+            case RichSpan::Kind::Text:
+                out += s.text;
+                break;
+            case RichSpan::Kind::Sprite:
+                out += "\xEF\xBF\xBC";
+                break;
+            case RichSpan::Kind::LineBreak:
+                out += '\n';
+                break;
         }
     }
     return out;

@@ -13,9 +13,9 @@ namespace engine {
 struct RichSpan {
     enum class Kind { Text, Sprite, LineBreak };
     Kind kind = Kind::Text;
-    std::string text;                // Text: UTF-8 characters; Sprite: the sprite sheet name
-    int spriteIndex = 0;             // Sprite: index within the named sheet
-    std::optional<Color32> color;    // Text: colour from the innermost <color> tag
+    std::string text;              // Text: UTF-8 characters; Sprite: the sprite sheet name
+    int spriteIndex = 0;           // Sprite: index within the named sheet
+    std::optional<Color32> color;  // Text: colour from the innermost <color> tag
 };
 
 std::vector<RichSpan> ParseRichText(std::string_view markup);

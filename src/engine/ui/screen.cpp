@@ -16,7 +16,8 @@ glm::vec4 Screen::SafeArea(App& app) {
     std::string text = app.settings().GetString("ui.safe_area", "");
     float x, y, w, h;
     char tail;
-    if (text.empty() || std::sscanf(text.c_str(), "%f,%f,%f,%f%c", &x, &y, &w, &h, &tail) != 4 || w <= 0 || h <= 0)
+    if (text.empty() || std::sscanf(text.c_str(), "%f,%f,%f,%f%c", &x, &y, &w, &h, &tail) != 4 || w <= 0 ||
+        h <= 0)
         return {0, 0, size.x, size.y};
     x = std::clamp(x, 0.0f, size.x);
     y = std::clamp(y, 0.0f, size.y);

@@ -33,8 +33,10 @@ void ScrollList::SetNormalizedPosition(float t) {
     if (!content) return;
     t = std::clamp(t, 0.0f, 1.0f);
     glm::vec2 range = Range();
-    if (vertical) content->anchoredPosition.y = (1 - t) * range.y;
-    else content->anchoredPosition.x = -(1 - t) * range.x;
+    if (vertical)
+        content->anchoredPosition.y = (1 - t) * range.y;
+    else
+        content->anchoredPosition.x = -(1 - t) * range.x;
 }
 
 void ScrollList::OnDrag(const PointerEventData& e) {

@@ -7,11 +7,11 @@
 namespace engine {
 
 class ScrollList final : public Behaviour<ScrollList>, public PointerHandler {
-public:
+  public:
     RectTransform* content = nullptr;
     bool vertical = true;
     bool horizontal = false;
-    float wheelStep = 60;       // reference units per wheel notch
+    float wheelStep = 60;         // reference units per wheel notch
     float deceleration = 0.135f;  // share of the fling speed left after one second
 
     // 1 at the start (top / left), 0 at the end.
@@ -26,7 +26,7 @@ public:
     void LateUpdate() override;
     void RemapReferences(const CloneMap& map) override { map.Remap(content); }
 
-private:
+  private:
     glm::vec2 Range() const;  // how far content may move on each axis
     void Clamp();
     glm::vec2 velocity_{0, 0};

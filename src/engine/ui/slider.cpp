@@ -56,7 +56,8 @@ void Slider::FromPointer(const PointerEventData& e) {
     const Rect& r = rt->rect();
     bool horizontal = direction == Direction::LeftToRight || direction == Direction::RightToLeft;
     bool reverse = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
-    float t = horizontal ? (local.x - r.x) / std::max(r.width, 1e-3f) : (local.y - r.y) / std::max(r.height, 1e-3f);
+    float t =
+        horizontal ? (local.x - r.x) / std::max(r.width, 1e-3f) : (local.y - r.y) / std::max(r.height, 1e-3f);
     t = std::clamp(t, 0.0f, 1.0f);
     SetNormalizedValue(reverse ? 1 - t : t);
 }

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Slider final : public Behaviour<Slider>, public PointerHandler {
-public:
+  public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
     float minValue = 0, maxValue = 1;
     bool wholeNumbers = false;
@@ -24,7 +24,9 @@ public:
     float normalizedValue() const;
     void SetNormalizedValue(float t) { SetValue(minValue + (maxValue - minValue) * t); }
 
-    unsigned pointerEvents() const override { return interactable ? (kPointerDown | kBeginDrag | kDrag) : 0u; }
+    unsigned pointerEvents() const override {
+        return interactable ? (kPointerDown | kBeginDrag | kDrag) : 0u;
+    }
     void OnPointerDown(const PointerEventData& e) override { FromPointer(e); }
     void OnDrag(const PointerEventData& e) override { FromPointer(e); }
     void LateUpdate() override { UpdateVisuals(); }
@@ -34,7 +36,7 @@ public:
         map.Remap(handleRect);
     }
 
-private:
+  private:
     float Clean(float v) const;
     void FromPointer(const PointerEventData& e);
     float value_ = 0;

@@ -19,8 +19,8 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Default() {
     return atlas;
 }
 
-const Sprite* SpriteAtlas::Add(std::string name, int w, int h, const std::function<glm::vec4(float, float)>& paint,
-                               glm::vec4 border) {
+const Sprite* SpriteAtlas::Add(std::string name, int w, int h,
+                               const std::function<glm::vec4(float, float)>& paint, glm::vec4 border) {
     if (penX_ + w + 2 > width_) {
         penX_ = 1;
         penY_ += rowH_ + 2;

@@ -22,7 +22,7 @@ struct Sprite {
 };
 
 class SpriteAtlas {
-public:
+  public:
     SpriteAtlas(int width, int height);
     // The engine's generated sprite set, built once per process.
     static std::shared_ptr<SpriteAtlas> Default();
@@ -41,7 +41,7 @@ public:
     const std::vector<uint8_t>& pixels() const { return pixels_; }  // RGBA8, row 0 at the top
     uint64_t version() const { return version_; }
 
-private:
+  private:
     int width_, height_;
     int penX_ = 1, penY_ = 1, rowH_ = 0;
     uint64_t version_ = 0;

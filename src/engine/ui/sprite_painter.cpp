@@ -58,7 +58,7 @@ Sdf Polygon(std::vector<vec2> v) {
             vec2 e = v[j] - v[i], w = p - v[i];
             vec2 b = w - e * glm::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
             d = std::min(d, glm::dot(b, b));
-            bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+            bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
         }
         return s * std::sqrt(d);
@@ -83,35 +83,39 @@ Sdf Star(vec2 c, float outer, float inner, int points = 5) {
     return Polygon(v);
 }
 Sdf Heart(vec2 c, float s) {
-    Sdf lobes = Union(Circle(c + vec2(-0.42f, -0.28f) * s, 0.5f * s), Circle(c + vec2(0.42f, -0.28f) * s, 0.5f * s));
-    return Union(lobes, Polygon({c + vec2(-0.88f, -0.1f) * s, c + vec2(0.88f, -0.1f) * s, c + vec2(0, 0.95f) * s}));
+    Sdf lobes =
+        Union(Circle(c + vec2(-0.42f, -0.28f) * s, 0.5f * s), Circle(c + vec2(0.42f, -0.28f) * s, 0.5f * s));
+    return Union(lobes,
+                 Polygon({c + vec2(-0.88f, -0.1f) * s, c + vec2(0.88f, -0.1f) * s, c + vec2(0, 0.95f) * s}));
 }
 
 // Draws layers back to front into a size x size cell mapped to -1..1.
 void AddShape(SpriteAtlas& atlas, const std::string& name, int size, std::vector<Layer> layers,
               vec4 border = {}) {
     float aa = 2.0f / size;
-    atlas.Add(name, size, size,
-              [&](float x, float y) {
-                  vec2 p(x / size * 2 - 1, y / size * 2 - 1);
-                  vec4 out(0);
-                  for (const auto& l : layers) {
-                      float cover = glm::clamp(0.5f - l.sdf(p) / aa, 0.0f, 1.0f);
-                      vec4 c = l.fill(p);
-                      float a = c.a * cover;
-                      float oa = a + out.a * (1 - a);
-                      if (oa > 0) out = vec4((vec3(c) * a + vec3(out) * out.a * (1 - a)) / oa, oa);
-                  }
-                  return out;
-              },
-              border);
+    atlas.Add(
+        name, size, size,
+        [&](float x, float y) {
+            vec2 p(x / size * 2 - 1, y / size * 2 - 1);
+            vec4 out(0);
+            for (const auto& l : layers) {
+                float cover = glm::clamp(0.5f - l.sdf(p) / aa, 0.0f, 1.0f);
+                vec4 c = l.fill(p);
+                float a = c.a * cover;
+                float oa = a + out.a * (1 - a);
+                if (oa > 0) out = vec4((vec3(c) * a + vec3(out) * out.a * (1 - a)) / oa, oa);
+            }
+            return out;
+        },
+        border);
 }
 
 void AddIcon(SpriteAtlas& atlas, const std::string& name, Sdf shape) {
     AddShape(atlas, name, 96, {{std::move(shape), Solid(vec4(1))}});
 }
 
-void AddCoin(SpriteAtlas& atlas, const std::string& name, int rim, int top, int bottom, Sdf emblem, int emblemColor) {
+void AddCoin(SpriteAtlas& atlas, const std::string& name, int rim, int top, int bottom, Sdf emblem,
+             int emblemColor) {
     AddShape(atlas, name, 96,
              {{Circle({0, 0}, 0.96f), Solid(Rgb(rim))},
               {Circle({0, 0}, 0.78f), Vertical(Rgb(top), Rgb(bottom))},
@@ -158,22 +162,31 @@ void PaintDefaultSprites(SpriteAtlas& atlas) {
         return Union(Box({0, 0.25f}, {0.3f * s, 0.55f * s}, 0.08f),
                      Polygon({{-0.3f * s, -0.3f}, {0.3f * s, -0.3f}, {0, -0.95f}}));
     };
-    AddShape(atlas, "ammo_green", 96, {{bullet(1), Solid(Rgb(0x1F8A3A))}, {bullet(0.7f), Vertical(Rgb(0x9CF56A), Rgb(0x38C24F))}});
-    AddShape(atlas, "ammo_red", 96, {{bullet(1), Solid(Rgb(0x9C1F1F))}, {bullet(0.7f), Vertical(Rgb(0xFF9A6A), Rgb(0xE8392E))}});
+    AddShape(atlas, "ammo_green", 96,
+             {{bullet(1), Solid(Rgb(0x1F8A3A))}, {bullet(0.7f), Vertical(Rgb(0x9CF56A), Rgb(0x38C24F))}});
+    AddShape(atlas, "ammo_red", 96,
+             {{bullet(1), Solid(Rgb(0x9C1F1F))}, {bullet(0.7f), Vertical(Rgb(0xFF9A6A), Rgb(0xE8392E))}});
     auto shield = [](float s) {
-        return Polygon({{0, -0.95f * s}, {0.8f * s, -0.6f * s}, {0.7f * s, 0.2f * s}, {0, 0.95f * s},
-                        {-0.7f * s, 0.2f * s}, {-0.8f * s, -0.6f * s}});
+        return Polygon({{0, -0.95f * s},
+                        {0.8f * s, -0.6f * s},
+                        {0.7f * s, 0.2f * s},
+                        {0, 0.95f * s},
+                        {-0.7f * s, 0.2f * s},
+                        {-0.8f * s, -0.6f * s}});
     };
     AddShape(atlas, "shield", 96,
-             {{shield(1), Solid(Rgb(0x1C5FB8))}, {shield(0.8f), Vertical(Rgb(0x8FD3FF), Rgb(0x2F8BEB))},
+             {{shield(1), Solid(Rgb(0x1C5FB8))},
+              {shield(0.8f), Vertical(Rgb(0x8FD3FF), Rgb(0x2F8BEB))},
               {Star({0, -0.05f}, 0.36f, 0.15f), Solid(vec4(1, 1, 1, 0.9f))}});
     AddMedal(atlas, "medal_1", 0xFFE27A, 0xF0A824, 0xB07414);
     AddMedal(atlas, "medal_2", 0xF2F5F8, 0xB4BDC8, 0x7D8794);
     AddMedal(atlas, "medal_3", 0xF5C29A, 0xC9773E, 0x8A4B22);
 
-    AddIcon(atlas, "icon_home", Union(Polygon({{0, -0.9f}, {0.9f, -0.05f}, {-0.9f, -0.05f}}),
-                                      Subtract(Box({0, 0.38f}, {0.6f, 0.5f}), Box({0, 0.58f}, {0.18f, 0.32f}))));
-    AddIcon(atlas, "icon_pause", Union(Box({-0.35f, 0}, {0.18f, 0.7f}, 0.08f), Box({0.35f, 0}, {0.18f, 0.7f}, 0.08f)));
+    AddIcon(atlas, "icon_home",
+            Union(Polygon({{0, -0.9f}, {0.9f, -0.05f}, {-0.9f, -0.05f}}),
+                  Subtract(Box({0, 0.38f}, {0.6f, 0.5f}), Box({0, 0.58f}, {0.18f, 0.32f}))));
+    AddIcon(atlas, "icon_pause",
+            Union(Box({-0.35f, 0}, {0.18f, 0.7f}, 0.08f), Box({0.35f, 0}, {0.18f, 0.7f}, 0.08f)));
     {
         Sdf gear = Circle({0, 0}, 0.62f);
         for (int i = 0; i < 8; ++i) {
@@ -183,31 +196,54 @@ void PaintDefaultSprites(SpriteAtlas& atlas) {
         }
         AddIcon(atlas, "icon_settings", Subtract(gear, Circle({0, 0}, 0.28f)));
     }
-    AddIcon(atlas, "icon_plus", Union(Box({0, 0}, {0.75f, 0.17f}, 0.08f), Box({0, 0}, {0.17f, 0.75f}, 0.08f)));
-    AddIcon(atlas, "icon_close", Union(Capsule({-0.6f, -0.6f}, {0.6f, 0.6f}, 0.16f), Capsule({-0.6f, 0.6f}, {0.6f, -0.6f}, 0.16f)));
+    AddIcon(atlas, "icon_plus",
+            Union(Box({0, 0}, {0.75f, 0.17f}, 0.08f), Box({0, 0}, {0.17f, 0.75f}, 0.08f)));
+    AddIcon(
+        atlas, "icon_close",
+        Union(Capsule({-0.6f, -0.6f}, {0.6f, 0.6f}, 0.16f), Capsule({-0.6f, 0.6f}, {0.6f, -0.6f}, 0.16f)));
     AddIcon(atlas, "icon_star", Star({0, 0.08f}, 0.95f, 0.42f));
     AddIcon(atlas, "icon_play", Polygon({{-0.5f, -0.75f}, {0.75f, 0}, {-0.5f, 0.75f}}));
-    AddIcon(atlas, "icon_arrow_left", Union(Capsule({0.3f, -0.6f}, {-0.3f, 0}, 0.16f), Capsule({-0.3f, 0}, {0.3f, 0.6f}, 0.16f)));
-    AddIcon(atlas, "icon_arrow_right", Union(Capsule({-0.3f, -0.6f}, {0.3f, 0}, 0.16f), Capsule({0.3f, 0}, {-0.3f, 0.6f}, 0.16f)));
-    AddIcon(atlas, "icon_check", Union(Capsule({-0.65f, 0.05f}, {-0.2f, 0.5f}, 0.16f), Capsule({-0.2f, 0.5f}, {0.7f, -0.5f}, 0.16f)));
+    AddIcon(atlas, "icon_arrow_left",
+            Union(Capsule({0.3f, -0.6f}, {-0.3f, 0}, 0.16f), Capsule({-0.3f, 0}, {0.3f, 0.6f}, 0.16f)));
+    AddIcon(atlas, "icon_arrow_right",
+            Union(Capsule({-0.3f, -0.6f}, {0.3f, 0}, 0.16f), Capsule({0.3f, 0}, {-0.3f, 0.6f}, 0.16f)));
+    AddIcon(
+        atlas, "icon_check",
+        Union(Capsule({-0.65f, 0.05f}, {-0.2f, 0.5f}, 0.16f), Capsule({-0.2f, 0.5f}, {0.7f, -0.5f}, 0.16f)));
     AddIcon(atlas, "icon_trophy",
-            Union(Union(Subtract(Circle({0, -0.35f}, 0.55f), Box({0, -0.95f}, {1, 0.55f})), Ring({0, -0.2f}, 0.72f, 0.14f)),
+            Union(Union(Subtract(Circle({0, -0.35f}, 0.55f), Box({0, -0.95f}, {1, 0.55f})),
+                        Ring({0, -0.2f}, 0.72f, 0.14f)),
                   Union(Box({0, 0.35f}, {0.12f, 0.25f}), Box({0, 0.7f}, {0.45f, 0.12f}, 0.05f))));
-    AddIcon(atlas, "icon_tank", Union(Union(Box({0, 0.35f}, {0.85f, 0.28f}, 0.2f), Box({-0.05f, -0.1f}, {0.42f, 0.25f}, 0.12f)),
-                                      Capsule({0.2f, -0.15f}, {0.9f, -0.35f}, 0.09f)));
-    AddIcon(atlas, "icon_flag", Union(Box({-0.6f, 0}, {0.08f, 0.9f}), Polygon({{-0.55f, -0.85f}, {0.8f, -0.5f}, {-0.55f, -0.1f}})));
+    AddIcon(atlas, "icon_tank",
+            Union(Union(Box({0, 0.35f}, {0.85f, 0.28f}, 0.2f), Box({-0.05f, -0.1f}, {0.42f, 0.25f}, 0.12f)),
+                  Capsule({0.2f, -0.15f}, {0.9f, -0.35f}, 0.09f)));
+    AddIcon(
+        atlas, "icon_flag",
+        Union(Box({-0.6f, 0}, {0.08f, 0.9f}), Polygon({{-0.55f, -0.85f}, {0.8f, -0.5f}, {-0.55f, -0.1f}})));
     AddIcon(atlas, "icon_lock", Union(Box({0, 0.3f}, {0.62f, 0.5f}, 0.12f), Ring({0, -0.25f}, 0.38f, 0.16f)));
-    AddIcon(atlas, "icon_video", Union(Box({-0.2f, 0}, {0.55f, 0.45f}, 0.12f), Polygon({{0.3f, 0}, {0.9f, -0.45f}, {0.9f, 0.45f}})));
-    AddIcon(atlas, "icon_user", Union(Circle({0, -0.4f}, 0.38f), Subtract(Circle({0, 0.85f}, 0.75f), Box({0, 1.3f}, {1, 0.4f}))));
-    AddIcon(atlas, "icon_ranking", Union(Union(Box({-0.6f, 0.35f}, {0.22f, 0.45f}, 0.06f), Box({0, 0.05f}, {0.22f, 0.75f}, 0.06f)),
-                                         Box({0.6f, 0.5f}, {0.22f, 0.3f}, 0.06f)));
-    AddIcon(atlas, "icon_gift", Union(Union(Box({0, 0.3f}, {0.7f, 0.55f}, 0.08f), Box({0, -0.35f}, {0.82f, 0.16f}, 0.06f)),
-                                      Union(Circle({-0.25f, -0.65f}, 0.2f), Circle({0.25f, -0.65f}, 0.2f))));
-    AddIcon(atlas, "icon_sound", Union(Polygon({{-0.8f, -0.3f}, {-0.35f, -0.3f}, {0.2f, -0.8f}, {0.2f, 0.8f}, {-0.35f, 0.3f}, {-0.8f, 0.3f}}),
-                                       Subtract(Ring({0.2f, 0}, 0.6f, 0.13f), Box({-0.2f, 0}, {0.5f, 1}))));
-    AddIcon(atlas, "icon_share", Union(Union(Circle({0.55f, -0.55f}, 0.25f), Circle({0.55f, 0.55f}, 0.25f)),
-                                       Union(Circle({-0.55f, 0}, 0.25f), Union(Capsule({-0.55f, 0}, {0.55f, -0.55f}, 0.08f),
-                                                                              Capsule({-0.55f, 0}, {0.55f, 0.55f}, 0.08f)))));
+    AddIcon(
+        atlas, "icon_video",
+        Union(Box({-0.2f, 0}, {0.55f, 0.45f}, 0.12f), Polygon({{0.3f, 0}, {0.9f, -0.45f}, {0.9f, 0.45f}})));
+    AddIcon(atlas, "icon_user",
+            Union(Circle({0, -0.4f}, 0.38f), Subtract(Circle({0, 0.85f}, 0.75f), Box({0, 1.3f}, {1, 0.4f}))));
+    AddIcon(atlas, "icon_ranking",
+            Union(Union(Box({-0.6f, 0.35f}, {0.22f, 0.45f}, 0.06f), Box({0, 0.05f}, {0.22f, 0.75f}, 0.06f)),
+                  Box({0.6f, 0.5f}, {0.22f, 0.3f}, 0.06f)));
+    AddIcon(atlas, "icon_gift",
+            Union(Union(Box({0, 0.3f}, {0.7f, 0.55f}, 0.08f), Box({0, -0.35f}, {0.82f, 0.16f}, 0.06f)),
+                  Union(Circle({-0.25f, -0.65f}, 0.2f), Circle({0.25f, -0.65f}, 0.2f))));
+    AddIcon(atlas, "icon_sound",
+            Union(Polygon({{-0.8f, -0.3f},
+                           {-0.35f, -0.3f},
+                           {0.2f, -0.8f},
+                           {0.2f, 0.8f},
+                           {-0.35f, 0.3f},
+                           {-0.8f, 0.3f}}),
+                  Subtract(Ring({0.2f, 0}, 0.6f, 0.13f), Box({-0.2f, 0}, {0.5f, 1}))));
+    AddIcon(atlas, "icon_share",
+            Union(Union(Circle({0.55f, -0.55f}, 0.25f), Circle({0.55f, 0.55f}, 0.25f)),
+                  Union(Circle({-0.55f, 0}, 0.25f), Union(Capsule({-0.55f, 0}, {0.55f, -0.55f}, 0.08f),
+                                                          Capsule({-0.55f, 0}, {0.55f, 0.55f}, 0.08f)))));
     {
         // Spinner: an open arc with a round head, spun by a rotation tween.
         Sdf arc = Subtract(Ring({0, 0}, 0.72f, 0.2f), Polygon({{0, 0}, {1.2f, -1.2f}, {1.2f, 0}}));

@@ -25,7 +25,8 @@ void TextField::SetText(std::string text) {
         size_t start = i;
         uint32_t cp = NextCodepoint(text, i);
         if (cp < 32 || cp == 127) continue;
-        if (contentType == ContentType::IntegerNumber && !(cp >= '0' && cp <= '9') && !(cp == '-' && clean.empty()))
+        if (contentType == ContentType::IntegerNumber && !(cp >= '0' && cp <= '9') &&
+            !(cp == '-' && clean.empty()))
             continue;
         if (characterLimit > 0 && count >= static_cast<size_t>(characterLimit)) break;
         clean.append(text, start, i - start);
@@ -36,7 +37,9 @@ void TextField::SetText(std::string text) {
     onValueChanged.Raise(text_);
 }
 
-void TextField::Insert(std::string_view utf8) { SetText(text_ + std::string(utf8)); }
+void TextField::Insert(std::string_view utf8) {
+    SetText(text_ + std::string(utf8));
+}
 
 std::string TextField::displayText() const {
     if (contentType == ContentType::Password) return std::string(Utf8Length(text_), '*');

@@ -12,7 +12,7 @@ namespace engine {
 class Label;
 
 class TextField final : public Behaviour<TextField>, public PointerHandler {
-public:
+  public:
     enum class ContentType { Standard, Password, IntegerNumber };
     ContentType contentType = ContentType::Standard;
     int characterLimit = 0;  // 0 = none
@@ -38,7 +38,7 @@ public:
         map.Remap(placeholder);
     }
 
-private:
+  private:
     void Insert(std::string_view utf8);
     std::string text_;
     bool focused_ = false;

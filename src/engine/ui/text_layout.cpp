@@ -30,7 +30,7 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
 namespace {
 
 struct Item {
-    uint32_t cp = 0;           // 0 for a sprite
+    uint32_t cp = 0;  // 0 for a sprite
     const Glyph* glyph = nullptr;
     const Sprite* sprite = nullptr;
     Color32 color;
@@ -74,7 +74,8 @@ TextLayoutResult LayoutText(const std::vector<RichSpan>& spans, const Font& font
         float shift = moved.empty() ? 0 : moved.front().x;
         for (auto& m : moved) m.x -= shift;
         lines.back().items = std::move(moved);
-        lines.back().width = lines.back().items.empty() ? 0 : lines.back().items.back().x + lines.back().items.back().advance;
+        lines.back().width =
+            lines.back().items.empty() ? 0 : lines.back().items.back().x + lines.back().items.back().advance;
     };
 
     for (const auto& span : spans) {

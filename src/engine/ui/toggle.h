@@ -11,7 +11,7 @@ class GameObject;
 class ToggleGroup;
 
 class Toggle final : public Behaviour<Toggle>, public PointerHandler {
-public:
+  public:
     bool interactable = true;
     GameObject* checkmark = nullptr;  // shown while on
     ToggleGroup* group = nullptr;
@@ -29,12 +29,12 @@ public:
         map.Remap(group);
     }
 
-private:
+  private:
     bool isOn_ = false;
 };
 
 class ToggleGroup final : public Behaviour<ToggleGroup> {
-public:
+  public:
     bool allowSwitchOff = false;
 };
 

@@ -48,7 +48,8 @@ Image* CreatePanel(Transform& parent, const std::string& name, glm::vec2 size, C
     return img;
 }
 
-Image* CreateImage(Transform& parent, const std::string& name, const std::string& sprite, glm::vec2 size, Color color) {
+Image* CreateImage(Transform& parent, const std::string& name, const std::string& sprite, glm::vec2 size,
+                   Color color) {
     auto* img = CreateUiObject(parent, name, size)->AddComponent<Image>();
     img->SetSprite(sprite);
     img->color = color;
@@ -65,7 +66,8 @@ Label* CreateLabel(Transform& parent, const std::string& name, const std::string
     return label;
 }
 
-Button* CreateButton(Transform& parent, const std::string& name, const std::string& text, glm::vec2 size, Color color) {
+Button* CreateButton(Transform& parent, const std::string& name, const std::string& text, glm::vec2 size,
+                     Color color) {
     Image* bg = CreatePanel(parent, name, size, color, size.y * 0.3f);
     bg->shadowSize = 6;
     auto* button = bg->gameObject().AddComponent<Button>();
@@ -86,7 +88,8 @@ Slider* CreateSlider(Transform& parent, const std::string& name, glm::vec2 size,
     f->raycastTarget = false;
     slider->fillRect = &RectOf(f->gameObject());
     if (handle) {
-        Image* h = CreatePanel(back->transform(), "Handle", {size.y * 1.8f, size.y * 1.8f}, {1, 1, 1, 1}, size.y);
+        Image* h =
+            CreatePanel(back->transform(), "Handle", {size.y * 1.8f, size.y * 1.8f}, {1, 1, 1, 1}, size.y);
         h->shadowSize = 5;
         h->outlineWidth = 3;
         h->outlineColor = fill;
@@ -116,13 +119,15 @@ Toggle* CreateToggle(Transform& parent, const std::string& name, const std::stri
     check->raycastTarget = false;
     toggle->checkmark = &check->gameObject();
     toggle->SetIsOnWithoutNotify(false);
-    Label* label = CreateLabel(go->transform(), "Label", text, size.y * 0.5f, {size.x - box - 16, size.y}, kInk);
+    Label* label =
+        CreateLabel(go->transform(), "Label", text, size.y * 0.5f, {size.x - box - 16, size.y}, kInk);
     label->align = TextAlign::MiddleLeft;
     RectOf(label->gameObject()).Place({1, 0.5f}, {size.x - box - 16, size.y});
     return toggle;
 }
 
-Dropdown* CreateDropdown(Transform& parent, const std::string& name, std::vector<std::string> options, glm::vec2 size) {
+Dropdown* CreateDropdown(Transform& parent, const std::string& name, std::vector<std::string> options,
+                         glm::vec2 size) {
     Image* bg = CreatePanel(parent, name, size, {1, 1, 1, 1}, 14);
     bg->outlineWidth = 3;
     bg->outlineColor = {0.6f, 0.66f, 0.76f, 1};
@@ -134,15 +139,16 @@ Dropdown* CreateDropdown(Transform& parent, const std::string& name, std::vector
     RectOf(caption->gameObject()).Stretch();
     RectOf(caption->gameObject()).SetOffsetMin({20, 0});
     dd->captionLabel = caption;
-    Image* arrow = CreateImage(bg->transform(), "Arrow", "icon_arrow_right", {size.y * 0.4f, size.y * 0.4f}, kInk);
+    Image* arrow =
+        CreateImage(bg->transform(), "Arrow", "icon_arrow_right", {size.y * 0.4f, size.y * 0.4f}, kInk);
     arrow->raycastTarget = false;
     RectOf(arrow->gameObject()).Place({1, 0.5f}, {size.y * 0.4f, size.y * 0.4f}, {-20, 0});
     arrow->transform().localRotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 0, 1));
     return dd;
 }
 
-TextField* CreateTextField(Transform& parent, const std::string& name, const std::string& placeholder, glm::vec2 size,
-                           bool password) {
+TextField* CreateTextField(Transform& parent, const std::string& name, const std::string& placeholder,
+                           glm::vec2 size, bool password) {
     Image* bg = CreatePanel(parent, name, size, {1, 1, 1, 1}, 14);
     bg->outlineWidth = 3;
     bg->outlineColor = {0.6f, 0.66f, 0.76f, 1};
@@ -153,7 +159,8 @@ TextField* CreateTextField(Transform& parent, const std::string& name, const std
     text->wrap = false;
     RectOf(text->gameObject()).Stretch();
     RectOf(text->gameObject()).SetOffsetMin({20, 0});
-    Label* hint = CreateLabel(bg->transform(), "Placeholder", placeholder, size.y * 0.45f, size, {0.55f, 0.6f, 0.68f, 1});
+    Label* hint = CreateLabel(bg->transform(), "Placeholder", placeholder, size.y * 0.45f, size,
+                              {0.55f, 0.6f, 0.68f, 1});
     hint->align = TextAlign::MiddleLeft;
     RectOf(hint->gameObject()).Stretch();
     RectOf(hint->gameObject()).SetOffsetMin({20, 0});

@@ -25,18 +25,21 @@ class TextField;
 class Toggle;
 class Transform;
 
-GameObject* CreateCanvas(App& app, const std::string& name, Canvas::RenderMode mode = Canvas::RenderMode::Screen,
+GameObject* CreateCanvas(App& app, const std::string& name,
+                         Canvas::RenderMode mode = Canvas::RenderMode::Screen,
                          glm::vec2 referenceResolution = {1920, 1080});
 GameObject* CreateUiObject(Transform& parent, const std::string& name, glm::vec2 size = {100, 100});
 RectTransform& RectOf(GameObject& object);
-Image* CreatePanel(Transform& parent, const std::string& name, glm::vec2 size, Color color, float cornerRadius = 24);
+Image* CreatePanel(Transform& parent, const std::string& name, glm::vec2 size, Color color,
+                   float cornerRadius = 24);
 Image* CreateImage(Transform& parent, const std::string& name, const std::string& sprite, glm::vec2 size,
                    Color color = {1, 1, 1, 1});
 Label* CreateLabel(Transform& parent, const std::string& name, const std::string& text, float fontSize,
                    glm::vec2 size, Color color = {0.15f, 0.18f, 0.25f, 1});
 Button* CreateButton(Transform& parent, const std::string& name, const std::string& text, glm::vec2 size,
                      Color color = {0.2f, 0.55f, 1, 1});
-Slider* CreateSlider(Transform& parent, const std::string& name, glm::vec2 size, Color fill, bool handle = true);
+Slider* CreateSlider(Transform& parent, const std::string& name, glm::vec2 size, Color fill,
+                     bool handle = true);
 Toggle* CreateToggle(Transform& parent, const std::string& name, const std::string& text, glm::vec2 size);
 Dropdown* CreateDropdown(Transform& parent, const std::string& name, std::vector<std::string> options,
                          glm::vec2 size);

@@ -11,7 +11,7 @@ namespace engine {
 
 struct UiMaterial {
     std::map<std::string, float, std::less<>> floats;
-    std::string blendKey;      // when set, the tint is colorA..colorB by floats[blendKey]
+    std::string blendKey;  // when set, the tint is colorA..colorB by floats[blendKey]
     Color colorA{1, 1, 1, 1}, colorB{1, 1, 1, 1};
 
     float GetFloat(std::string_view key, float fallback = 0) const {

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -12,6 +13,8 @@
 #include "engine/ui/component_registry.h"
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/screen.h"
@@ -49,8 +52,10 @@ void UiSystem::OnPhase(Phase phase) {
 
 void UiSystem::OnDestroyed(GameObject& object) {
     for (auto it = tracks_.begin(); it != tracks_.end();) {
-        if (it->second.pressed.get() == &object) it = tracks_.erase(it);
-        else ++it;
+        if (it->second.pressed.get() == &object)
+            it = tracks_.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -100,8 +105,31 @@ void UiSystem::Layout() {
 void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& parentWorld, VisitState state,
                      bool root) {
     if (!go.activeSelf()) return;
-    auto* rt = go.GetComponent<RectTransform>();
-    auto* group = go.GetComponent<LayoutGroup>();
+    // One pass over the components; exact type checks are much cheaper than failed casts.
+    RectTransform* rt = nullptr;
+    LayoutGroup* group = nullptr;
+    CanvasGroup* canvasGroup = nullptr;
+    bool mask = false;
+    Graphic* graphics[4];
+    int graphicCount = 0;
+    for (const auto& c : go.components()) {
+        if (c->IsDestroyed()) continue;
+        Component* p = c.get();
+        const std::type_info& type = typeid(*p);
+        if (type == typeid(RectTransform)) {
+            if (!rt) rt = static_cast<RectTransform*>(p);
+        } else if (type == typeid(Image) || type == typeid(Label)) {
+            if (graphicCount < 4) graphics[graphicCount++] = static_cast<Graphic*>(p);
+        } else if (type == typeid(LayoutGroup)) {
+            group = static_cast<LayoutGroup*>(p);
+        } else if (type == typeid(CanvasGroup)) {
+            canvasGroup = static_cast<CanvasGroup*>(p);
+        } else if (type == typeid(RectMask)) {
+            mask = true;
+        } else if (auto* g = dynamic_cast<Graphic*>(p); g && graphicCount < 4) {
+            graphics[graphicCount++] = g;
+        }
+    }
     if (rt && !root) rt->Resolve(parentRect);
     if (rt && group && group->enabled()) {
         group->Arrange(*rt);
@@ -113,8 +141,8 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
     const Transform& t = go.transform();
     glm::mat4 world = parentWorld;
     if (!root || state.world) {
-        world = parentWorld * glm::translate(glm::mat4(1), t.localPosition) * glm::mat4_cast(t.localRotation) *
-                glm::scale(glm::mat4(1), t.localScale);
+        world = parentWorld * glm::translate(glm::mat4(1), t.localPosition) *
+                glm::mat4_cast(t.localRotation) * glm::scale(glm::mat4(1), t.localScale);
     } else {
         world = glm::scale(glm::mat4(1), t.localScale);
     }
@@ -125,14 +153,15 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
             glm::vec3 c[4];
             rt->GetWorldCorners(c);
             glm::vec4 b{c[0].x, c[0].y, c[0].x, c[0].y};
-            for (auto& p : c) b = {std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y)};
+            for (auto& p : c)
+                b = {std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y)};
             rt->SetScreenBounds(b);
         }
     }
-    if (auto* g = go.GetComponent<CanvasGroup>(); g && g->enabled()) {
-        state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
-        state.blocks = state.blocks && g->blocksRaycasts;
-        state.interactable = state.interactable && g->interactable;
+    if (canvasGroup && canvasGroup->enabled()) {
+        state.alpha *= std::clamp(canvasGroup->alpha, 0.0f, 1.0f);
+        state.blocks = state.blocks && canvasGroup->blocksRaycasts;
+        state.interactable = state.interactable && canvasGroup->interactable;
     }
     UiDrawContext ctx;
     ctx.list = &drawList_;
@@ -142,9 +171,9 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
     ctx.sprites = sprites_.get();
     ctx.font = font_.get();
     bool target = false;
-    for (const auto& c : go.components()) {
-        auto* graphic = dynamic_cast<Graphic*>(c.get());
-        if (!graphic || !graphic->enabled() || c->IsDestroyed()) continue;
+    for (int i = 0; i < graphicCount; ++i) {
+        Graphic* graphic = graphics[i];
+        if (!graphic->enabled()) continue;
         drawList_.SetState(state.world, state.clipped, state.clip);
         ctx.stateTint = graphic->stateTint;
         if (state.alpha > 0) graphic->Populate(ctx);
@@ -152,7 +181,7 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
     }
     if (rt && target && state.blocks && state.interactable)
         targets_.push_back({&go, rt, state.clip, state.clipped, state.world});
-    if (rt && !state.world && go.GetComponent<RectMask>()) {
+    if (rt && !state.world && mask) {
         glm::vec4 b = rt->screenBounds();
         if (state.clipped)
             b = {std::max(b.x, state.clip.x), std::max(b.y, state.clip.y), std::min(b.z, state.clip.z),
@@ -185,7 +214,8 @@ Ray UiSystem::RayFor(const RectTransform& rt, glm::vec2 pixel, bool& ok) const {
     return cam->ScreenPointToRay(pixel, screen_);
 }
 
-bool UiSystem::ScreenPointToWorldPointInRectangle(const RectTransform& rt, glm::vec2 pixel, glm::vec3& world) {
+bool UiSystem::ScreenPointToWorldPointInRectangle(const RectTransform& rt, glm::vec2 pixel,
+                                                  glm::vec3& world) {
     bool ok;
     Ray ray = RayFor(rt, pixel, ok);
     if (!ok) return false;
@@ -200,7 +230,8 @@ bool UiSystem::ScreenPointToWorldPointInRectangle(const RectTransform& rt, glm::
     return true;
 }
 
-bool UiSystem::ScreenPointToLocalPointInRectangle(const RectTransform& rt, glm::vec2 pixel, glm::vec2& local) {
+bool UiSystem::ScreenPointToLocalPointInRectangle(const RectTransform& rt, glm::vec2 pixel,
+                                                  glm::vec2& local) {
     glm::vec3 world;
     if (!ScreenPointToWorldPointInRectangle(rt, pixel, world)) return false;
     glm::vec4 l = glm::inverse(rt.worldMatrix()) * glm::vec4(world, 1);
@@ -212,7 +243,8 @@ GameObject* UiSystem::Raycast(glm::vec2 pixel) {
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
         const Target& t = *it;
         if (!t.object->activeInHierarchy() || t.object->IsDestroyed()) continue;
-        if (t.clipped && !(pixel.x >= t.clip.x && pixel.x <= t.clip.z && pixel.y >= t.clip.y && pixel.y <= t.clip.w))
+        if (t.clipped &&
+            !(pixel.x >= t.clip.x && pixel.x <= t.clip.z && pixel.y >= t.clip.y && pixel.y <= t.clip.w))
             continue;
         glm::vec2 local;
         if (ScreenPointToLocalPointInRectangle(*t.rect, pixel, local) && t.rect->rect().Contains(local))
@@ -299,7 +331,8 @@ void UiSystem::Route(Input& input) {
         if (it == tracks_.end()) continue;
         Track& t = it->second;
         if (ev.kind == PointerEvent::Kind::Move) {
-            if (!t.dragging && AsHandler(t.drag) && glm::length(ev.position - t.pressPosition) >= dragThreshold) {
+            if (!t.dragging && AsHandler(t.drag) &&
+                glm::length(ev.position - t.pressPosition) >= dragThreshold) {
                 t.dragging = true;
                 if (auto* h = AsHandler(t.drag)) h->OnBeginDrag(EventFor(ev.pointerId, ev.position, t));
             }

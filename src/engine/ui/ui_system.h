@@ -24,7 +24,7 @@ class Input;
 class SpriteAtlas;
 
 class UiSystem final : public System {
-public:
+  public:
     // The App's UI system; installs it (after the input system) on first use.
     static UiSystem& Of(App& app);
     explicit UiSystem(App& app);
@@ -52,7 +52,7 @@ public:
     void OnPhase(Phase phase) override;
     void OnDestroyed(GameObject& object) override;
 
-private:
+  private:
     struct Target {
         GameObject* object;
         RectTransform* rect;
@@ -67,7 +67,8 @@ private:
         bool dragging = false;
     };
     struct VisitState;
-    void Visit(GameObject& go, const Rect& parentRect, const glm::mat4& parentWorld, VisitState state, bool root);
+    void Visit(GameObject& go, const Rect& parentRect, const glm::mat4& parentWorld, VisitState state,
+               bool root);
     bool WorldCanvas(const RectTransform& rt) const;
     Ray RayFor(const RectTransform& rt, glm::vec2 pixel, bool& ok) const;
     PointerEventData EventFor(int id, glm::vec2 pos, const Track& t) const;

@@ -22,6 +22,7 @@ TweenHandle DoSizeDelta(RectTransform& rt, glm::vec2 to, float duration);
 TweenHandle DoFillAmount(Image& image, float to, float duration);
 TweenHandle DoValue(Slider& slider, float to, float duration);
 // A named float of a UI material; the tween's target is the material.
-TweenHandle DoFloat(App& app, const UiMaterialPtr& material, const std::string& key, float to, float duration);
+TweenHandle DoFloat(App& app, const UiMaterialPtr& material, const std::string& key, float to,
+                    float duration);
 
 }  // namespace engine

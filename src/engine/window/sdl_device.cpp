@@ -9,8 +9,10 @@ namespace engine {
 
 bool SdlDevice::IsOpenableUrl(const std::string& url) {
     std::string lower = url.substr(0, std::min<size_t>(url.size(), 10));
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    bool scheme = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    bool scheme =
+        lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
     bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 32 || c == 127; });
     return scheme && clean && url.size() < 4096;
 }
@@ -38,8 +40,10 @@ std::string SdlDevice::GetClipboard() const {
 
 void SdlDevice::SetKeepAwake(bool on) {
     Device::SetKeepAwake(on);
-    if (on) SDL_DisableScreenSaver();
-    else SDL_EnableScreenSaver();
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 }  // namespace engine

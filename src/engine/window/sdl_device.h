@@ -6,7 +6,7 @@
 namespace engine {
 
 class SdlDevice final : public Device {
-public:
+  public:
     // Opens only http, https and mailto addresses (anything else is refused and logged by the
     // caller through the return value of IsOpenableUrl).
     void OpenURL(const std::string& url) override;

@@ -18,27 +18,48 @@ Key MapKey(SDL_Scancode sc) {
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
         return static_cast<Key>(static_cast<int>(Key::F1) + (sc - SDL_SCANCODE_F1));
     switch (sc) {
-        case SDL_SCANCODE_0: return Key::Num0;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_RETURN: return Key::Return;
-        case SDL_SCANCODE_KP_ENTER: return Key::Return;
-        case SDL_SCANCODE_ESCAPE: return Key::Escape;
-        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_DELETE: return Key::Delete;
-        case SDL_SCANCODE_HOME: return Key::Home;
-        case SDL_SCANCODE_END: return Key::End;
-        case SDL_SCANCODE_LEFT: return Key::Left;
-        case SDL_SCANCODE_RIGHT: return Key::Right;
-        case SDL_SCANCODE_UP: return Key::Up;
-        case SDL_SCANCODE_DOWN: return Key::Down;
-        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-        case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
-        case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
-        case SDL_SCANCODE_LALT: return Key::LeftAlt;
-        case SDL_SCANCODE_RALT: return Key::RightAlt;
-        default: return Key::Unknown;
+        case SDL_SCANCODE_0:
+            return Key::Num0;
+        case SDL_SCANCODE_SPACE:
+            return Key::Space;
+        case SDL_SCANCODE_RETURN:
+            return Key::Return;
+        case SDL_SCANCODE_KP_ENTER:
+            return Key::Return;
+        case SDL_SCANCODE_ESCAPE:
+            return Key::Escape;
+        case SDL_SCANCODE_BACKSPACE:
+            return Key::Backspace;
+        case SDL_SCANCODE_TAB:
+            return Key::Tab;
+        case SDL_SCANCODE_DELETE:
+            return Key::Delete;
+        case SDL_SCANCODE_HOME:
+            return Key::Home;
+        case SDL_SCANCODE_END:
+            return Key::End;
+        case SDL_SCANCODE_LEFT:
+            return Key::Left;
+        case SDL_SCANCODE_RIGHT:
+            return Key::Right;
+        case SDL_SCANCODE_UP:
+            return Key::Up;
+        case SDL_SCANCODE_DOWN:
+            return Key::Down;
+        case SDL_SCANCODE_LSHIFT:
+            return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT:
+            return Key::RightShift;
+        case SDL_SCANCODE_LCTRL:
+            return Key::LeftCtrl;
+        case SDL_SCANCODE_RCTRL:
+            return Key::RightCtrl;
+        case SDL_SCANCODE_LALT:
+            return Key::LeftAlt;
+        case SDL_SCANCODE_RALT:
+            return Key::RightAlt;
+        default:
+            return Key::Unknown;
     }
 }
 
@@ -55,8 +76,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     std::unique_ptr<Window> w(new Window());
-    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                  options.height, flags);
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
     if (!w->window_) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -91,16 +112,20 @@ glm::ivec2 Window::drawableSize() const {
 }
 
 void Window::SetFullscreen(bool fullscreen) {
-    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = fullscreen;
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = fullscreen;
 }
 
-void Window::Present() { SDL_GL_SwapWindow(window_); }
+void Window::Present() {
+    SDL_GL_SwapWindow(window_);
+}
 
 bool Window::Pump(Input& input) {
     int winW = 1, winH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
     glm::ivec2 px = drawableSize();
-    float sx = static_cast<float>(px.x) / std::max(winW, 1), sy = static_cast<float>(px.y) / std::max(winH, 1);
+    float sx = static_cast<float>(px.x) / std::max(winW, 1),
+          sy = static_cast<float>(px.y) / std::max(winH, 1);
     // SDL reports window points from the top-left; the engine uses pixels from the bottom-left.
     auto toPixels = [&](int x, int y) { return glm::vec2(x * sx, px.y - y * sy); };
     auto fingerToPixels = [&](float x, float y) { return glm::vec2(x * px.x, px.y - y * px.y); };
@@ -126,7 +151,9 @@ bool Window::Pump(Input& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: quit_ = true; break;
+            case SDL_QUIT:
+                quit_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.ReleaseAll();
                 break;
@@ -135,8 +162,12 @@ bool Window::Pump(Input& input) {
                 if (e.key.keysym.scancode == SDL_SCANCODE_F11) SetFullscreen(!fullscreen_);
                 input.KeyDown(MapKey(e.key.keysym.scancode));
                 break;
-            case SDL_KEYUP: input.KeyUp(MapKey(e.key.keysym.scancode)); break;
-            case SDL_TEXTINPUT: input.TypeText(e.text.text); break;
+            case SDL_KEYUP:
+                input.KeyUp(MapKey(e.key.keysym.scancode));
+                break;
+            case SDL_TEXTINPUT:
+                input.TypeText(e.text.text);
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                     input.PointerDown(Input::kMousePointer, toPixels(e.button.x, e.button.y));
@@ -149,11 +180,22 @@ bool Window::Pump(Input& input) {
                 if (e.motion.which != SDL_TOUCH_MOUSEID)
                     input.PointerMove(Input::kMousePointer, toPixels(e.motion.x, e.motion.y));
                 break;
-            case SDL_MOUSEWHEEL: input.Scroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)}); break;
-            case SDL_FINGERDOWN: input.PointerDown(finger(e.tfinger.fingerId, false), fingerToPixels(e.tfinger.x, e.tfinger.y)); break;
-            case SDL_FINGERMOTION: input.PointerMove(finger(e.tfinger.fingerId, false), fingerToPixels(e.tfinger.x, e.tfinger.y)); break;
-            case SDL_FINGERUP: input.PointerUp(finger(e.tfinger.fingerId, true), fingerToPixels(e.tfinger.x, e.tfinger.y)); break;
-            default: break;
+            case SDL_MOUSEWHEEL:
+                input.Scroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
+                break;
+            case SDL_FINGERDOWN:
+                input.PointerDown(finger(e.tfinger.fingerId, false),
+                                  fingerToPixels(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERMOTION:
+                input.PointerMove(finger(e.tfinger.fingerId, false),
+                                  fingerToPixels(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERUP:
+                input.PointerUp(finger(e.tfinger.fingerId, true), fingerToPixels(e.tfinger.x, e.tfinger.y));
+                break;
+            default:
+                break;
         }
     }
     return !quit_;

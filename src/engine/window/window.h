@@ -23,7 +23,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     // Opens the window and makes its context current; throws std::runtime_error with SDL's
     // reason when there is no video device or no OpenGL 3.3 core context.
     static std::unique_ptr<Window> Create(const WindowOptions& options);
@@ -40,7 +40,7 @@ public:
     bool quitRequested() const { return quit_; }
     SDL_Window* sdl() const { return window_; }
 
-private:
+  private:
     Window() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

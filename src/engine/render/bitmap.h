@@ -8,7 +8,7 @@
 
 namespace engine {
 
-struct Image {
+struct Bitmap {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
 

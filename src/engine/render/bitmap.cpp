@@ -1,4 +1,4 @@
-#include "engine/render/image.h"
+#include "engine/render/bitmap.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-bool Image::SavePng(const std::string& path) const {
+bool Bitmap::SavePng(const std::string& path) const {
     if (width <= 0 || height <= 0) return false;
     std::string tmp = path + ".part";
     if (!stbi_write_png(tmp.c_str(), width, height, 4, rgba.data(), width * 4)) {
