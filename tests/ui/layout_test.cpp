@@ -1,9 +1,11 @@
 // The UI model as data: rectangles under two screen sizes, layout-group order, group alpha.
+#include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
 #include "ui_fixture.h"
 
 namespace engine {
@@ -107,6 +109,52 @@ TEST_F(Layout, GroupAlphaMultipliesDownTheTree) {
     group->alpha = 0;  // a fully faded group draws nothing
     ui->Layout();
     EXPECT_EQ(ui->drawList().quadCount(), 1u);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(Layout, SafeAreaComesFromTheSetting) {
+    struct Case {
+        const char* setting;
+        glm::vec4 expected;
+    };
+    const Case cases[] = {
+        {"", {0, 0, 1920, 1080}},
+        {"0,0,1920,1000", {0, 0, 1920, 1000}},        // a notch of 80 pixels at the top
+        {"100,50,5000,5000", {100, 50, 1820, 1030}},  // clamped into the screen
+        {"garbage", {0, 0, 1920, 1080}},
+        {"1,2,3", {0, 0, 1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        app->settings().Set("ui.safe_area", c.setting);
+        EXPECT_EQ(Screen::SafeArea(*app), c.expected) << c.setting;
+    }
+}
+
+TEST_F(Layout, ScreenPointsMapIntoAWorldCanvasThroughTheCamera) {
+    GameObject* cam = app->CreateObject("Camera");
+    cam->AddComponent<Camera>();
+    cam->transform().localPosition = {0, 0, -10};
+    GameObject* world = CreateCanvas(*app, "Bar", Canvas::RenderMode::World);
+    world->transform().localScale = glm::vec3(0.01f);
+    RectOf(*world).sizeDelta = {200, 50};
+    ui->Layout();
+    glm::vec2 local;
+    // The screen centre looks straight at the canvas centre; a point right of it lands right.
+    ASSERT_TRUE(ui->ScreenPointToLocalPointInRectangle(RectOf(*world), {960, 540}, local));
+    EXPECT_NEAR(local.x, 0, 0.01);
+    EXPECT_NEAR(local.y, 0, 0.01);
+    glm::vec3 right = cam->GetComponent<Camera>()->WorldToScreenPoint({0.5f, 0, 0}, {1920, 1080});
+    ASSERT_TRUE(ui->ScreenPointToLocalPointInRectangle(RectOf(*world), {right.x, right.y}, local));
+    EXPECT_NEAR(local.x, 50, 0.05);
+    EXPECT_GT(right.x, 960);
+    EXPECT_NEAR(right.z, 10, 1e-3);
+    glm::vec3 back = cam->GetComponent<Camera>()->ScreenToWorldPoint({right.x, right.y, 10}, {1920, 1080});
+    EXPECT_NEAR(back.x, 0.5f, 1e-3);
 }
 
 }  // namespace
