@@ -2,8 +2,8 @@
 // carry the match settings, and everything the bots and spawners stand on lies on the mesh.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -108,7 +108,8 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     EXPECT_GE(views.size(), 4u);
     std::set<std::string> kinds;
     for (DataBlock* s : t.Blocks("ObjectSpawner")) kinds.insert(s->data["prefab"].get<std::string>());
-    EXPECT_EQ(kinds, (std::set<std::string>{"PickupHealth", "PickupShield", "PickupPowerBullet", "PickupBounceBullet"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"PickupHealth", "PickupShield", "PickupPowerBullet",
+                                            "PickupBounceBullet"}));
 }
 
 TEST_P(EachArena, LayersSuitTheCastsAndTriggers) {
@@ -146,7 +147,8 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
     for (int i = 0; i < 6; ++i) {
         GameObject* spawn = gm[0]->Ref("teams[" + std::to_string(i) + "].spawn");
         Bounds b = spawn->GetComponent<BoxCollider>()->bounds();
-        for (glm::vec3 p : {b.min, b.max, glm::vec3(b.min.x, 0, b.max.z), glm::vec3(b.max.x, 0, b.min.z), b.center()})
+        for (glm::vec3 p :
+             {b.min, b.max, glm::vec3(b.min.x, 0, b.max.z), glm::vec3(b.max.x, 0, b.min.z), b.center()})
             EXPECT_TRUE(OnMesh(*nav, p)) << spawn->name() << " at " << p.x << "," << p.z;
         glm::vec3 c = spawn->transform().position();
         if (i == 0) first = c;
@@ -159,6 +161,10 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
         EXPECT_TRUE(OnMesh(*nav, p)) << s->gameObject().name();
         EXPECT_TRUE(nav->CalculatePath(first, p)->complete) << s->gameObject().name();
     }
+    // Bots never plan a way across lava.
+    for (DataBlock* lava : t.Blocks("LavaController"))
+        EXPECT_FALSE(nav->SamplePosition(lava->transform().position() * glm::vec3(1, 0, 1), 1.0f))
+            << lava->gameObject().name();
 }
 
 TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
@@ -204,8 +210,8 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             EXPECT_EQ(p->data["moveSpeed"], 8.0);
             EXPECT_EQ(p->data["shieldDecreaseSpeed"], 0.5);
             EXPECT_EQ(p->data["bullets"], Json::array({"BulletNormal", "BulletRed", "BulletGreen"}));
-            for (const char* ref : {"turret", "shotPos", "camTarget", "mainObj", "label", "shieldFX", "getHeartFX",
-                                    "auraGreenFX", "auraRedFX", "renderers[2]"})
+            for (const char* ref : {"turret", "shotPos", "camTarget", "mainObj", "label", "shieldFX",
+                                    "getHeartFX", "auraGreenFX", "auraRedFX", "renderers[2]"})
                 EXPECT_NE(p->Ref(ref), nullptr) << name << "." << ref;
         }
     }
@@ -226,7 +232,8 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
     }
     EXPECT_GT(DataBlock::Find(*content.Prefab("BulletRed"), "Bullet")->data["maxTargets"].get<int>(), 1);
     EXPECT_GT(DataBlock::Find(*content.Prefab("BulletGreen"), "Bullet")->data["bounce"].get<int>(), 0);
-    for (const char* name : {"PickupHealth", "PickupShield", "PickupPowerBullet", "PickupBounceBullet", "TeamFlag0"}) {
+    for (const char* name :
+         {"PickupHealth", "PickupShield", "PickupPowerBullet", "PickupBounceBullet", "TeamFlag0"}) {
         GameObject* p = content.Prefab(name);
         ASSERT_NE(p, nullptr) << name;
         EXPECT_EQ(p->layer(), Layers::IgnoreRaycast);
@@ -262,8 +269,10 @@ TEST(TemplateContent, BlocksAreChecked) {
         } catch (const ContentError& e) {
             error = e.what();
         }
-        if (std::string(c.problem).empty()) EXPECT_EQ(error, "") << c.data;
-        else EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+        if (std::string(c.problem).empty())
+            EXPECT_EQ(error, "") << c.data;
+        else
+            EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     }
 }
 

@@ -27,6 +27,18 @@ TEST(NavMeshBake, FloorIsWalkableAndTheObstacleIsNot) {
     EXPECT_THROW(NavMesh::Bake(NavGeometry{}), std::runtime_error);
 }
 
+TEST(NavMeshBake, NoGoVolumeIsCutOutWithTheAgentRadius) {
+    NavGeometry g;
+    g.AddBox({0, -0.5f, 0}, kIdentity, {10, 0.5f, 10}, true);
+    g.AddNoGoBox({4, 0.1f, 4}, glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)), {1.5f, 0.1f, 1.5f});
+    auto mesh = NavMesh::Bake(g);
+    EXPECT_FALSE(mesh->SamplePosition({4, 0, 4}, 1.5f)) << "inside the volume";
+    auto edge = mesh->SamplePosition({4, 0, 4}, 4.0f);
+    ASSERT_TRUE(edge);
+    EXPECT_GT(glm::distance(*edge, glm::vec3(4, 0, 4)), 1.5f + 0.5f - 0.25f) << "kept a radius away";
+    EXPECT_TRUE(mesh->CalculatePath({0, 0, 0}, {8, 0, 8})->complete) << "the way leads round it";
+}
+
 TEST(NavMeshSample, NearestPointWithinTwoUnitsAndNotThreeUnitsOff) {
     auto mesh = Arena();
     // Find where the mesh ends towards +x (the floor edge, pulled in by the agent radius).

@@ -1,5 +1,7 @@
 #include "engine/nav/nav_geometry.h"
 
+#include <algorithm>
+
 namespace engine {
 
 void NavGeometry::AddTriangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, bool isWalkable) {
@@ -40,6 +42,40 @@ void NavGeometry::AddBox(glm::vec3 center, glm::quat rotation, glm::vec3 h, bool
             }
         }
     }
+}
+
+void NavGeometry::AddNoGoBox(glm::vec3 center, glm::quat rotation, glm::vec3 h) {
+    glm::mat3 r = glm::mat3_cast(rotation);
+    std::vector<glm::vec2> pts;
+    Volume v;
+    v.minY = v.maxY = center.y;
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f})
+            for (float sz : {-1.0f, 1.0f}) {
+                glm::vec3 p = center + r * glm::vec3(sx * h.x, sy * h.y, sz * h.z);
+                pts.emplace_back(p.x, p.z);
+                v.minY = std::min(v.minY, p.y);
+                v.maxY = std::max(v.maxY, p.y);
+            }
+    // Convex hull of the projected corners (monotone chain), counter-clockwise.
+    std::sort(pts.begin(), pts.end(),
+              [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<glm::vec2> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k - 1);
+    v.footprint = std::move(hull);
+    noGo.push_back(std::move(v));
 }
 
 }  // namespace engine

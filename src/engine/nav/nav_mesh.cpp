@@ -81,6 +81,13 @@ std::unique_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geo, const NavBakeSett
     Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
     Check(rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf),
           "compact heightfield");
+    // Before the erosion, so that agents keep their radius away from no-go volumes too.
+    for (const auto& v : geo.noGo) {
+        std::vector<float> verts;
+        for (glm::vec2 p : v.footprint) verts.insert(verts.end(), {p.x, v.minY, p.y});
+        rcMarkConvexPolyArea(&ctx, verts.data(), static_cast<int>(v.footprint.size()), v.minY - cfg.ch,
+                             v.maxY, RC_NULL_AREA, *chf);
+    }
     Check(rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf), "erode");
     Check(rcBuildDistanceField(&ctx, *chf), "distance field");
     Check(rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea), "regions");

@@ -9,7 +9,9 @@ NavAgentParams NavMeshAgent::Params() const {
     return NavAgentParams{radius, height, speed, acceleration, stoppingDistance};
 }
 
-NavCrowd* NavMeshAgent::Crowd() const { return system_ && id_ >= 0 ? system_->crowd() : nullptr; }
+NavCrowd* NavMeshAgent::Crowd() const {
+    return system_ && id_ >= 0 ? system_->crowd() : nullptr;
+}
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {
     if (NavCrowd* c = Crowd()) {
@@ -22,7 +24,9 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
     return true;
 }
 
-bool NavMeshAgent::hasPath() const { return hasDestination_; }
+bool NavMeshAgent::hasPath() const {
+    return hasDestination_;
+}
 
 float NavMeshAgent::remainingDistance() const {
     if (NavCrowd* c = Crowd()) return c->RemainingDistance(id_);

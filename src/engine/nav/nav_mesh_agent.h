@@ -11,11 +11,16 @@ namespace engine {
 class NavSystem;
 
 class NavMeshAgent : public Behaviour<NavMeshAgent> {
-public:
+  public:
     NavMeshAgent() = default;
     NavMeshAgent(const NavMeshAgent& o)
-        : Behaviour(o), speed(o.speed), acceleration(o.acceleration), angularSpeed(o.angularSpeed),
-          stoppingDistance(o.stoppingDistance), radius(o.radius), height(o.height),
+        : Behaviour(o),
+          speed(o.speed),
+          acceleration(o.acceleration),
+          angularSpeed(o.angularSpeed),
+          stoppingDistance(o.stoppingDistance),
+          radius(o.radius),
+          height(o.height),
           updateRotation(o.updateRotation) {}
 
     float speed = 3.5f;
@@ -45,7 +50,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class NavSystem;
     NavAgentParams Params() const;
     NavCrowd* Crowd() const;

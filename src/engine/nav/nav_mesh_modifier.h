@@ -6,7 +6,7 @@
 namespace engine {
 
 class NavMeshModifier : public Behaviour<NavMeshModifier> {
-public:
+  public:
     bool walkable = false;
 };
 

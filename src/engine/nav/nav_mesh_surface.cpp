@@ -18,7 +18,7 @@ NavGeometry NavMeshSurface::CollectGeometry() const {
         if (c->attachedRigidbody() || !(layerMask >> go.layer() & 1u)) continue;
         const NavMeshModifier* mod = go.GetComponentInParent<NavMeshModifier>();
         bool walkable = !mod || mod->walkable;
-        // Triggers take part only when marked as blocking (lava and other no-go volumes).
+        // Triggers take part only when marked as not walkable: lava and other no-go volumes.
         if (c->isTrigger && walkable) continue;
         const Transform& t = c->transform();
         glm::quat r = t.rotation();
@@ -26,7 +26,10 @@ NavGeometry NavMeshSurface::CollectGeometry() const {
         ShapeDesc s = c->WorldShape(t.lossyScale());
         // A sphere blocks like the box around it.
         glm::vec3 half = s.kind == ShapeDesc::Kind::Box ? s.halfExtents : glm::vec3(s.radius);
-        g.AddBox(center, r, half, walkable);
+        if (c->isTrigger)
+            g.AddNoGoBox(center, r, half);
+        else
+            g.AddBox(center, r, half, walkable);
     }
     return g;
 }
@@ -58,6 +61,8 @@ void NavMeshSurface::Start() {
     if (!baked_) Bake();
 }
 
-void NavMeshSurface::OnDisable() { app().scenes().sceneLoaded.Remove(loadedId_); }
+void NavMeshSurface::OnDisable() {
+    app().scenes().sceneLoaded.Remove(loadedId_);
+}
 
 }  // namespace engine

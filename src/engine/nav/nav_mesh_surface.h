@@ -10,7 +10,7 @@
 namespace engine {
 
 class NavMeshSurface : public Behaviour<NavMeshSurface> {
-public:
+  public:
     NavMeshSurface() = default;
     NavMeshSurface(const NavMeshSurface& o) : Behaviour(o), settings(o.settings), layerMask(o.layerMask) {}
 
@@ -27,7 +27,7 @@ public:
     void Start() override;
     void OnDisable() override;
 
-private:
+  private:
     EventId loadedId_ = 0;
     bool baked_ = false;
 };

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-NavSystem* NavSystem::Of(App& app) { return app.GetSystem<NavSystem>(); }
+NavSystem* NavSystem::Of(App& app) {
+    return app.GetSystem<NavSystem>();
+}
 
 void NavSystem::SetMesh(std::unique_ptr<NavMesh> mesh) {
     for (auto* a : agents_) a->id_ = -1;
@@ -54,8 +56,8 @@ void NavSystem::Simulate(float dt) {
         if (a->id_ < 0) continue;
         NavAgentParams p = a->Params();
         const NavAgentParams& q = crowd_->Params(a->id_);
-        if (p.speed != q.speed || p.acceleration != q.acceleration || p.stoppingDistance != q.stoppingDistance ||
-            p.radius != q.radius || p.height != q.height)
+        if (p.speed != q.speed || p.acceleration != q.acceleration ||
+            p.stoppingDistance != q.stoppingDistance || p.radius != q.radius || p.height != q.height)
             crowd_->SetParams(a->id_, p);
     }
     crowd_->Update(dt);

@@ -15,7 +15,7 @@ class App;
 class NavMeshAgent;
 
 class NavSystem : public System {
-public:
+  public:
     static NavSystem* Of(App& app);
 
     // Replaces the mesh (nullptr: none); agents move over to the new one where they stand.
@@ -31,7 +31,7 @@ public:
     void Simulate(float dt);
     void OnPhase(Phase phase) override;
 
-private:
+  private:
     friend class NavMeshAgent;
     void Register(NavMeshAgent& a);
     void Unregister(NavMeshAgent& a);

@@ -61,7 +61,8 @@ void CheckValue(const Json& schema, const Json& v, const std::string& where, con
     } else if (type == "color") {
         bool hex = v.is_string() && (v.get<std::string>().size() == 7 || v.get<std::string>().size() == 9) &&
                    v.get<std::string>()[0] == '#';
-        if (!hex && !IsNumberArray(v, 3) && !IsNumberArray(v, 4)) Fail(at, "expected \"#RRGGBB\" or [r, g, b, a]");
+        if (!hex && !IsNumberArray(v, 3) && !IsNumberArray(v, 4))
+            Fail(at, "expected \"#RRGGBB\" or [r, g, b, a]");
     } else if (type == "ref") {
         if (v.is_null()) return;
         if (!v.is_string() || v.get<std::string>().size() < 2 || v.get<std::string>()[0] != '#')
@@ -138,7 +139,8 @@ void RegisterDataBlockKind() {
         for (auto& [path, id] : refs) {
             if (id.rfind("template:", 0) == 0) {
                 std::string name = id.substr(9);
-                if (!content->HasTemplate(name)) throw ContentError(r.Where("data") + "." + path + ": no template named \"" + name + "\"");
+                if (!content->HasTemplate(name))
+                    throw ContentError(r.Where("data") + "." + path + ": no template named \"" + name + "\"");
                 continue;
             }
             b->refs_.emplace_back(path, nullptr);

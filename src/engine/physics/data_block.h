@@ -12,7 +12,7 @@
 namespace engine {
 
 class DataBlock : public Behaviour<DataBlock> {
-public:
+  public:
     std::string kind;
     Json data;
 
@@ -28,7 +28,7 @@ public:
     static std::vector<std::pair<std::string, std::string>> Check(const Json& schema, const Json& data,
                                                                   const std::string& where);
 
-private:
+  private:
     friend void RegisterDataBlockKind();
     std::vector<std::pair<std::string, engine::Ref<GameObject>>> refs_;
 };

@@ -31,12 +31,12 @@ glm::vec3 Rigidbody::velocity() const {
 
 void Rigidbody::SetVelocity(glm::vec3 v) {
     Collider* c = Driver();
-    if (!c)
-        velocity_ = v;
-    else {
-        c->system_->Sync(*c);  // the body takes velocity only once it is dynamic
-        c->system_->world().SetLinearVelocity(c->body(), v);
+    if (!c) {
+        velocity_ = v;  // given to the body when it comes
+        return;
     }
+    c->system_->Sync(*c);  // the body takes velocity only once it is dynamic
+    c->system_->world().SetLinearVelocity(c->body(), v);
 }
 
 glm::vec3 Rigidbody::angularVelocity() const {
@@ -46,12 +46,12 @@ glm::vec3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(glm::vec3 w) {
     Collider* c = Driver();
-    if (!c)
+    if (!c) {
         angularVelocity_ = w;
-    else {
-        c->system_->Sync(*c);
-        c->system_->world().SetAngularVelocity(c->body(), w);
+        return;
     }
+    c->system_->Sync(*c);
+    c->system_->world().SetAngularVelocity(c->body(), w);
 }
 
 }  // namespace engine
