@@ -57,7 +57,7 @@ TEST_F(ContentFixture, TemplatesAreBuiltByNameAndCopiedWithTheirReferences) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->layer(), Layers::Player);
-    EXPECT_EQ(a->name(), "Tank");
+    EXPECT_EQ(a->name(), "Tank(Clone)");
     auto* ta = a->GetComponentInChildren<Turret>();
     auto* tb = b->GetComponentInChildren<Turret>();
     EXPECT_FLOAT_EQ(ta->speed, 2.5f);
