@@ -13,6 +13,7 @@
 #include "engine/physics/physics_kinds.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "match/match_kinds.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Match {
         RegisterPhysicsKinds();
         RegisterNavKinds();
         RegisterDataBlockKind();
+        game::RegisterMatchKinds();
         AppOptions o;
         o.contentDir = RF_CONTENT_DIR;
         o.clock = clock;

@@ -18,6 +18,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "match/match_kinds.h"
 #include "engine/recorder.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ struct ArenaApp : enginetest::TestApp {
         RegisterPhysicsKinds();
         RegisterNavKinds();
         RegisterDataBlockKind();
+        game::RegisterMatchKinds();
         AppOptions o;
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
