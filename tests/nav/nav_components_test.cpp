@@ -57,8 +57,11 @@ TEST(NavComponents, SurfaceBakesAtItsFirstFrameFromStaticColliders) {
     EXPECT_FALSE(t.nav->SamplePosition({0, 3, -2}, 0.5f)) << "wall top";
     EXPECT_FALSE(t.nav->SamplePosition({-5, 0, 6}, 1.0f)) << "lava under a non-walkable modifier";
     auto geo = t.surface->CollectGeometry();
-    EXPECT_EQ(geo.triangleCount(), 24u) << "floor and wall; the tank's body has a rigidbody";
+    EXPECT_EQ(geo.triangleCount(), 24u) << "floor and wall";
     EXPECT_EQ(geo.noGo.size(), 1u);
+    t.app->Destroy(&t.surface->gameObject());
+    t.Frames(1);
+    EXPECT_EQ(t.nav->mesh(), nullptr) << "the mesh went with its arena";
 }
 
 TEST(NavComponents, AgentAddedAtRunTimeGoesBehindTheWallAndStops) {

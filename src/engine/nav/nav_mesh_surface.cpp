@@ -41,7 +41,9 @@ bool NavMeshSurface::Bake() {
         return false;
     }
     try {
-        ns->SetMesh(NavMesh::Bake(CollectGeometry(), settings));
+        auto mesh = NavMesh::Bake(CollectGeometry(), settings);
+        mine_ = mesh.get();
+        ns->SetMesh(std::move(mesh));
         baked_ = true;
         return true;
     } catch (const std::exception& e) {
@@ -51,6 +53,10 @@ bool NavMeshSurface::Bake() {
 }
 
 void NavMeshSurface::OnEnable() {
+    if (baked_) {
+        Bake();  // back after being disabled
+        return;
+    }
     // Every object of the scene is enabled when the scene-loaded event comes.
     loadedId_ = app().scenes().sceneLoaded.Add([this](const Scene&) {
         if (!baked_) Bake();
@@ -63,6 +69,10 @@ void NavMeshSurface::Start() {
 
 void NavMeshSurface::OnDisable() {
     app().scenes().sceneLoaded.Remove(loadedId_);
+    // The mesh goes with its arena.
+    NavSystem* ns = NavSystem::Of(app());
+    if (ns && mine_ && ns->mesh() == mine_) ns->SetMesh(nullptr);
+    mine_ = nullptr;
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // Bakes the App's navigation mesh from the static colliders of the loaded scene once the scene
 // is built (or at its first frame when added later), and on request. Solid colliders are floor
-// or obstacles; triggers count only under a non-walkable NavMeshModifier.
+// or obstacles; triggers count only under a non-walkable NavMeshModifier. The mesh is taken
+// away again when the surface is disabled or destroyed (its arena unloaded).
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/nav/nav_mesh.h"
@@ -30,6 +31,7 @@ class NavMeshSurface : public Behaviour<NavMeshSurface> {
   private:
     EventId loadedId_ = 0;
     bool baked_ = false;
+    const NavMesh* mine_ = nullptr;  // the mesh this surface gave the navigation system
 };
 
 }  // namespace engine
