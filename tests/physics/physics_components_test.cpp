@@ -74,6 +74,23 @@ TEST(PhysicsComponents, KinematicTankEnteringStaticLavaTellsBothObjects) {
     EXPECT_GT(tank->transform().position().x, 2.5f) << "MovePosition moved the transform";
 }
 
+TEST(PhysicsComponents, DrivenDynamicTankIsHeldByAWallAndStaysOnTheFloor) {
+    PhysicsApp t;
+    t.Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    t.Box("Wall", {4, 1.5f, 0}, {1, 3, 10});
+    GameObject* tank = t.Box("Tank", {0, 0.5f, 0}, {1.6f, 1, 2}, 8);
+    auto* rb = tank->AddComponent<Rigidbody>();
+    rb->freezeRotation = true;
+    rb->mass = 10;
+    tank->AddComponent<Driver>()->speed = 8;
+    t.Frames(180);
+    glm::vec3 p = tank->transform().position();
+    EXPECT_LT(p.x, 3.5f - 0.8f + 0.1f) << "against the wall's face, not through it";
+    EXPECT_GT(p.x, 2.2f);
+    EXPECT_NEAR(p.y, 0.5f, 0.05f);
+    EXPECT_NEAR(glm::angle(tank->transform().rotation()), 0.0f, 1e-3f);
+}
+
 TEST(PhysicsComponents, DynamicSphereTriggerFliesThroughAWallWithEnterAndStay) {
     PhysicsApp t;
     auto* wallLog = t.Box("Wall", {4, 1, 0}, {1, 2, 4})->AddComponent<TriggerLog>();

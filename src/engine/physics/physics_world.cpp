@@ -93,8 +93,10 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btDefaultMotionState> motion;
         std::unique_ptr<btRigidBody> body;
-        bool pendingMove = false;  // dynamic bodies: pose applied at the next step
+        bool pendingMove = false;  // dynamic bodies: pose reached during the next step
         btTransform pendingPose;
+        bool moving = false;  // in a step that drives it to pendingPose
+        btVector3 velocityBeforeMove;
     };
 
     btDefaultCollisionConfiguration config;
@@ -409,9 +411,36 @@ Bounds PhysicsWorld::GetBounds(BodyId id) const {
 }
 
 void PhysicsWorld::Step(float dt) {
-    for (auto& s : impl_->slots)
-        if (s.alive && s.pendingMove) impl_->Place(s, s.pendingPose);
+    // A dynamic body asked to move is driven there by the velocity that covers the distance in
+    // this step, so the solver stops it at walls instead of pushing it out of them afterwards;
+    // its own velocity comes back after the step.
+    for (auto& s : impl_->slots) {
+        if (!s.alive || !s.pendingMove) continue;
+        s.pendingMove = false;
+        btRigidBody& b = *s.body;
+        if (dt <= 0.0f || !s.inWorld) {
+            impl_->Place(s, s.pendingPose);
+            continue;
+        }
+        btTransform t = b.getWorldTransform();
+        t.setRotation(s.pendingPose.getRotation());
+        b.setWorldTransform(t);
+        b.setInterpolationWorldTransform(t);
+        s.velocityBeforeMove = b.getLinearVelocity();
+        btVector3 v = (s.pendingPose.getOrigin() - t.getOrigin()) / dt;
+        // Keep what gravity has built up when the move itself is level.
+        if (std::abs(v.y()) < 1e-6f) v.setY(s.velocityBeforeMove.y());
+        b.setLinearVelocity(v);
+        s.moving = true;
+    }
     if (dt > 0.0f) impl_->world.stepSimulation(dt, 0);
+    for (auto& s : impl_->slots) {
+        if (!s.alive || !s.moving) continue;
+        s.moving = false;
+        btVector3 v = s.velocityBeforeMove;
+        v.setY(s.body->getLinearVelocity().y());
+        s.body->setLinearVelocity(v);
+    }
     impl_->CollectTriggerOverlaps();
 }
 

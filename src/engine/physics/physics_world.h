@@ -46,7 +46,8 @@ class PhysicsWorld {
     // Places the body at once (queries see it immediately); velocities are kept.
     void Teleport(BodyId id, glm::vec3 position, glm::quat rotation);
     // Moves the body to the pose during the next step: a kinematic body sweeps there with the
-    // matching velocity, so it pushes dynamic bodies and meets triggers on the way.
+    // matching velocity, so it pushes dynamic bodies and meets triggers on the way; a dynamic
+    // body is driven there for one step and stops short at whatever it collides with.
     void MoveTo(BodyId id, glm::vec3 position, glm::quat rotation);
     glm::vec3 Position(BodyId id) const;
     glm::quat Rotation(BodyId id) const;
