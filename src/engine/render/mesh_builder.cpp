@@ -76,6 +76,10 @@ void MeshBuilder::Tube(glm::vec2 xy, float z0, float z1, float r0, float r1, int
     }
 }
 
+void MeshBuilder::Vertex(const MeshVertex& v) {
+    mesh_.vertices.push_back(v);
+}
+
 MeshPtr MeshBuilder::Build() {
     mesh_.ComputeBounds();
     return std::make_shared<const Mesh>(std::move(mesh_));
@@ -269,6 +273,49 @@ MeshPtr Crate() {
         b.Box({0, 0, s * 0.46f}, {0.2f, 0.96f, 0.04f}, kShade);
     }
     return b.Build();
+}
+
+MeshPtr Box() {
+    MeshBuilder b("Box");
+    b.Box({0, 0, 0}, {1, 1, 1}, kWhite);
+    return b.Build();
+}
+
+namespace {
+// Turns a mesh built along Y onto another axis (0 = X, 2 = Z).
+MeshPtr AlongAxis(const Mesh& m, int axis, const char* name) {
+    MeshBuilder out(name);
+    auto turn = [axis](glm::vec3 v) {
+        if (axis == 0) return glm::vec3(v.y, -v.x, v.z);
+        if (axis == 2) return glm::vec3(v.x, -v.z, v.y);
+        return v;
+    };
+    for (size_t i = 0; i + 2 < m.vertices.size(); i += 3)
+        out.Tri(turn(m.vertices[i].position), turn(m.vertices[i + 1].position),
+                turn(m.vertices[i + 2].position), m.vertices[i].color);
+    return out.Build();
+}
+}  // namespace
+
+MeshPtr Cylinder(int axis) {
+    MeshBuilder b("Cylinder");
+    b.Prism(RegularPolygon(12, 0.5f), -0.5f, 0.5f, kWhite);
+    return AlongAxis(*b.Build(), axis, "Cylinder");
+}
+
+MeshPtr Capsule(int axis) {
+    MeshBuilder b("Capsule");
+    b.Prism(RegularPolygon(10, 0.5f), -0.25f, 0.25f, kWhite);
+    MeshBuilder cap("");
+    cap.Prism(RegularPolygon(10, 0.5f), 0.25f, 0.5f, kWhite, 0.75f);
+    Mesh top = *cap.Build();
+    for (const auto& v : top.vertices) b.Vertex(v);            // the top cap
+    for (size_t i = 0; i + 2 < top.vertices.size(); i += 3) {  // and its mirror image below
+        auto down = [](glm::vec3 p) { return glm::vec3(p.x, -p.y, p.z); };
+        b.Tri(down(top.vertices[i].position), down(top.vertices[i + 1].position),
+              down(top.vertices[i + 2].position), kWhite);
+    }
+    return AlongAxis(*b.Build(), axis, "Capsule");
 }
 
 MeshPtr ByName(std::string_view name) {

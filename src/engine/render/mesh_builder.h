@@ -24,6 +24,7 @@ class MeshBuilder {
                glm::vec3 offset = {0, 0, 0});
     // A cylinder or cone along +Z from z0 to z1 around (x, y), with `sides` faces.
     void Tube(glm::vec2 xy, float z0, float z1, float r0, float r1, int sides, glm::vec4 color);
+    void Vertex(const MeshVertex& v);  // appends one vertex of a triangle being copied
     MeshPtr Build();
 
   private:
@@ -48,6 +49,11 @@ MeshPtr PickupShield();
 MeshPtr PickupAmmo();
 MeshPtr Crate();
 MeshPtr Sphere();  // low-poly, radius 0.5
+// Unit primitives for content that gives sizes: a 1 x 1 x 1 box, and cylinders and capsules
+// one unit long and one unit across along the named axis.
+MeshPtr Box();
+MeshPtr Cylinder(int axis);
+MeshPtr Capsule(int axis);
 // A stock mesh by name ("TankBody", "Wall", ...), or nullptr.
 MeshPtr ByName(std::string_view name);
 }  // namespace meshes

@@ -11,6 +11,7 @@ class MeshRenderer final : public Behaviour<MeshRenderer> {
   public:
     MeshPtr mesh;
     MaterialPtr material;
+    glm::vec3 size{1, 1, 1};  // scales the mesh inside the object (unit primitives given a size)
 
     void SetMaterial(MaterialPtr m) { material = std::move(m); }
     void OnEnable() override;

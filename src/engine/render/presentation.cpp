@@ -5,6 +5,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/app.h"
 #include "engine/input/input_system.h"
+#include "engine/render/block_binder.h"
 #include "engine/render/render_system.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/font.h"
@@ -66,6 +67,7 @@ std::string InstallPresentation(App& app, const PresentationOptions& options) {
     }
     UiSystem::Of(app);
     Tweens::Of(app);
+    BlockBinder::Of(app);
     if (!app.GetSystem<AudioSystem>())
         app.AddSystem(std::make_unique<AudioSystem>(app, options.sound && !options.headless));
     if (auto& audio = AudioSystem::Of(app); !audio.fallbackReason().empty())

@@ -71,7 +71,8 @@ void RenderSystem::DrawFrame() {
             GameObject& go = mr->gameObject();
             if (!mr->mesh || !mr->material || !go.activeInHierarchy() || !cam->ShowsLayer(go.layer()))
                 continue;
-            draws.push_back({mr->mesh.get(), mr->mesh, mr->material.get(), go.transform().localToWorld()});
+            draws.push_back({mr->mesh.get(), mr->mesh, mr->material.get(),
+                             glm::scale(go.transform().localToWorld(), mr->size)});
         }
         renderer_->DrawMeshes(viewProj, cam->transform().position(), lighting, draws, app_.time().time);
         UiDrawList additive, blended;
