@@ -84,3 +84,43 @@ TEST(StockMeshes, EveryMeshIsFiniteTrianglesWithUnitNormals) {
 
 }  // namespace
 }  // namespace engine
+
+#include "engine/render/material_tweens.h"
+#include "engine/window/sdl_device.h"
+
+namespace engine {
+namespace {
+
+TEST(MaterialTweens, FadeAFloatAndEndWithTheMaterial) {
+    AppOptions o;
+    auto clock = std::make_shared<ManualClock>();
+    o.clock = clock;
+    App app(o);
+    AppScope scope(app);
+    auto m = MakeMaterial("Shop Background", {1, 1, 1, 1});
+    DoFloat(app, m, "_Lerp_Fade_1", 1, 0.25f).SetEase(Ease::Linear);
+    app.StepFrames(1 + 15);
+    EXPECT_NEAR(m->GetFloat("_Lerp_Fade_1"), 1, 1e-4);
+    // Killed by the material as its target; a tween of a dropped material just ends.
+    DoFloat(app, m, "_Lerp_Fade_1", 0, 0.25f);
+    EXPECT_EQ(Tweens::Of(app).Kill(m.get()), 1);
+    auto gone = MakeMaterial("Gone", {1, 1, 1, 1});
+    DoColor(app, gone, {0, 0, 0, 1}, 1);
+    gone.reset();
+    app.StepFrames(3);
+    EXPECT_EQ(Tweens::Of(app).activeCount(), 0u);
+}
+
+TEST(DesktopDevice, OpensOnlyWebAndMailAddresses) {
+    struct Case {
+        const char* url;
+        bool ok;
+    };
+    for (Case c : {Case{"https://play.example/store?id=1", true}, Case{"HTTP://example.org", true},
+                   Case{"mailto:help@example.org", true}, Case{"file:///etc/passwd", false},
+                   Case{"javascript:alert(1)", false}, Case{"https://x\n--flag", false}, Case{"", false}})
+        EXPECT_EQ(SdlDevice::IsOpenableUrl(c.url), c.ok) << c.url;
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/audio/audio_device.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <SDL.h>
@@ -63,6 +65,16 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool forceSilent, std
         if (reason) *reason = "sound switched off";
         return MakeSilentAudioDevice(mixer);
     }
+#ifdef __linux__
+    // Without sound hardware or a sound server, ALSA only fails noisily: skip straight to silence.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    bool server = runtime && (std::filesystem::exists(std::string(runtime) + "/pulse/native") ||
+                              std::filesystem::exists(std::string(runtime) + "/pipewire-0"));
+    if (!std::getenv("SDL_AUDIODRIVER") && !server && !std::filesystem::exists("/dev/snd")) {
+        if (reason) *reason = "no sound hardware";
+        return MakeSilentAudioDevice(mixer);
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (reason) *reason = std::string("no audio subsystem: ") + SDL_GetError();
         return MakeSilentAudioDevice(mixer);

@@ -7,8 +7,8 @@ namespace engine {
 
 class SdlDevice final : public Device {
   public:
-    // Opens only http, https and mailto addresses (anything else is refused and logged by the
-    // caller through the return value of IsOpenableUrl).
+    // Opens only http, https and mailto addresses without control characters; anything else
+    // is recorded in openedUrls but not handed to the system.
     void OpenURL(const std::string& url) override;
     void SetClipboard(const std::string& text) override;
     std::string GetClipboard() const override;
