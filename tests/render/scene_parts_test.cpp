@@ -1,12 +1,14 @@
-// Particle systems and stock meshes, without a GL context.
+// Particle systems, stock meshes, material tweens and the desktop device, without a GL context.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
 #include "engine/core/clock.h"
+#include "engine/render/material_tweens.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/particle_system.h"
+#include "engine/window/sdl_device.h"
 
 namespace engine {
 namespace {
@@ -84,9 +86,6 @@ TEST(StockMeshes, EveryMeshIsFiniteTrianglesWithUnitNormals) {
 
 }  // namespace
 }  // namespace engine
-
-#include "engine/render/material_tweens.h"
-#include "engine/window/sdl_device.h"
 
 namespace engine {
 namespace {

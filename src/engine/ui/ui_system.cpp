@@ -43,7 +43,7 @@ UiSystem::UiSystem(App& app) : app_(app), sprites_(SpriteAtlas::Default()), font
 
 void UiSystem::OnPhase(Phase phase) {
     if (phase == Phase::FrameStart) {
-        Layout();
+        Layout(false);  // rectangles for routing; the frame's picture is built after LateUpdate
         Route(InputSystem::InputOf(app_));
     } else if (phase == Phase::AfterLateUpdate) {
         Layout();
@@ -59,10 +59,11 @@ void UiSystem::OnDestroyed(GameObject& object) {
     }
 }
 
-void UiSystem::Layout() {
+void UiSystem::Layout(bool draw) {
+    drawing_ = draw;
     screen_ = Screen::Size(app_);
     camera_ = Camera::Main(app_);
-    drawList_.Clear();
+    if (draw) drawList_.Clear();
     targets_.clear();
     std::vector<Canvas*> roots;
     for (Canvas* c : ComponentRegistry<Canvas>::Of(app_).items()) {
@@ -174,9 +175,11 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
     for (int i = 0; i < graphicCount; ++i) {
         Graphic* graphic = graphics[i];
         if (!graphic->enabled()) continue;
-        drawList_.SetState(state.world, state.clipped, state.clip);
-        ctx.stateTint = graphic->stateTint;
-        if (state.alpha > 0) graphic->Populate(ctx);
+        if (drawing_ && state.alpha > 0) {
+            drawList_.SetState(state.world, state.clipped, state.clip);
+            ctx.stateTint = graphic->stateTint;
+            graphic->Populate(ctx);
+        }
         target = target || graphic->raycastTarget;
     }
     if (rt && target && state.blocks && state.interactable)

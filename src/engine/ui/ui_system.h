@@ -32,8 +32,8 @@ class UiSystem final : public System {
     // Pixels a pointer must move from its press before a drag begins ("ui.drag_threshold").
     float dragThreshold = 10;
 
-    // Lays out every canvas and rebuilds the draw list and the input targets.
-    void Layout();
+    // Lays out every canvas and rebuilds the input targets and, with `draw`, the draw list.
+    void Layout(bool draw = true);
     const UiDrawList& drawList() const { return drawList_; }
     // The topmost element taking input at a screen pixel, or nullptr.
     GameObject* Raycast(glm::vec2 pixel);
@@ -82,6 +82,7 @@ class UiSystem final : public System {
     Ref<GameObject> focus_;
     glm::vec2 screen_{0};
     Camera* camera_ = nullptr;
+    bool drawing_ = true;
 };
 
 }  // namespace engine
