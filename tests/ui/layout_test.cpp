@@ -155,6 +155,16 @@ TEST_F(Layout, ScreenPointsMapIntoAWorldCanvasThroughTheCamera) {
     EXPECT_NEAR(right.z, 10, 1e-3);
     glm::vec3 back = cam->GetComponent<Camera>()->ScreenToWorldPoint({right.x, right.y, 10}, {1920, 1080});
     EXPECT_NEAR(back.x, 0.5f, 1e-3);
+
+    // A world canvas on a layer the camera hides is neither drawn nor hit.
+    Image* fill = CreatePanel(world->transform(), "Fill", {200, 50}, {1, 1, 1, 1});
+    ui->Layout();
+    EXPECT_EQ(ui->drawList().quadCount(), 1u);
+    EXPECT_EQ(ui->Raycast({960, 540}), &fill->gameObject());
+    cam->GetComponent<Camera>()->cullingMask &= ~(1u << world->layer());
+    ui->Layout();
+    EXPECT_EQ(ui->drawList().quadCount(), 0u);
+    EXPECT_EQ(ui->Raycast({960, 540}), nullptr);
 }
 
 }  // namespace

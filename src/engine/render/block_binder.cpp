@@ -90,6 +90,7 @@ void BindLight(App& app, GameObject& go, const Json& d) {
 // A world canvas under the block's object, 100 canvas units to one world unit.
 GameObject* WorldCanvas(GameObject& go, glm::vec2 size, bool faceCamera) {
     GameObject* canvas = CreateCanvas(go.app(), go.name() + " Canvas", Canvas::RenderMode::World);
+    canvas->SetLayer(go.layer());
     canvas->transform().SetParent(&go.transform(), false);
     canvas->transform().localScale = glm::vec3(0.01f);
     RectOf(*canvas).sizeDelta = size;

@@ -83,6 +83,7 @@ void UiSystem::Layout(bool draw) {
         if (!rt) rt = go.AddComponent<RectTransform>();
         VisitState state;
         if (c->renderMode == Canvas::RenderMode::World) {
+            if (camera_ && !camera_->ShowsLayer(go.layer())) continue;  // culled with its layer
             state.world = true;
             glm::vec2 size = rt->sizeDelta;
             rt->SetResolvedRect({-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y});
