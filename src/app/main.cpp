@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/client_options.h"
+#include "app/client_setup.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 
@@ -40,8 +42,10 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(ao.dataDir, ec);
 
+    app::RegisterAllKinds();
     engine::App app(ao);
     g_app = &app;
+    app::InstallSimulation(app);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -63,10 +67,16 @@ int main(int argc, char** argv) {
                      app.scenes().sceneCountInBuildSettings());
         return 2;
     }
+    app.scenes().sceneLoaded.Add([&app](const engine::Scene& s) {
+        app.log().Info("scene " + std::to_string(s.buildIndex) + " \"" + s.name + "\" loaded with " +
+                       std::to_string(app.scenes().GetRootGameObjects().size()) + " root objects");
+    });
     auto load = app.scenes().LoadScene(opt.scene);
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
+            // Frames wait for a scene file being read, so a run's frame count means game time.
+            while (app.scenes().isReading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             manual->Advance(1.0 / 60);
             app.Step();
             if (load && load->isDone() && !load->error().empty()) return 1;

@@ -7,18 +7,16 @@
 #include <set>
 #include <thread>
 
+#include "app/client_setup.h"
 #include "engine/core/app.h"
 #include "engine/core/layers.h"
-#include "engine/nav/nav_kinds.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/physics/data_block.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/box_collider.h"
-#include "engine/physics/data_block.h"
-#include "engine/physics/physics_kinds.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
-#include "match/match_kinds.h"
 #include "engine/recorder.h"
 
 namespace engine {
@@ -26,17 +24,13 @@ namespace {
 
 struct ArenaApp : enginetest::TestApp {
     static AppOptions Options() {
-        RegisterPhysicsKinds();
-        RegisterNavKinds();
-        RegisterDataBlockKind();
-        game::RegisterMatchKinds();
+        app::RegisterAllKinds();
         AppOptions o;
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
     }
     ArenaApp() : TestApp(Options()) {
-        InstallPhysics(*app);
-        InstallNavigation(*app);
+        app::InstallSimulation(*app);
     }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);
