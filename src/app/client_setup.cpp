@@ -4,6 +4,7 @@
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
+#include "engine/render/presentation_kinds.h"
 #include "match/match_kinds.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void RegisterAllKinds() {
     engine::RegisterPhysicsKinds();
     engine::RegisterNavKinds();
     engine::RegisterDataBlockKind();
+    engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
 }
 

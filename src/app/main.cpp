@@ -10,6 +10,8 @@
 #include "app/client_setup.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
+#include "engine/render/gallery.h"
+#include "engine/render/presentation.h"
 
 namespace {
 
@@ -71,7 +73,18 @@ int main(int argc, char** argv) {
         app.log().Info("scene " + std::to_string(s.buildIndex) + " \"" + s.name + "\" loaded with " +
                        std::to_string(app.scenes().GetRootGameObjects().size()) + " root objects");
     });
-    auto load = app.scenes().LoadScene(opt.scene);
+    engine::PresentationOptions po;
+    po.headless = opt.headless;
+    po.screenshotPath = opt.screenshot;
+    po.screenshotFrame = opt.frames > 0 ? opt.frames : 1;
+    po.sound = !app.settings().GetBool("audio.mute", false);
+    if (std::string err = engine::InstallPresentation(app, po); !err.empty()) {
+        std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+        if (!opt.screenshot.empty()) return 1;
+    }
+    std::shared_ptr<engine::SceneLoadOperation> load;
+    if (opt.gallery) engine::BuildGallery(app);
+    else load = app.scenes().LoadScene(opt.scene);
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
@@ -85,7 +98,7 @@ int main(int argc, char** argv) {
     } else {
         app.time().targetFrameRate = 60;
         app.Run(opt.frames);
-        if (load->isDone() && !load->error().empty()) return 1;
+        if (load && load->isDone() && !load->error().empty()) return 1;
     }
     g_app = nullptr;
     return 0;
