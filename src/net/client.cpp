@@ -122,6 +122,8 @@ void Client::SendOutgoingCommands() {
 
 void Client::Service() {
     if (!transport_) return;
+    // What the game queued since the last frame leaves first, so an in-process relay answers at once.
+    SendOutgoingCommands();
     if (offline_) offline_->Tick();
     TransportEvent e;
     while (transport_ && transport_->Poll(e)) OnTransportEvent(e);
