@@ -100,9 +100,14 @@ void EnetRelayHost::Run(const std::atomic<bool>& stop) {
         }
     }
     core_->DisconnectAll(net::DisconnectCause::ServerShutdown);
-    // Give the disconnect notices a moment to leave.
-    auto until = Clock::now() + std::chrono::milliseconds(300);
-    while (Clock::now() < until && host_->connectedPeers > 0) Pump(10);
+    // Give the disconnect notices a moment to leave and be acknowledged.
+    auto until = Clock::now() + std::chrono::milliseconds(500);
+    auto busy = [this] {
+        for (size_t i = 0; i < host_->peerCount; ++i)
+            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return true;
+        return false;
+    };
+    while (Clock::now() < until && busy()) Pump(5);
 }
 
 }  // namespace relay

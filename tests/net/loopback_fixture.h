@@ -12,20 +12,21 @@ namespace net::test {
 struct RawPeer {
     std::unique_ptr<Transport> transport;
     std::vector<ServerMessage> received;
-    bool closed = false;
+    bool connected = false, closed = false;
     DisconnectCause cause = DisconnectCause::None;
 
     RawPeer(std::unique_ptr<Transport> t, const std::string& address, bool hello = true)
         : transport(std::move(t)) {
         transport->Connect(address);
-        if (hello) {
-            c2s::Hello h;
-            h.appId = "rivetfall-test";
-            h.appVersion = "1.0";
-            h.nickname = "raw";
-            h.region = "eu";
-            Send(h);
-        }
+        if (hello) Hello();
+    }
+    void Hello() {
+        c2s::Hello h;
+        h.appId = "rivetfall-test";
+        h.appVersion = "1.0";
+        h.nickname = "raw";
+        h.region = "eu";
+        Send(h);
     }
     void Send(const ClientMessage& m) { SendBytes(kReliableChannel, Encode(m)); }
     void SendBytes(uint8_t channel, Bytes b) {
@@ -35,6 +36,7 @@ struct RawPeer {
     void Poll() {
         TransportEvent e;
         while (transport->Poll(e)) {
+            if (e.kind == TransportEvent::Kind::Connected) connected = true;
             if (e.kind == TransportEvent::Kind::Received)
                 received.push_back(DecodeServerMessage(e.data.data(), e.data.size()));
             if (e.kind == TransportEvent::Kind::Disconnected) closed = true, cause = e.cause;
