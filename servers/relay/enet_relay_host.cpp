@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -13,8 +14,8 @@
 namespace relay {
 
 EnetRelayHost::EnetRelayHost(const std::string& address, net::RelayConfig config, size_t maxPeers,
-                             double tickSeconds)
-    : tickSeconds_(tickSeconds) {
+                             double tickSeconds, double pumpSeconds)
+    : tickSeconds_(tickSeconds), pumpSeconds_(pumpSeconds) {
     net::EnsureEnetInitialized();
     std::string hostName;
     uint16_t port = 0;
@@ -45,6 +46,15 @@ void EnetRelayHost::Send(net::PeerId peer, uint8_t channel, const net::Bytes& me
     uint32_t flags = channel == net::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* packet = enet_packet_create(message.data(), message.size(), flags);
     if (enet_peer_send(it->second, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void EnetRelayHost::SendMany(const std::vector<net::PeerId>& peers, uint8_t channel,
+                             const net::Bytes& message) {
+    uint32_t flags = channel == net::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* packet = enet_packet_create(message.data(), message.size(), flags);
+    for (net::PeerId id : peers)
+        if (auto it = peers_.find(id); it != peers_.end()) enet_peer_send(it->second, channel, packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void EnetRelayHost::Disconnect(net::PeerId peer, net::DisconnectCause cause) {
@@ -90,14 +100,20 @@ void EnetRelayHost::Pump(int timeoutMs) {
 void EnetRelayHost::Run(const std::atomic<bool>& stop) {
     using Clock = std::chrono::steady_clock;
     auto nextTick = Clock::now();
+    const auto pumpEvery =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pumpSeconds_));
     while (!stop.load(std::memory_order_relaxed)) {
-        Pump(2);
+        auto started = Clock::now();
+        Pump(0);
         if (Clock::now() >= nextTick) {
             core_->Tick();
             enet_host_flush(host_);
             nextTick = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(tickSeconds_));
         }
+        // Each pass over the host visits every peer: under load, wait a little and take a batch.
+        auto next = started + pumpEvery;
+        if (Clock::now() < next) std::this_thread::sleep_until(next);
     }
     core_->DisconnectAll(net::DisconnectCause::ServerShutdown);
     // Give the disconnect notices a moment to leave and be acknowledged.

@@ -16,7 +16,9 @@ namespace relay {
 class EnetRelayHost : public net::RelaySink {
   public:
     // Binds `address` (throws std::runtime_error when it cannot).
-    EnetRelayHost(const std::string& address, net::RelayConfig config, size_t maxPeers, double tickSeconds);
+    // `pumpSeconds`: shortest time between two passes over the host, so that busy hosts batch their work.
+    EnetRelayHost(const std::string& address, net::RelayConfig config, size_t maxPeers, double tickSeconds,
+                  double pumpSeconds);
     ~EnetRelayHost() override;
     // Serves until `stop` turns true, then tells every peer the relay is shutting down.
     void Run(const std::atomic<bool>& stop);
@@ -25,6 +27,7 @@ class EnetRelayHost : public net::RelaySink {
 
     void Send(net::PeerId peer, uint8_t channel, const net::Bytes& message) override;
     void Disconnect(net::PeerId peer, net::DisconnectCause cause) override;
+    void SendMany(const std::vector<net::PeerId>& peers, uint8_t channel, const net::Bytes& message) override;
 
   private:
     void Pump(int timeoutMs);
@@ -32,7 +35,7 @@ class EnetRelayHost : public net::RelaySink {
     std::unique_ptr<net::RelayCore> core_;
     std::unordered_map<net::PeerId, ENetPeer*> peers_;
     net::PeerId next_ = 1;
-    double tickSeconds_;
+    double tickSeconds_, pumpSeconds_;
 };
 
 }  // namespace relay

@@ -1,7 +1,7 @@
 // rivetfall-relay: serves one or more regions over UDP until SIGTERM or SIGINT.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -31,16 +31,24 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    // Regions that share an address share one host.
-    std::map<std::string, std::vector<std::string>> byAddress;
-    for (auto& r : settings.regions) byAddress[r.address].push_back(r.code);
+    // Regions that share an address share one host; port 0 gives each region a free port of its own.
+    std::vector<std::pair<std::string, std::vector<std::string>>> byAddress;
+    for (auto& r : settings.regions) {
+        bool anyPort = r.address.ends_with(":0");
+        auto it =
+            std::find_if(byAddress.begin(), byAddress.end(), [&](auto& b) { return b.first == r.address; });
+        if (anyPort || it == byAddress.end())
+            byAddress.push_back({r.address, {r.code}});
+        else
+            it->second.push_back(r.code);
+    }
     std::vector<std::unique_ptr<relay::EnetRelayHost>> hosts;
     try {
         for (auto& [address, codes] : byAddress) {
             net::RelayConfig config = settings.core;
             config.regions = codes;
-            hosts.push_back(std::make_unique<relay::EnetRelayHost>(address, config, settings.maxPeersPerHost,
-                                                                   settings.tickSeconds));
+            hosts.push_back(std::make_unique<relay::EnetRelayHost>(
+                address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
             auto colon = address.rfind(':');
             for (auto& code : codes)
                 spdlog::info("region {} listening on {}:{}", code, address.substr(0, colon),

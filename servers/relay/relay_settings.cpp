@@ -62,6 +62,9 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         Read(*limits, "max_players_per_room", out.core.maxPlayersPerRoom);
         Read(*limits, "messages_per_second", out.core.messagesPerSecond);
         Read(*limits, "message_burst", out.core.messageBurst);
+        double pumpMs = out.pumpSeconds * 1000;
+        Read(*limits, "pump_ms", pumpMs);
+        out.pumpSeconds = pumpMs / 1000.0;
         if (maxPeers <= 0 || maxRooms <= 0 || maxCached <= 0)
             throw std::runtime_error(path + ": limits must be positive");
         out.maxPeersPerHost = static_cast<size_t>(maxPeers);
@@ -77,7 +80,7 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
-    std::optional<double> rate, burst;
+    std::optional<double> rate, burst, pumpMs;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
@@ -87,6 +90,7 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     app.add_option("--messages-per-second", rate,
                    "sustained messages per second before a peer counts as flooding");
     app.add_option("--message-burst", burst, "messages a peer may send at once");
+    app.add_option("--pump-ms", pumpMs, "shortest time between two passes over a host, milliseconds");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -107,6 +111,9 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (maxPlayers) out.core.maxPlayersPerRoom = *maxPlayers;
     if (rate) out.core.messagesPerSecond = *rate;
     if (burst) out.core.messageBurst = *burst;
+    if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
+    if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
+        throw std::runtime_error("pump interval must be 0..50 ms");
     if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > 4095)
         throw std::runtime_error("max peers per address must be 1..4095");
     if (out.core.maxPlayersPerRoom < 1 || out.core.maxPlayersPerRoom > net::kMaxActor)

@@ -63,8 +63,11 @@ void RelayRoom::SendTo(RelaySink& sink, int32_t actor, uint8_t channel, const By
 }
 
 void RelayRoom::Broadcast(RelaySink& sink, const Bytes& message, int32_t except, uint8_t channel) {
+    std::vector<PeerId> peers;
+    peers.reserve(members.size());
     for (auto& m : members)
-        if (!m.inactive && m.actor != except) sink.Send(m.peer, channel, message);
+        if (!m.inactive && m.actor != except) peers.push_back(m.peer);
+    if (!peers.empty()) sink.SendMany(peers, channel, message);
 }
 
 bool RelayRoom::HasObject(int32_t viewId) const {

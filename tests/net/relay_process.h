@@ -83,6 +83,7 @@ class RelayProcess {
         std::string path(self, n > 0 ? n : 0);
         return path.substr(0, path.rfind('/'));
     }
+    pid_t pid() const { return pid_; }
     const std::string& AddressOf(const std::string& region) { return ports_.at(region); }
     // Sends SIGTERM and waits; returns the exit status, or -1 when it did not exit in time.
     int Terminate() {
