@@ -50,7 +50,7 @@ struct RawPeer {
     }
 };
 
-class LoopbackRoom : public ::testing::Test {
+class NetLoopback : public ::testing::Test {
   protected:
     LoopbackRelay relay;
     std::vector<std::unique_ptr<TestClient>> clients;

@@ -11,7 +11,7 @@ std::vector<int32_t> Senders(const Recorder& r, const std::string& method) {
     return out;
 }
 
-TEST_F(LoopbackRoom, RemoteCallsReachTheirTargets) {
+TEST_F(NetLoopback, RemoteCallsReachTheirTargets) {
     TestClient& a = Creator();  // master, actor 1
     TestClient& b = Joiner();   // actor 2, the sender below
     TestClient& c = Joiner();   // actor 3
@@ -53,7 +53,7 @@ TEST_F(LoopbackRoom, RemoteCallsReachTheirTargets) {
     EXPECT_EQ(a.rec.rpcs.size(), 1u);
 }
 
-TEST_F(LoopbackRoom, ViaServerCallsFromTwoSendersRunInOneOrderEverywhere) {
+TEST_F(NetLoopback, ViaServerCallsFromTwoSendersRunInOneOrderEverywhere) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     TestClient& c = Joiner();
@@ -69,7 +69,7 @@ TEST_F(LoopbackRoom, ViaServerCallsFromTwoSendersRunInOneOrderEverywhere) {
     EXPECT_EQ(a.rec.RpcMethods(), c.rec.RpcMethods());
 }
 
-TEST_F(LoopbackRoom, MastersPropertyWritesArriveBeforeItsFollowingCall) {
+TEST_F(NetLoopback, MastersPropertyWritesArriveBeforeItsFollowingCall) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     b.rec.log.clear();
@@ -79,7 +79,7 @@ TEST_F(LoopbackRoom, MastersPropertyWritesArriveBeforeItsFollowingCall) {
     EXPECT_EQ(b.rec.log, (std::vector<std::string>{"player props 2", "rpc RpcDeath 2001 from 1"}));
 }
 
-TEST_F(LoopbackRoom, LateJoinerGetsObjectsAndBufferedCallsUntilRemoved) {
+TEST_F(NetLoopback, LateJoinerGetsObjectsAndBufferedCallsUntilRemoved) {
     TestClient& a = Creator();
     int32_t tank = a.client.Instantiate("TankBlue", {1, 2, 3}, {}, 0, {Value(uint8_t(4))});
     EXPECT_EQ(tank, 1001);
@@ -118,7 +118,7 @@ TEST_F(LoopbackRoom, LateJoinerGetsObjectsAndBufferedCallsUntilRemoved) {
     EXPECT_EQ(d.rec.RpcMethods(), (std::vector<std::string>{"Drop"}));
 }
 
-TEST_F(LoopbackRoom, ActorNumbersAreReusedOnceALeaversObjectsAreGone) {
+TEST_F(NetLoopback, ActorNumbersAreReusedOnceALeaversObjectsAreGone) {
     // The game's room: clean-up on leave off, so the master destroys a leaver's objects.
     TestClient& master = Creator();
     struct Cleaner : RoomCallbacks {
@@ -154,7 +154,7 @@ TEST_F(LoopbackRoom, ActorNumbersAreReusedOnceALeaversObjectsAreGone) {
     EXPECT_EQ(Joiner().client.LocalActor(), 4);
 }
 
-TEST_F(LoopbackRoom, CleanupOnLeaveRemovesALeaversObjectsAndCalls) {
+TEST_F(NetLoopback, CleanupOnLeaveRemovesALeaversObjectsAndCalls) {
     TestClient& a = Connected();
     RoomOptions o;
     o.cleanupOnLeave = true;
@@ -176,7 +176,7 @@ TEST_F(LoopbackRoom, CleanupOnLeaveRemovesALeaversObjectsAndCalls) {
     EXPECT_TRUE(c.rec.rpcs.empty());
 }
 
-TEST_F(LoopbackRoom, StateStreamCarriesServerTimeFromTheOwnerOnly) {
+TEST_F(NetLoopback, StateStreamCarriesServerTimeFromTheOwnerOnly) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     int32_t tank = a.client.Instantiate("Tank", {}, {});
@@ -194,7 +194,7 @@ TEST_F(LoopbackRoom, StateStreamCarriesServerTimeFromTheOwnerOnly) {
     EXPECT_LE(s.serverTime, b.client.ServerTime() + 0.05);
 }
 
-TEST_F(LoopbackRoom, MisbehavingPeersAreDroppedWhileTheOthersPlayOn) {
+TEST_F(NetLoopback, MisbehavingPeersAreDroppedWhileTheOthersPlayOn) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     const std::string room = a.client.CurrentRoom()->name;

@@ -4,7 +4,7 @@
 namespace net::test {
 namespace {
 
-TEST_F(LoopbackRoom, RandomJoinHonoursFilterCapacityOpenAndVisible) {
+TEST_F(NetLoopback, RandomJoinHonoursFilterCapacityOpenAndVisible) {
     TestClient& master = Creator(0);
     EXPECT_EQ(master.rec.log, (std::vector<std::string>{"connected", "created", "joined"}));
 
@@ -51,7 +51,7 @@ TEST_F(LoopbackRoom, RandomJoinHonoursFilterCapacityOpenAndVisible) {
     EXPECT_EQ(Connected().client.PlayersInRooms(), 8);
 }
 
-TEST_F(LoopbackRoom, PropertiesKeepWidthsAndEchoOffNotifiesSenderLocallyOnce) {
+TEST_F(NetLoopback, PropertiesKeepWidthsAndEchoOffNotifiesSenderLocallyOnce) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     ASSERT_TRUE(b.client.InRoom());
@@ -81,7 +81,7 @@ TEST_F(LoopbackRoom, PropertiesKeepWidthsAndEchoOffNotifiesSenderLocallyOnce) {
     EXPECT_FALSE(b.client.CurrentRoom()->properties.count("spawnId"));
 }
 
-TEST_F(LoopbackRoom, EchoOnDeliversTheSendersChangeThroughTheRelay) {
+TEST_F(NetLoopback, EchoOnDeliversTheSendersChangeThroughTheRelay) {
     TestClient& a = Connected();
     RoomOptions o;
     o.echoProperties = true;
@@ -93,7 +93,7 @@ TEST_F(LoopbackRoom, EchoOnDeliversTheSendersChangeThroughTheRelay) {
     EXPECT_EQ(a.rec.Count("room props"), 1u);
 }
 
-TEST_F(LoopbackRoom, PlayerPropertiesAreWrittenOnlyByThatPlayerAndTheMaster) {
+TEST_F(NetLoopback, PlayerPropertiesAreWrittenOnlyByThatPlayerAndTheMaster) {
     TestClient& master = Creator();
     TestClient& b = Joiner();
     TestClient& c = Joiner();
@@ -121,7 +121,7 @@ TEST_F(LoopbackRoom, PlayerPropertiesAreWrittenOnlyByThatPlayerAndTheMaster) {
     EXPECT_FALSE(master.client.LocalPlayer()->properties.count("team"));
 }
 
-TEST_F(LoopbackRoom, MasterHandOverOnLeaveIsAnnouncedBeforeTheLeave) {
+TEST_F(NetLoopback, MasterHandOverOnLeaveIsAnnouncedBeforeTheLeave) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     TestClient& c = Joiner();
@@ -138,7 +138,7 @@ TEST_F(LoopbackRoom, MasterHandOverOnLeaveIsAnnouncedBeforeTheLeave) {
     EXPECT_TRUE(a.client.IsConnectedAndReady());
 }
 
-TEST_F(LoopbackRoom, SeveralHandOverRequestsBeforeOneFlushSendOnlyTheLast) {
+TEST_F(NetLoopback, SeveralHandOverRequestsBeforeOneFlushSendOnlyTheLast) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     TestClient& c = Joiner();
@@ -156,7 +156,7 @@ TEST_F(LoopbackRoom, SeveralHandOverRequestsBeforeOneFlushSendOnlyTheLast) {
     }
 }
 
-TEST_F(LoopbackRoom, PlayerListIsInAscendingActorOrderAndActorsAreAssignedByTheRelay) {
+TEST_F(NetLoopback, PlayerListIsInAscendingActorOrderAndActorsAreAssignedByTheRelay) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     TestClient& c = Joiner();
@@ -170,7 +170,7 @@ TEST_F(LoopbackRoom, PlayerListIsInAscendingActorOrderAndActorsAreAssignedByTheR
     EXPECT_EQ(a.client.LocalActor(), 1);
 }
 
-TEST_F(LoopbackRoom, InactivePlayerIsKeptForTheRoomsTimeToLive) {
+TEST_F(NetLoopback, InactivePlayerIsKeptForTheRoomsTimeToLive) {
     TestClient& a = Connected();
     RoomOptions o;
     o.playerTtlMs = 40;
@@ -201,7 +201,7 @@ TEST_F(LoopbackRoom, InactivePlayerIsKeptForTheRoomsTimeToLive) {
     EXPECT_EQ(c.client.PlayerList().size(), 1u);
 }
 
-TEST_F(LoopbackRoom, DisconnectCausesAndHandshakeRefusals) {
+TEST_F(NetLoopback, DisconnectCausesAndHandshakeRefusals) {
     TestClient& a = Creator();
     a.client.Disconnect();
     Pump();
@@ -222,7 +222,7 @@ TEST_F(LoopbackRoom, DisconnectCausesAndHandshakeRefusals) {
     EXPECT_FALSE(Add().client.ConnectToRegion("nowhere")) << "a code missing from the region table";
 }
 
-TEST_F(LoopbackRoom, PausedQueueHoldsEverythingUntilResumed) {
+TEST_F(NetLoopback, PausedQueueHoldsEverythingUntilResumed) {
     TestClient& a = Creator();
     TestClient& b = Joiner();
     b.rec.log.clear();
@@ -237,7 +237,7 @@ TEST_F(LoopbackRoom, PausedQueueHoldsEverythingUntilResumed) {
     EXPECT_EQ(b.rec.log, (std::vector<std::string>{"room props", "rpc AddPlayer 999 from 1"}));
 }
 
-TEST_F(LoopbackRoom, SceneSyncLoadsTheMastersSceneOnJoinAndChange) {
+TEST_F(NetLoopback, SceneSyncLoadsTheMastersSceneOnJoinAndChange) {
     TestClient& a = Creator();
     a.client.SetAutomaticallySyncScene(true);
     a.client.LoadLevel(2);
@@ -255,7 +255,7 @@ TEST_F(LoopbackRoom, SceneSyncLoadsTheMastersSceneOnJoinAndChange) {
     EXPECT_EQ(b.rec.scenes, (std::vector<int>{2, 3}));
 }
 
-TEST_F(LoopbackRoom, ServerTimeAndPingAreMeasured) {
+TEST_F(NetLoopback, ServerTimeAndPingAreMeasured) {
     TestClient& a = Connected();
     double t0 = a.client.ServerTime();
     EXPECT_GE(t0, 0.0);

@@ -8,7 +8,7 @@
 namespace net::test {
 namespace {
 
-class RelayUdp : public ::testing::Test {
+class NetRelayUdp : public ::testing::Test {
   protected:
     RelayProcess relay{{"eu", "asia"}};
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -47,7 +47,7 @@ class RelayUdp : public ::testing::Test {
     }
 };
 
-TEST_F(RelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
+TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     TestClient& master = Creator(0);
     TestClient& guest = Connected();
     EXPECT_FALSE(Join(guest, 1)) << "a guest never lands in a signed-in room";
@@ -68,7 +68,7 @@ TEST_F(RelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     EXPECT_EQ(Connected("eu").client.PlayersInRooms(), 6);
 }
 
-TEST_F(RelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
+TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -125,7 +125,7 @@ TEST_F(RelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     EXPECT_EQ(c.rec.log.size(), 1u);
 }
 
-TEST_F(RelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
+TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     TestClient& master = Creator();
     struct Cleaner : RoomCallbacks {
         Client* client;
@@ -149,7 +149,7 @@ TEST_F(RelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     EXPECT_EQ(highest, 2);
 }
 
-TEST_F(RelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
+TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -166,14 +166,14 @@ TEST_F(RelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     EXPECT_TRUE(Pump([&] { return b.rec.Saw("rpc StillHere 999 from 1"); }));
 }
 
-TEST_F(RelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
+TEST_F(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     TestClient& a = Creator();
     EXPECT_EQ(relay.Terminate(), 0);
     ASSERT_TRUE(Pump([&] { return !a.rec.disconnects.empty(); }));
     EXPECT_EQ(a.rec.disconnects[0], DisconnectCause::ServerShutdown);
 }
 
-TEST(RelayUdpSettings, BadCommandLineIsRefusedWithAMessage) {
+TEST(NetRelaySettings, BadCommandLineIsRefusedWithAMessage) {
     EXPECT_THROW(RelayProcess({"eu"}, {"--max-players", "40"}), std::runtime_error);
 }
 
