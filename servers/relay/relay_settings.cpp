@@ -29,9 +29,13 @@ static RegionBinding ParseRegion(const std::string& text) {
     return b;
 }
 
+// A present key of the wrong type is an error, not a silent default.
 template <class T>
 static void Read(const toml::table& t, const char* key, T& out) {
-    if (auto v = t[key].value<T>()) out = *v;
+    if (!t.contains(key)) return;
+    auto v = t[key].value<T>();
+    if (!v) throw std::runtime_error(fmt::format("setting {} has the wrong type", key));
+    out = *v;
 }
 
 void LoadSettingsFile(const std::string& path, RelaySettings& out) {
@@ -42,6 +46,13 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
     }
     Read(t, "app_id", out.core.appId);
+    for (auto& [key, node] : t)
+        if (key != "app_id" && key != "regions" && key != "limits")
+            throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
+    if (t.contains("regions") && !t["regions"].is_table())
+        throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
+    if (t.contains("limits") && !t["limits"].is_table())
+        throw std::runtime_error(path + ": limits must be a table");
     if (auto* regions = t["regions"].as_table()) {
         out.regions.clear();
         for (auto& [code, address] : *regions) {

@@ -136,5 +136,14 @@ TEST_F(NetEngineBinding, TemplatesCallsStreamAndScenesFollowTheRoom) {
     EXPECT_EQ(NetSystem::Of(*a)->Find(1001), nullptr);
 }
 
+TEST(NetRegionSettings, SettingsOverrideTheEmbeddedLocalRelay) {
+    engine::Settings settings;
+    settings.Set("net.regions.us", "10.0.0.7:6000");
+    RegionTable t = NetSystem::RegionsFromSettings(settings);
+    EXPECT_EQ(t.AddressOf("us"), "10.0.0.7:6000");
+    EXPECT_EQ(t.AddressOf("eu"), "127.0.0.1:5055");
+    EXPECT_EQ(t.AddressOf("asia"), "127.0.0.1:5055");
+}
+
 }  // namespace
 }  // namespace net

@@ -1,6 +1,7 @@
 // The real rivetfall-relay over UDP on 127.0.0.1: several ENet clients, misbehaving peers, shutdown.
 #include <gtest/gtest.h>
 
+#include "engine/temp_dir.h"
 #include "loopback_fixture.h"
 #include "net/enet_transport.h"
 #include "relay_process.h"
@@ -173,8 +174,30 @@ TEST_F(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     EXPECT_EQ(a.rec.disconnects[0], DisconnectCause::ServerShutdown);
 }
 
-TEST(NetRelaySettings, BadCommandLineIsRefusedWithAMessage) {
-    EXPECT_THROW(RelayProcess({"eu"}, {"--max-players", "40"}), std::runtime_error);
+TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
+    enginetest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string toml;
+        std::vector<std::string> args;
+        bool starts;
+    };
+    std::vector<Case> cases = {
+        {"capacity over 32", "", {"--max-players", "40"}, false},
+        {"limit of the wrong type", "[limits]\nmax_rooms = \"many\"\n", {}, false},
+        {"region without an address", "[regions]\nus = 5\n", {}, false},
+        {"unknown setting", "colour = 1\n", {}, false},
+        {"broken file", "x = [\n", {}, false},
+        {"a valid file", "[limits]\nmax_peers_per_host = 64\npump_ms = 0.5\n", {}, true},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!c.toml.empty()) args.insert(args.end(), {"--config", dir.Write("relay.toml", c.toml)});
+        if (c.starts)
+            EXPECT_NO_THROW(RelayProcess({"eu"}, args)) << c.what;
+        else
+            EXPECT_THROW(RelayProcess({"eu"}, args), std::runtime_error) << c.what;
+    }
 }
 
 }  // namespace

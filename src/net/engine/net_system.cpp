@@ -31,6 +31,14 @@ NetSystem& NetSystem::Install(engine::App& app, std::unique_ptr<Client> client) 
     return *static_cast<NetSystem*>(app.AddSystem(std::make_unique<NetSystem>(app, std::move(client))));
 }
 
+RegionTable NetSystem::RegionsFromSettings(const engine::Settings& settings) {
+    const RegionTable defaults = RegionTable::Default();
+    RegionTable table = defaults;
+    for (auto& [code, address] : defaults.all())
+        table.Set(code, settings.GetString("net.regions." + code, address));
+    return table;
+}
+
 void NetSystem::Register(NetworkView& view) {
     auto [it, fresh] = views_.emplace(view.viewId, &view);
     if (!fresh && it->second != &view) {

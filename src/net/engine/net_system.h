@@ -19,6 +19,9 @@ class NetSystem : public engine::System, public RoomCallbacks {
     // Adds a NetSystem to the app (and the "NetworkView" component kind to content); returns it.
     static NetSystem& Install(engine::App& app, std::unique_ptr<Client> client);
     static NetSystem* Of(engine::App& app) { return app.GetSystem<NetSystem>(); }
+    // The region table of the client settings: "net.regions.<code>" = "host:port" for each of
+    // "eu", "asia", "us"; a code not set keeps the embedded default (one local relay).
+    static RegionTable RegionsFromSettings(const engine::Settings& settings);
 
     Client& client() { return *client_; }
     // Creates a template over the network by name; here at once, on the other clients soon.
