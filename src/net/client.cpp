@@ -103,7 +103,8 @@ void Client::Disconnect() {
     incoming_.clear();
     room_.reset();
     state_ = ClientState::Disconnecting;
-    transport_->Disconnect(DisconnectCause::ClientRequested);
+    // Ending an offline session is no failure and no connection was dropped: cause 0.
+    transport_->Disconnect(offline_ ? DisconnectCause::None : DisconnectCause::ClientRequested);
 }
 
 void Client::Queue(ClientMessage m) {

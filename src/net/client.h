@@ -65,6 +65,7 @@ class Client {
 
     bool ConnectToRegion(const std::string& code);
     bool ConnectToAddress(const std::string& address, const std::string& region = {});
+    // Reports OnDisconnected with cause 15 (requested by the client); 0 when ending offline mode.
     void Disconnect();
     // Offline: every call runs against a private in-process relay, no socket. Needs a disconnected client.
     bool SetOfflineMode(bool offline);
