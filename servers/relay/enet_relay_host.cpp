@@ -104,7 +104,8 @@ void EnetRelayHost::Run(const std::atomic<bool>& stop) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pumpSeconds_));
     while (!stop.load(std::memory_order_relaxed)) {
         auto started = Clock::now();
-        Pump(0);
+        // Without a batching interval, wait on the socket (at most 1 ms) and react at once.
+        Pump(pumpSeconds_ > 0 ? 0 : 1);
         if (Clock::now() >= nextTick) {
             core_->Tick();
             enet_host_flush(host_);
@@ -112,8 +113,7 @@ void EnetRelayHost::Run(const std::atomic<bool>& stop) {
                                           std::chrono::duration<double>(tickSeconds_));
         }
         // Each pass over the host visits every peer: under load, wait a little and take a batch.
-        auto next = started + pumpEvery;
-        if (Clock::now() < next) std::this_thread::sleep_until(next);
+        if (pumpSeconds_ > 0) std::this_thread::sleep_until(started + pumpEvery);
     }
     core_->DisconnectAll(net::DisconnectCause::ServerShutdown);
     // Give the disconnect notices a moment to leave and be acknowledged.

@@ -19,7 +19,7 @@ struct RelaySettings {
     net::RelayConfig core;  // everything but the region list
     size_t maxPeersPerHost = 4095;
     double tickSeconds = 0.1;
-    double pumpSeconds = 0.001;
+    double pumpSeconds = 0;  // 0: handle traffic as it arrives
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".
