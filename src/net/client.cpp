@@ -70,6 +70,7 @@ bool Client::SetOfflineMode(bool offline) {
         offline_ = std::make_unique<LoopbackRelay>();
         RelayConfig config;
         config.regions = {kOfflineRegion};
+        config.messagesPerSecond = config.messageBurst = 1e9;  // nobody to protect offline
         offline_->AddRegion(kOfflineAddress, config);
         transport_ = offline_->NewTransport();
         transport_->Connect(kOfflineAddress);
@@ -114,8 +115,21 @@ void Client::Queue(ClientMessage m) {
 void Client::SendOutgoingCommands() {
     if (!transport_ || !IsConnected()) return;
     for (auto& m : outgoing_) {
-        uint8_t channel = std::holds_alternative<c2s::State>(m) ? kStreamChannel : kReliableChannel;
-        transport_->Send(channel, Encode(m));
+        bool stream = std::holds_alternative<c2s::State>(m);
+        Bytes bytes = Encode(m);
+        // The relay would disconnect us for a message over its bounds: drop it here and say so.
+        std::string problem;
+        if (bytes.size() > (stream ? kMaxStreamMessage : kMaxClientMessage)) problem = "over the size bound";
+        try {
+            if (problem.empty()) DecodeClientMessage(bytes.data(), bytes.size());
+        } catch (const DecodeError& e) {
+            problem = e.what();
+        }
+        if (!problem.empty()) {
+            if (onWarning) onWarning("outgoing message dropped: " + problem);
+            continue;
+        }
+        transport_->Send(stream ? kStreamChannel : kReliableChannel, std::move(bytes));
     }
     outgoing_.clear();
     transport_->Flush();

@@ -60,6 +60,9 @@ class Client {
     int sendRate = 20;           // outgoing flushes per second the game's pump aims for
     int serializationRate = 10;  // state-stream packets per second per object
 
+    // Problems that are not the game's callbacks (an outgoing message over its bound).
+    std::function<void(const std::string&)> onWarning;
+
     void AddCallbacks(RoomCallbacks* callbacks);
     void RemoveCallbacks(RoomCallbacks* callbacks);
 

@@ -81,6 +81,22 @@ TEST_F(NetLoopback, PropertiesKeepWidthsAndEchoOffNotifiesSenderLocallyOnce) {
     EXPECT_FALSE(b.client.CurrentRoom()->properties.count("spawnId"));
 }
 
+TEST_F(NetLoopback, OversizedOutgoingMessageIsDroppedWithAWarningNotADisconnect) {
+    TestClient& a = Creator();
+    std::vector<std::string> warnings;
+    a.client.onWarning = [&](const std::string& w) { warnings.push_back(w); };
+    a.client.SetRoomProperties({{"big", Value(Bytes(kMaxClientMessage, 1))}});
+    a.client.SendState(1001, {Value(Bytes(kMaxStreamMessage, 1))});
+    a.client.Rpc(1001, "Long", RpcTarget::Others, {Value(Bytes(Limits{}.maxArray + 1, 0))});
+    a.client.SetRoomProperties({{"small", Value(uint8_t(1))}});
+    Pump();
+    EXPECT_EQ(warnings.size(), 3u);
+    EXPECT_TRUE(a.client.InRoom());
+    TestClient& b = Joiner();
+    EXPECT_TRUE(b.client.CurrentRoom()->properties.count("small"));
+    EXPECT_FALSE(b.client.CurrentRoom()->properties.count("big"));
+}
+
 TEST_F(NetLoopback, EchoOnDeliversTheSendersChangeThroughTheRelay) {
     TestClient& a = Connected();
     RoomOptions o;

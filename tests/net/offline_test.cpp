@@ -42,7 +42,8 @@ TEST(NetOffline, RoomObjectsCallsAndPropertiesRunLocally) {
     EXPECT_TRUE(t.rec.Saw("left room"));
     c.Disconnect();
     c.Service();
-    EXPECT_EQ(t.rec.disconnects, (std::vector<DisconnectCause>{DisconnectCause::None})) << "cause 0: no failure";
+    EXPECT_EQ(t.rec.disconnects, (std::vector<DisconnectCause>{DisconnectCause::None}))
+        << "cause 0: no failure";
     EXPECT_FALSE(c.OfflineMode());
 }
 
