@@ -369,6 +369,7 @@ void RelayCore::Handle(Peer& p, const c2s::State& m) {
     if (!p.room) return;
     RelayRoom& room = *p.room;
     // Scene views stream from the master client, other views from their owner; stale senders are ignored.
+    if (m.viewId <= 0 || m.viewId > kMaxViewId) return;
     bool owner = m.viewId >= kViewsPerActor ? OwnerOfView(m.viewId) == p.actor : room.master == p.actor;
     if (!owner) return;
     room.Broadcast(sink_, Encode(s2c::StateUpdate{p.actor, m.viewId, ServerTime(), m.values}), p.actor,
