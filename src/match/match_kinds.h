@@ -1,6 +1,13 @@
 #pragma once
-// Registers the content kinds of the match folder (pools, ...); call once at start-up.
+// Registers the content kinds of the match folder; call once at start-up. Each group of
+// components registers its own kinds in its own file.
 
 namespace game {
+
 void RegisterMatchKinds();
-}
+void RegisterPoolKinds();       // pools and pooled effects
+void RegisterRulesKinds();      // match manager, lava, camera rig, sticks
+void RegisterTankKinds();       // tanks and bullets
+void RegisterPickupKinds();     // spawners, collectibles, zones
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "match/match_kinds.h"
+
+namespace game {
+
+void RegisterPickupKinds() {}
+
+}  // namespace game

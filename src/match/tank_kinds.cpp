@@ -1,0 +1,7 @@
+#include "match/match_kinds.h"
+
+namespace game {
+
+void RegisterTankKinds() {}
+
+}  // namespace game
