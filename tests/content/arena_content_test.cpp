@@ -18,6 +18,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/recorder.h"
+#include "match/bullet.h"
+#include "match/lava_controller.h"
+#include "match/player.h"
+#include "net/engine/network_view.h"
 
 namespace engine {
 namespace {
@@ -115,7 +119,7 @@ TEST_P(EachArena, LayersSuitTheCastsAndTriggers) {
     int lava = 0;
     for (Collider* c : ps->colliders()) {
         const GameObject& g = c->gameObject();
-        if (DataBlock::Find(g, "LavaController")) {
+        if (g.GetComponent<game::LavaController>()) {
             ++lava;
             EXPECT_TRUE(c->isTrigger);
             EXPECT_EQ(g.layer(), Layers::IgnoreRaycast);
@@ -158,9 +162,9 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
         EXPECT_TRUE(nav->CalculatePath(first, p)->complete) << s->gameObject().name();
     }
     // Bots never plan a way across lava.
-    for (DataBlock* lava : t.Blocks("LavaController"))
-        EXPECT_FALSE(nav->SamplePosition(lava->transform().position() * glm::vec3(1, 0, 1), 1.0f))
-            << lava->gameObject().name();
+    for (GameObject* g : t.app->AllObjects())
+        if (!g->isPrefab() && g->GetComponent<game::LavaController>())
+            EXPECT_FALSE(nav->SamplePosition(g->transform().position() * glm::vec3(1, 0, 1), 1.0f)) << g->name();
 }
 
 TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
@@ -199,16 +203,28 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             ASSERT_NE(tank->GetComponent<Rigidbody>(), nullptr);
             EXPECT_EQ(tank->GetComponent<Rigidbody>()->isKinematic, bot) << name;
             EXPECT_EQ(tank->GetComponent<NavMeshAgent>() != nullptr, bot) << name;
-            DataBlock* p = DataBlock::Find(*tank, bot ? "PlayerBot" : "Player");
+            if (bot) {
+                DataBlock* p = DataBlock::Find(*tank, "PlayerBot");
+                ASSERT_NE(p, nullptr) << name;
+                EXPECT_EQ(p->data["tankSkinId"], skin);
+                EXPECT_EQ(p->data["bullets"], Json::array({"BulletNormal", "BulletRed", "BulletGreen"}));
+                continue;
+            }
+            auto* p = tank->GetComponent<game::Player>();
             ASSERT_NE(p, nullptr) << name;
-            EXPECT_EQ(p->data["tankSkinId"], skin);
-            EXPECT_EQ(p->data["fireRate"], 0.75);
-            EXPECT_EQ(p->data["moveSpeed"], 8.0);
-            EXPECT_EQ(p->data["shieldDecreaseSpeed"], 0.5);
-            EXPECT_EQ(p->data["bullets"], Json::array({"BulletNormal", "BulletRed", "BulletGreen"}));
-            for (const char* ref : {"turret", "shotPos", "camTarget", "mainObj", "label", "shieldFX",
-                                    "getHeartFX", "auraGreenFX", "auraRedFX", "renderers[2]"})
-                EXPECT_NE(p->Ref(ref), nullptr) << name << "." << ref;
+            EXPECT_NE(tank->GetComponent<net::NetworkView>(), nullptr) << name;
+            EXPECT_EQ(p->tankSkinId, skin);
+            EXPECT_EQ(p->fireRate, 0.75f);
+            EXPECT_EQ(p->moveSpeed, 8.0f);
+            EXPECT_EQ(p->shieldDecreaseSpeed, 0.5f);
+            ASSERT_EQ(p->bullets.size(), 3u);
+            EXPECT_EQ(p->bullets[1]->name(), "BulletRed");
+            for (GameObject* ref : {p->turret.get(), p->shotPos.get(), p->camTarget.get(), p->mainObj.get(),
+                                    p->label.get(), p->shieldFX.get(), p->getHeartFX.get(), p->auraGreenFX.get(),
+                                    p->auraRedFX.get(), p->renderers.at(2).get()}) {
+                ASSERT_NE(ref, nullptr) << name;
+                EXPECT_TRUE(ref->transform().IsChildOf(&tank->transform())) << name << ": " << ref->name();
+            }
         }
     }
     const char* bulletNames[] = {"BulletNormal", "BulletRed", "BulletGreen"};
@@ -220,14 +236,14 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->isTrigger);
         EXPECT_FALSE(b->GetComponent<Rigidbody>()->useGravity);
-        DataBlock* d = DataBlock::Find(*b, "Bullet");
-        const char* typeNames[] = {"NORMAL", "RED_POWER", "GREEN_BOUNCE"};
-        EXPECT_EQ(d->data["bulletType"], typeNames[type]);
-        EXPECT_NE(d->Ref("rocketModel"), nullptr) << "skin 5 shows the rocket";
-        EXPECT_FALSE(d->Ref("rocketModel")->activeSelf());
+        auto* d = b->GetComponent<game::Bullet>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(static_cast<int>(d->bulletType), type);
+        ASSERT_NE(d->rocketModel, nullptr) << "skin 5 shows the rocket";
+        EXPECT_FALSE(d->rocketModel->activeSelf());
     }
-    EXPECT_GT(DataBlock::Find(*content.Prefab("BulletRed"), "Bullet")->data["maxTargets"].get<int>(), 1);
-    EXPECT_GT(DataBlock::Find(*content.Prefab("BulletGreen"), "Bullet")->data["bounce"].get<int>(), 0);
+    EXPECT_GT(content.Prefab("BulletRed")->GetComponent<game::Bullet>()->maxTargets, 1);
+    EXPECT_GT(content.Prefab("BulletGreen")->GetComponent<game::Bullet>()->bounce, 0);
     for (const char* name :
          {"PickupHealth", "PickupShield", "PickupPowerBullet", "PickupBounceBullet", "TeamFlag0"}) {
         GameObject* p = content.Prefab(name);
