@@ -1,5 +1,6 @@
 // The arena scenes and the tank, bullet, effect and pick-up templates: they load, their blocks
 // carry the match settings, and everything the bots and spawners stand on lies on the mesh.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,14 +12,17 @@
 #include "engine/core/app.h"
 #include "engine/core/layers.h"
 #include "engine/nav/nav_mesh_agent.h"
-#include "engine/physics/data_block.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/data_block.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/recorder.h"
+#include "hud/ui_game.h"
 #include "match/bullet.h"
+#include "match/follow_target.h"
+#include "match/game_manager.h"
 #include "match/lava_controller.h"
 #include "match/player.h"
 #include "net/engine/network_view.h"
@@ -33,9 +37,7 @@ struct ArenaApp : enginetest::TestApp {
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
     }
-    ArenaApp() : TestApp(Options()) {
-        app::InstallSimulation(*app);
-    }
+    ArenaApp() : TestApp(Options()) { app::InstallSimulation(*app); }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);
         // The file is read on a worker thread: give it real time.
@@ -46,6 +48,14 @@ struct ArenaApp : enginetest::TestApp {
         ASSERT_TRUE(op->isDone());
         ASSERT_EQ(op->error(), "");
         Frames(2);
+    }
+    template <class T>
+    std::vector<T*> All() {
+        std::vector<T*> out;
+        for (GameObject* g : app->AllObjects())
+            if (!g->isPrefab())
+                for (T* c : g->GetComponents<T>()) out.push_back(c);
+        return out;
     }
     std::vector<DataBlock*> Blocks(std::string_view kind) {
         std::vector<DataBlock*> out;
@@ -75,19 +85,22 @@ class EachArena : public ::testing::TestWithParam<int> {};
 TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     ArenaApp t;
     t.Load(GetParam());
-    auto gm = t.Blocks("GameManager");
+    auto gm = t.All<game::GameManager>();
     ASSERT_EQ(gm.size(), 1u);
-    const Json& d = gm[0]->data;
-    EXPECT_EQ(d["gameMode"], "INFINITY_WAR");
-    EXPECT_EQ(d["maxScore"], 30);
-    EXPECT_EQ(d["respawnTime"], 5);
-    EXPECT_EQ(d["friendlyFire"], false);
-    ASSERT_EQ(d["teams"].size(), 6u);
+    EXPECT_EQ(game::GameManager::GetInstance(), gm[0]);
+    EXPECT_EQ(gm[0]->gameMode, game::GameMode::INFINITY_WAR);
+    EXPECT_EQ(gm[0]->maxScore, 30);
+    EXPECT_EQ(gm[0]->respawnTime, 5);
+    EXPECT_FALSE(gm[0]->friendlyFire);
+    ASSERT_NE(gm[0]->ui.get(), nullptr) << "the arena's HUD";
+    ASSERT_EQ(gm[0]->teams.size(), 6u);
     std::set<std::string> colours, names;
     for (std::size_t i = 0; i < 6; ++i) {
-        colours.insert(d["teams"][i]["teamColor"].get<std::string>());
-        names.insert(d["teams"][i]["name"].get<std::string>());
-        GameObject* spawn = gm[0]->Ref("teams[" + std::to_string(i) + "].spawn");
+        const game::Team& team = gm[0]->teams[i];
+        colours.insert(fmt::format("{}/{}/{}", team.teamColor.r, team.teamColor.g, team.teamColor.b));
+        names.insert(team.name);
+        ASSERT_NE(team.material, nullptr);
+        GameObject* spawn = team.spawn.get();
         ASSERT_NE(spawn, nullptr);
         EXPECT_NE(spawn->GetComponent<BoxCollider>(), nullptr) << "spawn area";
     }
@@ -96,9 +109,9 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     auto bots = t.Blocks("BotSpawner");
     ASSERT_EQ(bots.size(), 1u);
     EXPECT_EQ(bots[0]->data["maxBots"], 5);
-    auto cam = t.Blocks("FollowTarget");
+    auto cam = t.All<game::FollowTarget>();
     ASSERT_EQ(cam.size(), 1u);
-    EXPECT_EQ(cam[0]->data["respawnMask"], Json::array({"UI"}));
+    EXPECT_EQ(cam[0]->respawnMask, 1u << Layers::UI);
     std::set<int> views;
     for (DataBlock* s : t.Blocks("ObjectSpawner")) {
         int id = s->data["viewId"];
@@ -141,11 +154,11 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
     t.Load(GetParam());
     NavSystem* nav = NavSystem::Of(*t.app);
     ASSERT_NE(nav->mesh(), nullptr) << "baked when the arena loaded";
-    auto gm = t.Blocks("GameManager");
+    auto gm = t.All<game::GameManager>();
     ASSERT_EQ(gm.size(), 1u);
     glm::vec3 first{0.0f};
     for (int i = 0; i < 6; ++i) {
-        GameObject* spawn = gm[0]->Ref("teams[" + std::to_string(i) + "].spawn");
+        GameObject* spawn = gm[0]->teams[static_cast<std::size_t>(i)].spawn.get();
         Bounds b = spawn->GetComponent<BoxCollider>()->bounds();
         for (glm::vec3 p :
              {b.min, b.max, glm::vec3(b.min.x, 0, b.max.z), glm::vec3(b.max.x, 0, b.min.z), b.center()})
@@ -170,9 +183,10 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
 TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
     ArenaApp t;
     t.Load(GetParam());
-    auto gm = t.Blocks("GameManager");
-    glm::vec3 from = gm[0]->Ref("teams[0].spawn")->transform().position();
-    glm::vec3 to = gm[0]->Ref("teams[3].spawn")->transform().position();
+    auto gm = t.All<game::GameManager>();
+    ASSERT_EQ(gm.size(), 1u);
+    glm::vec3 from = gm[0]->teams[0].spawn->transform().position();
+    glm::vec3 to = gm[0]->teams[3].spawn->transform().position();
     GameObject* bot = t.app->content().Instantiate("TankBot1", from, glm::quat(1, 0, 0, 0));
     ASSERT_NE(bot, nullptr);
     auto* agent = bot->GetComponent<NavMeshAgent>();
