@@ -12,7 +12,9 @@ LivesSystem& LivesSystem::Instance() {
     return *app.SetService(std::make_unique<LivesSystem>(app));
 }
 
-int32_t LivesSystem::Lives() const { return GameData::Of(app_).Heart(); }
+int32_t LivesSystem::Lives() const {
+    return GameData::Of(app_).Heart();
+}
 
 void LivesSystem::AddLife(int32_t amount) {
     GameData& data = GameData::Of(app_);

@@ -10,7 +10,7 @@
 namespace game {
 
 class LivesSystem {
-public:
+  public:
     explicit LivesSystem(engine::App& app) : app_(app) {}
     // The service of the App running now (created on first use).
     static LivesSystem& Instance();
@@ -22,7 +22,7 @@ public:
     // One heart less, never below 0.
     void RemoveLife();
 
-private:
+  private:
     engine::App& app_;
 };
 

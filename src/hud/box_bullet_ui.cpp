@@ -12,18 +12,23 @@ BoxBulletUI* BoxBulletUI::GetInstance() {
     return app ? app->instances().Get<BoxBulletUI>() : nullptr;
 }
 
-void BoxBulletUI::Awake() { app().instances().Set<BoxBulletUI>(this); }
-void BoxBulletUI::OnDestroy() { app().instances().ClearIf<BoxBulletUI>(this); }
+void BoxBulletUI::Awake() {
+    app().instances().Set<BoxBulletUI>(this);
+}
+void BoxBulletUI::OnDestroy() {
+    app().instances().ClearIf<BoxBulletUI>(this);
+}
 
 void BoxBulletUI::Active(int32_t amountBullet, int32_t bulletType) {
-    app().log().Info("Bullet box: " + std::to_string(amountBullet) + " of type " + std::to_string(bulletType));
+    app().log().Info("Bullet box: " + std::to_string(amountBullet) + " of type " +
+                     std::to_string(bulletType));
     if (bulletType != static_cast<int32_t>(BulletType::RED_POWER) &&
         bulletType != static_cast<int32_t>(BulletType::GREEN_BOUNCE))
         return;
     type_ = bulletType;
     SetBullet(amountBullet);
     shown_ = true;
-    if (amountTxt) amountTxt->SetActive(true);
+    gameObject().SetActive(true);
 }
 
 void BoxBulletUI::SetBullet(int32_t amount) {
@@ -33,7 +38,7 @@ void BoxBulletUI::SetBullet(int32_t amount) {
 
 void BoxBulletUI::Deactive() {
     shown_ = false;
-    if (amountTxt) amountTxt->SetActive(false);
+    gameObject().SetActive(false);
 }
 
 }  // namespace game

@@ -8,7 +8,7 @@
 namespace game {
 
 class BoxBulletUI : public engine::Behaviour<BoxBulletUI> {
-public:
+  public:
     engine::Ref<engine::GameObject> amountTxt;
 
     static BoxBulletUI* GetInstance();
@@ -25,7 +25,7 @@ public:
     int32_t shownType() const { return type_; }
     int32_t shownAmount() const { return amount_; }
 
-private:
+  private:
     bool shown_ = false;
     int32_t type_ = 0, amount_ = 0;
 };

@@ -11,16 +11,25 @@ KillStreakText* KillStreakText::GetInstance() {
 
 const char* KillStreakText::TextFor(int killStreak) {
     switch (killStreak) {
-        case 2: return DOUBLE_SKILL_TEXT;
-        case 3: return TRIPPLE_SKILL_TEXT;
-        case 4: return QUADRA_SKILL_TEXT;
-        case 5: return PENTAKILL_SKILL_TEXT;
-        default: return GODLIKE_SKILL_TEXT;
+        case 2:
+            return DOUBLE_SKILL_TEXT;
+        case 3:
+            return TRIPPLE_SKILL_TEXT;
+        case 4:
+            return QUADRA_SKILL_TEXT;
+        case 5:
+            return PENTAKILL_SKILL_TEXT;
+        default:
+            return GODLIKE_SKILL_TEXT;
     }
 }
 
-void KillStreakText::Awake() { app().instances().Set<KillStreakText>(this); }
-void KillStreakText::OnDestroy() { app().instances().ClearIf<KillStreakText>(this); }
+void KillStreakText::Awake() {
+    app().instances().Set<KillStreakText>(this);
+}
+void KillStreakText::OnDestroy() {
+    app().instances().ClearIf<KillStreakText>(this);
+}
 
 void KillStreakText::Active(int killStreak) {
     StopRoutine(timer_);

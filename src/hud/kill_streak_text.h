@@ -8,7 +8,7 @@
 namespace game {
 
 class KillStreakText : public engine::Behaviour<KillStreakText> {
-public:
+  public:
     static constexpr const char* DOUBLE_SKILL_TEXT = "DOUBLE KILL";
     static constexpr const char* TRIPPLE_SKILL_TEXT = "TRIPPLE KILL";
     static constexpr const char* QUADRA_SKILL_TEXT = "QUADRA KILL";
@@ -31,7 +31,7 @@ public:
     void Deactive();
     const std::string& shownText() const { return shown_; }
 
-private:
+  private:
     engine::Routine HideLater();
     engine::RoutineHandle timer_;
     std::string shown_;

@@ -8,7 +8,7 @@
 namespace game {
 
 class ScoreFX : public engine::Behaviour<ScoreFX> {
-public:
+  public:
     engine::Ref<engine::GameObject> text;  // the label in the scene (this object when unset)
 
     void RemapReferences(const engine::CloneMap& map) override { map.Remap(text); }

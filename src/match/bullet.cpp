@@ -102,15 +102,16 @@ void Bullet::OnTriggerEnter(engine::Collider* other) {
     } else if (bounce > 0) {
         glm::vec3 fwd = transform().forward();
         float radius = sphereCol ? sphereCol->radius : 0.15f;
-        auto hit = engine::Physics::SphereCast(lastBouncePos - fwd * 0.5f, radius, fwd, engine::Physics::kInfinity,
-                                               1u << engine::Layers::Default);
+        auto hit = engine::Physics::SphereCast(lastBouncePos - fwd * 0.5f, radius, fwd,
+                                               engine::Physics::kInfinity, 1u << engine::Layers::Default);
         if (hit) {
             if (glm::distance(p, lastBouncePos) < 0.05f) return;  // just left that wall
             lastBouncePos = hit->point;
             bounce -= 1;
             glm::vec3 out = glm::reflect(fwd, hit->normal);
             out.y = 0;
-            if (glm::length(out) > 1e-4f) transform().SetRotation(glm::quatLookAtLH(glm::normalize(out), {0, 1, 0}));
+            if (glm::length(out) > 1e-4f)
+                transform().SetRotation(glm::quatLookAtLH(glm::normalize(out), {0, 1, 0}));
             OnSpawn();
             fx::PlaySound(hitClip, p);
             return;

@@ -19,7 +19,7 @@ namespace game {
 class Player;
 
 class Bullet : public engine::Behaviour<Bullet> {
-public:
+  public:
     Bullet() = default;
     Bullet(const Bullet& o);
 
@@ -50,7 +50,7 @@ public:
     // True when a hit of `origin`'s bullet on `target` must not count.
     bool IsFriendlyFire(const Player* origin, const Player* target) const;
 
-private:
+  private:
     void Damage(Player* touched);
 };
 

@@ -9,7 +9,7 @@ class NetworkView;
 namespace game {
 
 class Carriable {
-public:
+  public:
     virtual ~Carriable() = default;
     // The object view of the spawner that owns this object, or nullptr.
     virtual net::NetworkView* SpawnerView() const = 0;

@@ -6,7 +6,7 @@
 namespace game {
 
 class LavaController : public engine::Behaviour<LavaController> {
-public:
+  public:
     void OnTriggerEnter(engine::Collider* other) override;
 };
 

@@ -9,12 +9,12 @@
 #include "hud/box_bullet_ui.h"
 #include "hud/ui_game.h"
 #include "match/bullet.h"
-#include "match/match_types.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
-#include "match/ui_joystick.h"
+#include "match/match_types.h"
 #include "match/pool_manager.h"
 #include "match/tank_fx.h"
+#include "match/ui_joystick.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "session/net_access.h"
@@ -58,8 +58,8 @@ Player::~Player() {
 }
 
 void Player::RemapReferences(const engine::CloneMap& map) {
-    for (auto* r : {&mainObj, &label, &healthSlider, &shieldSlider, &getHeartFX, &getGreenBulletFX, &getRedBulletFX,
-                    &auraGreenFX, &auraRedFX, &turret, &camTarget, &shotPos, &shieldFX})
+    for (auto* r : {&mainObj, &label, &healthSlider, &shieldSlider, &getHeartFX, &getGreenBulletFX,
+                    &getRedBulletFX, &auraGreenFX, &auraRedFX, &turret, &camTarget, &shotPos, &shieldFX})
         map.Remap(*r);
     for (auto& r : renderers) map.Remap(r);
 }
@@ -95,7 +95,8 @@ void Player::Awake() {
         if (view && c->IsMasterClient()) {
             Ext::SetHealth(*view, Constants::MAX_HEALTH, 0);
             Ext::SetShield(*view, 1);
-            app().log().Info("Master Client Set Heart: " + (c->LocalPlayer() ? c->LocalPlayer()->nickname : ""));
+            app().log().Info("Master Client Set Heart: " +
+                             (c->LocalPlayer() ? c->LocalPlayer()->nickname : ""));
         }
     }
 }
@@ -182,11 +183,15 @@ void Player::Start() {
 }
 
 void Player::SetCameraHeight(float value) {
-    if (camFollow) camFollow->height = Constants::MIN_CAMERA_HEIGHT + value * (Constants::MAX_CAMERA_HEIGHT - Constants::MIN_CAMERA_HEIGHT);
+    if (camFollow)
+        camFollow->height = Constants::MIN_CAMERA_HEIGHT +
+                            value * (Constants::MAX_CAMERA_HEIGHT - Constants::MIN_CAMERA_HEIGHT);
 }
 
 void Player::SetCameraDistance(float value) {
-    if (camFollow) camFollow->distance = Constants::MIN_CAMERA_DISTANCE + value * (Constants::MAX_CAMERA_DISTANCE - Constants::MIN_CAMERA_DISTANCE);
+    if (camFollow)
+        camFollow->distance = Constants::MIN_CAMERA_DISTANCE +
+                              value * (Constants::MAX_CAMERA_DISTANCE - Constants::MIN_CAMERA_DISTANCE);
 }
 
 void Player::OnPlayerPropertiesUpdate(const net::NetPlayer& player, const net::Table&) {
@@ -290,11 +295,11 @@ void Player::RotateTurret(glm::vec2 direction) {
     if (direction.x == 0 && direction.y == 0) {
         float yaw = turret ? turret->transform().eulerAngles().y : 0.0f;
         app().log().Info("AA: " + std::to_string(turretRotation) + "-" + std::to_string(yaw));
-        turretRotation = static_cast<int16_t>(std::trunc(fx::YawOf(turret ? turret->transform().forward()
-                                                                          : transform().forward())));
+        turretRotation = static_cast<int16_t>(
+            std::trunc(fx::YawOf(turret ? turret->transform().forward() : transform().forward())));
         return;
     }
-    turretRotation = static_cast<int16_t>(std::trunc(fx::YawOf({direction.x, 0, direction.y})) );
+    turretRotation = static_cast<int16_t>(std::trunc(fx::YawOf({direction.x, 0, direction.y})));
     if (turretRotation >= 360) turretRotation = 0;
     OnTurretRotation();
 }
@@ -303,7 +308,9 @@ void Player::OnTurretRotation() {
     if (turret) turret->transform().SetRotation(fx::Yaw(turretRotation));
 }
 
-void Player::ShootBegin() { nextFire = app().time().time + 0.25f; }
+void Player::ShootBegin() {
+    nextFire = app().time().time + 0.25f;
+}
 
 void Player::Shoot(glm::vec2) {
     float now = app().time().time;

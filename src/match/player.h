@@ -9,8 +9,8 @@
 
 #include "engine/core/app.h"
 #include "engine/core/event.h"
-#include "net/engine/network_view.h"
 #include "net/client.h"
+#include "net/engine/network_view.h"
 #include "net/room_callbacks.h"
 
 namespace engine {
@@ -26,7 +26,7 @@ class UIGame;
 class UIJoystick;
 
 class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
-public:
+  public:
     Player() = default;
     Player(const Player& o);
     ~Player() override;
@@ -104,7 +104,7 @@ public:
     int32_t killStreak() const { return _killStreak; }
     glm::vec3 spawnPos() const { return _spawnPos; }
 
-protected:
+  protected:
     void CmdShoot(const net::RpcEvent& e);
     void RpcOnShot();
     void ShieldDecay();
@@ -129,7 +129,7 @@ protected:
     // The HUD of the match, if the scene has one.
     static UIGame* Hud();
 
-private:
+  private:
     void BindView();
     void WireJoysticks();
     void UnwireJoysticks();

@@ -8,9 +8,9 @@
 #include "hud/ui_game.h"
 #include "match/bullet.h"
 #include "match/carriable.h"
-#include "match/match_types.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
+#include "match/match_types.h"
 #include "match/particle_color.h"
 #include "match/player.h"
 #include "match/pool_manager.h"
@@ -32,7 +32,9 @@ namespace {
 
 // Tokens of one kill: 100 less the tax, the product taken in single precision as the game
 // always computed it.
-int32_t KillReward(float tax) { return 100 - static_cast<int32_t>(std::trunc(100.0f * tax)); }
+int32_t KillReward(float tax) {
+    return 100 - static_cast<int32_t>(std::trunc(100.0f * tax));
+}
 
 bool IsMaster() {
     net::Client* c = CurrentClient();
@@ -175,8 +177,8 @@ void Player::KillerHandle() {
     if (_killStreak >= 2)
         if (KillStreakText* streak = KillStreakText::GetInstance()) streak->Active(_killStreak);
     if (scoreFx) {
-        if (engine::GameObject* o = PoolManager::Spawn(scoreFx.get(), transform().position() + glm::vec3(0, 2, 0),
-                                                        glm::quat(1, 0, 0, 0))) {
+        if (engine::GameObject* o = PoolManager::Spawn(
+                scoreFx.get(), transform().position() + glm::vec3(0, 2, 0), glm::quat(1, 0, 0, 0))) {
             if (auto* score = o->GetComponent<ScoreFX>()) score->SetText(reward);
             PoolManager::Despawn(o, 2);
         }
@@ -215,7 +217,8 @@ void Player::RpcRespawn(int16_t spawnId) {
             LivesSystem::Instance().RemoveLife();
         }
     } else {
-        app().log().Info("Respawn at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z));
+        app().log().Info("Respawn at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                         std::to_string(p.z));
         if (mainObj) {
             mainObj->SetActive(false);
             StartRoutine(ShowBodyLater());

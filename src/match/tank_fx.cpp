@@ -42,7 +42,9 @@ void PlaySound(const std::string& clip, const glm::vec3&, float pitch) {
     if (auto c = engine::AudioSystem::StockClip(clip)) audio->PlayOneShot(c, 1, pitch);
 }
 
-glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
+glm::quat Yaw(float degrees) {
+    return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
+}
 
 float YawOf(glm::vec3 d) {
     float deg = glm::degrees(std::atan2(d.x, d.z));

@@ -65,7 +65,8 @@ void ReadPlayerFields(Player& p, ContentReader& r) {
         p.renderers.resize(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             engine::Json one{{"ref", list[i]}};  // the id is taken at once; the block may go
-            ContentReader sub(one, r.file(), r.Where("renderers") + "[" + std::to_string(i) + "]", r.context());
+            ContentReader sub(one, r.file(), r.Where("renderers") + "[" + std::to_string(i) + "]",
+                              r.context());
             sub.RefObject("ref", [&p, i](GameObject* g) { p.renderers[i] = g; });
         }
     }

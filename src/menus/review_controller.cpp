@@ -8,7 +8,9 @@ ReviewController& ReviewController::Instance() {
     return *app.SetService(std::make_unique<ReviewController>(app));
 }
 
-bool ReviewController::IsReviewed() const { return app_.prefs().GetInt(KEY_USER_REVIEW, 0) != 0; }
+bool ReviewController::IsReviewed() const {
+    return app_.prefs().GetInt(KEY_USER_REVIEW, 0) != 0;
+}
 
 void ReviewController::AddTokens(int32_t token) {
     if (IsReviewed()) return;

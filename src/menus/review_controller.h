@@ -8,7 +8,7 @@
 namespace game {
 
 class ReviewController {
-public:
+  public:
     static constexpr const char* KEY_COUNT_TOKEN_TO_REVIEW = "KEY_COUNT_TOKEN_TO_REVIEW";
     static constexpr const char* KEY_USER_REVIEW = "KEY_USER_REVIEW";
 
@@ -19,7 +19,7 @@ public:
     // Adds a kill's tokens to the counter, unless the player has already reviewed.
     void AddTokens(int32_t token);
 
-private:
+  private:
     engine::App& app_;
 };
 

@@ -20,8 +20,8 @@ const EventParams kParams[] = {
 }  // namespace
 
 const char* TrackingEventName(TrackingEventID id) {
-    static const char* names[] = {"START_ROUND", "END_ROUND",       "USE_HEART", "WATCH_ADS", "INVITE_FRIEND",
-                                  "CLICK_GIFT",  "BUY_ITEM",        "INVITATION_GIFT", "SPIN", "PLAYER_SCORE"};
+    static const char* names[] = {"START_ROUND", "END_ROUND", "USE_HEART",       "WATCH_ADS", "INVITE_FRIEND",
+                                  "CLICK_GIFT",  "BUY_ITEM",  "INVITATION_GIFT", "SPIN",      "PLAYER_SCORE"};
     auto i = static_cast<int32_t>(id);
     return i >= 0 && i < 10 ? names[i] : "UNKNOWN";
 }
@@ -43,7 +43,8 @@ void TrackingManager::TrackEvent(TrackingEventID id, const std::vector<int32_t>&
     nlohmann::ordered_json record;
     record["event"] = TrackingEventName(id);
     record["params"]["UserID"] = GameData::Of(app_).IsGuest() ? "Guest" : GameData::Of(app_).UserID();
-    for (std::size_t i = 0; i < params->names.size(); ++i) record["params"][params->names[i]] = std::to_string(datas[i]);
+    for (std::size_t i = 0; i < params->names.size(); ++i)
+        record["params"][params->names[i]] = std::to_string(datas[i]);
     tracked_.push_back(record);
     const std::string& dir = app_.options().dataDir;
     if (dir.empty()) return;

@@ -28,7 +28,7 @@ enum class TrackingEventID : int32_t {
 const char* TrackingEventName(TrackingEventID id);
 
 class TrackingManager {
-public:
+  public:
     explicit TrackingManager(engine::App& app) : app_(app) {}
     static TrackingManager& Instance();
 
@@ -37,7 +37,7 @@ public:
     // The analytics records of this run, oldest first.
     const std::vector<nlohmann::ordered_json>& tracked() const { return tracked_; }
 
-private:
+  private:
     engine::App& app_;
     std::vector<nlohmann::ordered_json> tracked_;
 };

@@ -177,7 +177,8 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
     // Bots never plan a way across lava.
     for (GameObject* g : t.app->AllObjects())
         if (!g->isPrefab() && g->GetComponent<game::LavaController>())
-            EXPECT_FALSE(nav->SamplePosition(g->transform().position() * glm::vec3(1, 0, 1), 1.0f)) << g->name();
+            EXPECT_FALSE(nav->SamplePosition(g->transform().position() * glm::vec3(1, 0, 1), 1.0f))
+                << g->name();
 }
 
 TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
@@ -234,8 +235,8 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             ASSERT_EQ(p->bullets.size(), 3u);
             EXPECT_EQ(p->bullets[1]->name(), "BulletRed");
             for (GameObject* ref : {p->turret.get(), p->shotPos.get(), p->camTarget.get(), p->mainObj.get(),
-                                    p->label.get(), p->shieldFX.get(), p->getHeartFX.get(), p->auraGreenFX.get(),
-                                    p->auraRedFX.get(), p->renderers.at(2).get()}) {
+                                    p->label.get(), p->shieldFX.get(), p->getHeartFX.get(),
+                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(2).get()}) {
                 ASSERT_NE(ref, nullptr) << name;
                 EXPECT_TRUE(ref->transform().IsChildOf(&tank->transform())) << name << ": " << ref->name();
             }
