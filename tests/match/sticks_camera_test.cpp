@@ -10,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
+#include "hud/ui_game.h"
 #include "match/follow_target.h"
 #include "match/ui_joystick.h"
 
@@ -124,4 +125,25 @@ TEST(FollowCamera, KeepsItsDistanceAlongItsViewWithAbsoluteSettingsAndHidesTheMa
     follow->ApplySettings(0.5f, 1.0f);
     EXPECT_FLOAT_EQ(follow->height, 10);
     EXPECT_FLOAT_EQ(follow->distance, 13);
+}
+
+TEST_F(Sticks, TheHudsTwoSticksFollowTwoFingersAtOnce) {
+    stick->gameObject().SetActive(false);
+    auto* hud = app->CreateObject("HUD")->AddComponent<UIGame>();
+    ASSERT_EQ(hud->controls.size(), 2u);
+    EXPECT_FALSE(hud->controls[0]->gameObject().activeSelf()) << "hidden until the tank is ready";
+    hud->ShowJoystick();
+    Frame();
+    input().PointerDown(1, {300, 300});
+    input().PointerDown(2, {1600, 300});
+    Frame();
+    input().PointerMove(1, {300, 800});   // move stick: up
+    input().PointerMove(2, {1100, 300});  // aim stick: left
+    Frame();
+    EXPECT_NEAR(hud->controls[0]->position.y, 1, 1e-4);
+    EXPECT_NEAR(hud->controls[1]->position.x, -1, 1e-4);
+    input().PointerUp(1, {300, 800});
+    Frame();
+    EXPECT_FALSE(hud->controls[0]->isDragging);
+    EXPECT_TRUE(hud->controls[1]->isDragging) << "the other finger still holds its stick";
 }
