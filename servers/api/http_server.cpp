@@ -1,0 +1,112 @@
+#include "api/http_server.h"
+
+#include <httplib.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace api {
+namespace {
+
+void Send(httplib::Response& res, const ApiReply& reply) {
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs a handler of the game API, turning bad input into 400 and faults into 500.
+template <class Fn>
+void Guarded(httplib::Response& res, Fn&& fn) {
+    try {
+        Send(res, fn());
+    } catch (const BadRequest& e) {
+        spdlog::info("refused a request: {}", e.what());
+        Send(res, {400, SoftError(INVALID_REQUEST, "Bad request"), "application/json; charset=utf-8"});
+    } catch (const std::exception& e) {
+        spdlog::error("request failed: {}", e.what());
+        Send(res, {500, SoftError(INVALID_REQUEST, "Internal error"), "application/json; charset=utf-8"});
+    }
+}
+
+}  // namespace
+
+std::string HttpDate(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                  kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes)
+    : server_(std::make_unique<httplib::Server>()) {
+    auto& s = *server_;
+    s.set_payload_max_length(maxBodyBytes);
+    // Bodies without a length cannot be checked against the cap before they are read: refuse them.
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_content(SoftError(INVALID_REQUEST, "A body needs a Content-Length"), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("date", HttpDate(Now()));
+    });
+    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) res.set_content(SoftError(INVALID_REQUEST, "Request refused (" + std::to_string(res.status) + ")"), "application/json");
+    });
+    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(SoftError(INVALID_REQUEST, "Internal error"), "application/json");
+    });
+    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        spdlog::info("{} {} {}", req.method, req.path, res.status);
+    });
+
+    for (const std::string prefix : {"", "/"}) {
+        s.Post(prefix + "/api/auth/rivetfall", [&api](const httplib::Request& req, httplib::Response& res) {
+            Guarded(res, [&] { return api.Auth(req.body); });
+        });
+        s.Post(prefix + "/api/game/rivetfall", [&api](const httplib::Request& req, httplib::Response& res) {
+            Guarded(res, [&] { return api.Game(req.get_header_value("authorization"), req.body); });
+        });
+        s.Post(prefix + "/api/game/rivetfall-guest", [&api](const httplib::Request& req, httplib::Response& res) {
+            Guarded(res, [&] { return api.Guest(req.body); });
+        });
+        s.Get(prefix + R"(/auth/(register|google|facebook|twitter))",
+              [&registration](const httplib::Request& req, httplib::Response& res) {
+                  const FormFields query(req.params.begin(), req.params.end());
+                  Guarded(res, [&] { return registration.Page(req.matches[1], query); });
+              });
+        s.Post(prefix + R"(/auth/(register|google|facebook|twitter))",
+               [&registration](const httplib::Request& req, httplib::Response& res) {
+                   const FormFields form(req.params.begin(), req.params.end());
+                   Guarded(res, [&] { return registration.Submit(req.matches[1], form); });
+               });
+    }
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::Bind(const std::string& host, int port) {
+    if (port == 0) return server_->bind_to_any_port(host);
+    return server_->bind_to_port(host, port) ? port : -1;
+}
+
+void HttpServer::Run() { server_->listen_after_bind(); }
+
+void HttpServer::Stop() { server_->stop(); }
+
+}  // namespace api
