@@ -2,7 +2,7 @@
 
 # Adds every direct child folder of DIR that holds a CMakeLists.txt, in name order.
 function(rf_add_subdirectories dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child ${children})
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
@@ -20,18 +20,22 @@ function(rf_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# rf_test(NAME SOURCES ... DEPS ...): a GoogleTest program whose cases CTest lists one by one.
+# rf_test(NAME SOURCES ... DEPS ... [ENVIRONMENT VAR=value ...] [LABELS ...] [TIMEOUT s]): a GoogleTest
+# program whose cases CTest lists one by one.
 function(rf_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
-    ENVIRONMENT "RF_SOURCE_DIR=${CMAKE_SOURCE_DIR};RF_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  set(props TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "RF_SOURCE_DIR=${CMAKE_SOURCE_DIR};RF_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENVIRONMENT}")
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # rf_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program.

@@ -1,0 +1,24 @@
+#pragma once
+// The client's command line.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct ClientOptions {
+    bool headless = false;
+    bool realtime = false;     // headless frames follow the wall clock instead of 1/60 s steps
+    long frames = -1;          // step this many frames and exit 0; -1 runs until quit
+    int scene = 0;
+    std::string dataDir, configFile, contentDir;
+    std::vector<std::string> overrides;  // "key=value" settings
+    unsigned long long seed = 0;         // 0 = from the clock
+    std::string screenshot;
+    bool gallery = false;
+};
+
+// Parses argv; returns an exit code >= 0 when the program should stop (help, bad usage).
+int ParseClientOptions(int argc, char** argv, ClientOptions& out);
+
+}  // namespace app

@@ -1,0 +1,82 @@
+// The game client: reads its options and settings, makes the App and runs the first scene.
+
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/client_options.h"
+#include "engine/core/app.h"
+#include "engine/core/paths.h"
+
+namespace {
+
+engine::App* g_app = nullptr;
+
+void OnSignal(int) {
+    if (g_app) g_app->Quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::ClientOptions opt;
+    if (int code = app::ParseClientOptions(argc, argv, opt); code >= 0) return code;
+
+    engine::AppOptions ao;
+    ao.contentDir = opt.contentDir.empty() ? engine::FindContentDir() : opt.contentDir;
+    ao.dataDir = opt.dataDir.empty() ? engine::DefaultDataDir() : opt.dataDir;
+    if (ao.contentDir.empty()) {
+        std::fprintf(stderr, "rivetfall: no content folder next to the executable; pass --content-dir\n");
+        return 2;
+    }
+    std::shared_ptr<engine::ManualClock> manual;
+    if (opt.headless && !opt.realtime) {
+        manual = std::make_shared<engine::ManualClock>();
+        ao.clock = manual;
+    }
+    ao.seed = opt.seed ? opt.seed
+                       : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::error_code ec;
+    std::filesystem::create_directories(ao.dataDir, ec);
+
+    engine::App app(ao);
+    g_app = &app;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    std::string configFile = opt.configFile.empty() ? engine::DefaultConfigFile() : opt.configFile;
+    if (std::string err = app.settings().LoadFile(configFile); !err.empty()) {
+        std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+        return 2;
+    }
+    for (auto& o : opt.overrides) {
+        if (!app.settings().AddOverride(o)) {
+            std::fprintf(stderr, "rivetfall: --set expects key=value, got \"%s\"\n", o.c_str());
+            return 2;
+        }
+    }
+    app.device().SetForcedOffline(app.settings().GetBool("device.offline", false));
+
+    if (opt.scene >= app.scenes().sceneCountInBuildSettings()) {
+        std::fprintf(stderr, "rivetfall: no scene has the build index %d (there are %d)\n", opt.scene,
+                     app.scenes().sceneCountInBuildSettings());
+        return 2;
+    }
+    auto load = app.scenes().LoadScene(opt.scene);
+
+    if (manual) {
+        for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
+            manual->Advance(1.0 / 60);
+            app.Step();
+            if (load && load->isDone() && !load->error().empty()) return 1;
+        }
+        app.lifecycle().onQuit.Raise();
+    } else {
+        app.time().targetFrameRate = 60;
+        app.Run(opt.frames);
+        if (load->isDone() && !load->error().empty()) return 1;
+    }
+    g_app = nullptr;
+    return 0;
+}
