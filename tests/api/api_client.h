@@ -86,7 +86,7 @@ inline Json Update(const std::string& userId, int token, int heart, const std::s
                    const std::string& save = "") {
     return Json{{"UserID", userId}, {"Token", token},   {"Heart", heart},       {"GameSave", Bytes(save)},
                 {"Memo", memo},     {"Level", 0},       {"SupporterLevel", 0}, {"TierExpired", ""},
-                {"GameVersion", "1.0.0"}};
+                {"GameVersion", "1.2.0"}};
 }
 
 }  // namespace rftest

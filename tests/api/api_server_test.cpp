@@ -248,8 +248,8 @@ TEST_F(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
     const Reply big = client.PostRaw(kGame, std::string(3 * 1024 * 1024, ' '), token);
     EXPECT_EQ(big.status, 413);
     EXPECT_FALSE(big.date.empty());
-    httplib::Headers chunked{{"Transfer-Encoding", "chunked"}};
-    const auto streamed = client.http().Post(kGame, chunked, 5, [](size_t, size_t, httplib::DataSink& sink) {
+    // A body without a length is sent chunked.
+    const auto streamed = client.http().Post(kGame, httplib::Headers{}, [](size_t, httplib::DataSink& sink) {
         sink.write("{\"Da", 4);
         sink.done();
         return true;

@@ -16,10 +16,10 @@
 
 namespace rftest {
 
-inline std::string BinDir() {
-    const char* dir = std::getenv("RF_BIN_DIR");
-    if (!dir) throw std::runtime_error("RF_BIN_DIR is not set");
-    return dir;
+// The server program: RF_API_BINARY names it at build time; RF_BIN_DIR overrides the folder.
+inline std::string ServerProgram() {
+    if (const char* dir = std::getenv("RF_BIN_DIR")) return std::string(dir) + "/rivetfall-api";
+    return RF_API_BINARY;
 }
 
 // Runs a program to its end and returns its exit status.
@@ -47,7 +47,7 @@ public:
         db_ = dir_ + "/api.sqlite";
         std::ofstream(dir_ + "/api.key") << "0123456789abcdef0123456789abcdef\n";
         std::ofstream(dir_ + "/identity.key") << "identity-secret-for-tests-000000\n";
-        std::vector<std::string> args = {BinDir() + "/rivetfall-api", "--listen", "127.0.0.1:0", "--db", db_};
+        std::vector<std::string> args = {ServerProgram(), "--listen", "127.0.0.1:0", "--db", db_};
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -94,7 +94,7 @@ public:
 
     // rivetfall-api account add with this server's database and key file.
     void AddAccount(const std::string& email, const std::string& password, const std::string& name) const {
-        const int rc = RunProgram({BinDir() + "/rivetfall-api", "account", "add", "--email", email, "--password",
+        const int rc = RunProgram({ServerProgram(), "account", "add", "--email", email, "--password",
                                    password, "--name", name, "--db", db_, "--api-key-file", dir_ + "/api.key"});
         if (rc != 0) throw std::runtime_error("account add failed");
     }
