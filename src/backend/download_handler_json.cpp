@@ -23,12 +23,13 @@ bool DownloadHandlerJson::ReceiveData(const std::uint8_t* data, int dataLength) 
     return true;
 }
 
+// When no byte arrived (even with an announced length of 0) the text stays absent.
 void DownloadHandlerJson::CompleteContent() {
     engine::DownloadHandlerScript::CompleteContent();
-    if (buffer) {
+    if (buffer && !buffer->empty()) {
         jsonString = std::string(buffer->begin(), buffer->end());
-        buffer.reset();
     }
+    buffer.reset();
 }
 
 std::optional<std::string> DownloadHandlerJson::GetContent(const engine::HttpRequest* request) {
