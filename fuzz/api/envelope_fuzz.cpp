@@ -40,7 +40,8 @@ struct World {
 
 // "$SESSION" in a plain envelope stands for the account's current game session.
 std::string WithSession(std::string text, const std::string& session) {
-    for (auto at = text.find("$SESSION"); at != std::string::npos; at = text.find("$SESSION", at + session.size())) {
+    for (auto at = text.find("$SESSION"); at != std::string::npos;
+         at = text.find("$SESSION", at + session.size())) {
         text.replace(at, 8, session);
     }
     return text;
@@ -68,8 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
         switch (data[0] % 5) {
-            case 0: world.gameApi.Auth(input); break;
-            case 1: world.gameApi.Game(world.bearer, input); break;
+            case 0:
+                world.gameApi.Auth(input);
+                break;
+            case 1:
+                world.gameApi.Game(world.bearer, input);
+                break;
             case 2: {
                 const std::string session = world.store.Load(world.accountId)->gameSession;
                 const std::string body = Seal(WithSession(input, session));

@@ -70,7 +70,9 @@ PRAGMA user_version = 1;
 constexpr const char* kPlayMemo = "Token from play";
 constexpr std::int64_t kBalanceMax = std::numeric_limits<std::int32_t>::max();
 
-std::string RandomHex(std::size_t bytes) { return game::HexLower(game::SecureRandomBytes(bytes)); }
+std::string RandomHex(std::size_t bytes) {
+    return game::HexLower(game::SecureRandomBytes(bytes));
+}
 
 std::string HashToken(const std::string& token) {
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
@@ -155,7 +157,9 @@ std::string FormatUtc(std::int64_t seconds) {
     return text;
 }
 
-AccountStore::AccountStore(std::string dbPath) : pool_(std::move(dbPath)) { Migrate(); }
+AccountStore::AccountStore(std::string dbPath) : pool_(std::move(dbPath)) {
+    Migrate();
+}
 
 void AccountStore::Migrate() {
     auto db = pool_.Acquire();
@@ -188,8 +192,9 @@ std::int64_t AccountStore::Create(const NewAccount& account, std::int64_t now) {
         auto referrer = db->Prepare("SELECT id FROM accounts WHERE referral_code = ?1 AND id <> ?2");
         referrer.Bind(1, account.referrerCode).Bind(2, id);
         if (referrer.Step()) {
-            db->Prepare("INSERT INTO invite_rewards(referrer_id, referred_id, hearts, created_at) "
-                        "VALUES(?1, ?2, ?3, ?4)")
+            db->Prepare(
+                  "INSERT INTO invite_rewards(referrer_id, referred_id, hearts, created_at) "
+                  "VALUES(?1, ?2, ?3, ?4)")
                 .Bind(1, referrer.Int(0))
                 .Bind(2, id)
                 .Bind(3, kInviteHearts)
@@ -217,12 +222,14 @@ std::optional<std::int64_t> AccountStore::FindProvider(int provider, const std::
     return s.Int(0);
 }
 
-std::string AccountStore::IssueAccessToken(std::int64_t accountId, std::int64_t now, std::int64_t lifetimeSeconds) {
+std::string AccountStore::IssueAccessToken(std::int64_t accountId, std::int64_t now,
+                                           std::int64_t lifetimeSeconds) {
     const std::string token = RandomHex(32);
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
     db->Prepare("DELETE FROM access_tokens WHERE expires_at <= ?1").Bind(1, now).Run();
-    db->Prepare("INSERT INTO access_tokens(token_hash, account_id, expires_at, created_at) VALUES(?1, ?2, ?3, ?4)")
+    db->Prepare(
+          "INSERT INTO access_tokens(token_hash, account_id, expires_at, created_at) VALUES(?1, ?2, ?3, ?4)")
         .Bind(1, HashToken(token))
         .Bind(2, accountId)
         .Bind(3, now + lifetimeSeconds)
@@ -249,7 +256,10 @@ std::optional<Account> AccountStore::Load(std::int64_t accountId) {
 Account AccountStore::StartGameSession(std::int64_t accountId) {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
-    db->Prepare("UPDATE accounts SET game_session = ?1 WHERE id = ?2").Bind(1, RandomHex(16)).Bind(2, accountId).Run();
+    db->Prepare("UPDATE accounts SET game_session = ?1 WHERE id = ?2")
+        .Bind(1, RandomHex(16))
+        .Bind(2, accountId)
+        .Run();
     auto account = LoadWith(*db, accountId);
     if (!account) throw DatabaseError("account vanished");
     tx.Commit();
@@ -288,7 +298,8 @@ std::optional<Account> AccountStore::ApplyUpdate(std::int64_t accountId, const s
 std::int64_t AccountStore::ClaimInviteHearts(std::int64_t accountId, std::int64_t now) {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
-    auto sum = db->Prepare("SELECT COALESCE(SUM(hearts), 0) FROM invite_rewards WHERE referrer_id = ?1 AND claimed_at IS NULL");
+    auto sum = db->Prepare(
+        "SELECT COALESCE(SUM(hearts), 0) FROM invite_rewards WHERE referrer_id = ?1 AND claimed_at IS NULL");
     sum.Bind(1, accountId);
     sum.Step();
     const std::int64_t hearts = sum.Int(0);
@@ -322,10 +333,11 @@ std::vector<RankRow> AccountStore::Leaderboard(std::int64_t weekStart, std::int6
 
 RankRow AccountStore::RankOf(std::int64_t accountId, std::int64_t weekStart, std::int64_t weekEnd) {
     auto db = pool_.Acquire();
-    auto s = db->Prepare(std::string(kWeekScores) +
-                         "SELECT me.score, me.first, me.last, 1 + (SELECT COUNT(*) FROM s o WHERE o.score > me.score "
-                         "OR (o.score = me.score AND (o.last < me.last OR (o.last = me.last AND "
-                         "o.account_id < me.account_id)))) FROM s me WHERE me.account_id = ?4");
+    auto s = db->Prepare(
+        std::string(kWeekScores) +
+        "SELECT me.score, me.first, me.last, 1 + (SELECT COUNT(*) FROM s o WHERE o.score > me.score "
+        "OR (o.score = me.score AND (o.last < me.last OR (o.last = me.last AND "
+        "o.account_id < me.account_id)))) FROM s me WHERE me.account_id = ?4");
     s.Bind(1, kPlayMemo).Bind(2, weekStart).Bind(3, weekEnd).Bind(4, accountId);
     RankRow r;
     r.accountId = accountId;
@@ -341,7 +353,9 @@ RankRow AccountStore::RankOf(std::int64_t accountId, std::int64_t weekStart, std
 void AccountStore::RecordAnalytics(std::int64_t accountId, std::int64_t eventId, std::int64_t eventTime,
                                    const std::string& data, std::int64_t now) {
     auto db = pool_.Acquire();
-    db->Prepare("INSERT INTO analytics(account_id, event_id, event_time, data, received_at) VALUES(?1, ?2, ?3, ?4, ?5)")
+    db->Prepare(
+          "INSERT INTO analytics(account_id, event_id, event_time, data, received_at) VALUES(?1, ?2, ?3, ?4, "
+          "?5)")
         .Bind(1, accountId)
         .Bind(2, eventId)
         .Bind(3, eventTime)

@@ -52,7 +52,7 @@ struct RankRow {
 };
 
 class AccountStore {
-public:
+  public:
     static constexpr std::int64_t kInviteHearts = 5;
     static constexpr std::int64_t kStartHearts = 10;
 
@@ -89,7 +89,7 @@ public:
                          const std::string& data, std::int64_t now);
     std::int64_t CountAnalytics(std::int64_t accountId);
 
-private:
+  private:
     void Migrate();
 
     ConnectionPool pool_;

@@ -16,12 +16,12 @@
 namespace api {
 
 class DatabaseError : public std::runtime_error {
-public:
+  public:
     explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
 };
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, std::string_view sql);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -39,13 +39,13 @@ public:
     std::vector<std::uint8_t> Blob(int column) const;
     bool IsNull(int column) const;
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 class Connection {
-public:
+  public:
     explicit Connection(const std::string& path);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -56,29 +56,29 @@ public:
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
     int Changes() const { return sqlite3_changes(db_); }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
 // BEGIN IMMEDIATE for writers (the write lock is taken at once, so two writers never read the
 // same old value), BEGIN for readers; rolled back unless committed.
 class Transaction {
-public:
+  public:
     Transaction(Connection& connection, bool write);
     ~Transaction();
     void Commit();
 
-private:
+  private:
     Connection& connection_;
     bool done_ = false;
 };
 
 class ConnectionPool {
-public:
+  public:
     explicit ConnectionPool(std::string path);
 
     class Lease {
-    public:
+      public:
         Lease(ConnectionPool& pool, std::unique_ptr<Connection> connection)
             : pool_(pool), connection_(std::move(connection)) {}
         ~Lease() { pool_.Release(std::move(connection_)); }
@@ -86,14 +86,14 @@ public:
         Connection& operator*() { return *connection_; }
         Connection* operator->() { return connection_.get(); }
 
-    private:
+      private:
         ConnectionPool& pool_;
         std::unique_ptr<Connection> connection_;
     };
 
     Lease Acquire();
 
-private:
+  private:
     void Release(std::unique_ptr<Connection> connection);
 
     std::string path_;

@@ -33,7 +33,9 @@ std::int64_t WeekStart(std::int64_t now) {
     return (day - sinceMonday) * 86400;
 }
 
-ApiReply Plain(int status, const Json& j) { return {status, Dump(j), "application/json; charset=utf-8"}; }
+ApiReply Plain(int status, const Json& j) {
+    return {status, Dump(j), "application/json; charset=utf-8"};
+}
 
 }  // namespace
 
@@ -44,7 +46,9 @@ ApiReply SoftErrorReply(int errorType, const std::string& message) {
 GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock)
     : store_(store), config_(std::move(config)), clock_(std::move(clock)) {}
 
-std::string GameApi::Encrypt(const Json& j) const { return game::CryptUtil::Encrypt(Dump(j), config_.apiKey); }
+std::string GameApi::Encrypt(const Json& j) const {
+    return game::CryptUtil::Encrypt(Dump(j), config_.apiKey);
+}
 
 bool GameApi::Outdated(const std::string& version) const {
     return !config_.minGameVersion.empty() && CompareVersions(version, config_.minGameVersion) < 0;
@@ -53,7 +57,8 @@ bool GameApi::Outdated(const std::string& version) const {
 ApiReply GameApi::Auth(std::string_view body) {
     const Envelope envelope = OpenEnvelope(body, config_.apiKey);
     const ProfilePayload profile = ParseProfile(envelope.data);
-    if (envelope.eventName == "EmailLogin" && profile.profileType == kEmailProfile) return EmailLogin(profile);
+    if (envelope.eventName == "EmailLogin" && profile.profileType == kEmailProfile)
+        return EmailLogin(profile);
     if (envelope.eventName == "SocialLogin" && profile.profileType >= 0 && profile.profileType <= 2) {
         return SocialLogin(profile);
     }
@@ -107,27 +112,30 @@ ApiReply GameApi::Game(std::string_view authorization, std::string_view body) {
 
 ApiReply GameApi::UserInformation(std::int64_t accountId, const Envelope& envelope) {
     if (Outdated(ParseGameVersion(envelope.data))) {
-        return SoftErrorReply(GAME_VERSION_OUTDATED, "A new version of the game is available. Please update.");
+        return SoftErrorReply(GAME_VERSION_OUTDATED,
+                              "A new version of the game is available. Please update.");
     }
     const Account a = store_.StartGameSession(accountId);
-    const Json answer{{"UserName", a.name},
-                      {"UserID", std::to_string(a.id)},
-                      {"Token", a.token},
-                      {"Heart", a.heart},
-                      {"GameSave", BytesToJson(a.gameSave)},
-                      {"Memo", a.memo},
-                      {"GameSessionId", a.gameSession},
-                      {"SupporterLevel", a.supporterLevel},
-                      {"TierExpired", a.tierExpired},
-                      {"ReferralLink", config_.publicUrl + "auth/register?ref=" + a.referralCode},
-                      {"GameConfig", {{"time_show_ads", config_.timeShowAds}, {"tax_per_kill", config_.taxPerKill}}}};
+    const Json answer{
+        {"UserName", a.name},
+        {"UserID", std::to_string(a.id)},
+        {"Token", a.token},
+        {"Heart", a.heart},
+        {"GameSave", BytesToJson(a.gameSave)},
+        {"Memo", a.memo},
+        {"GameSessionId", a.gameSession},
+        {"SupporterLevel", a.supporterLevel},
+        {"TierExpired", a.tierExpired},
+        {"ReferralLink", config_.publicUrl + "auth/register?ref=" + a.referralCode},
+        {"GameConfig", {{"time_show_ads", config_.timeShowAds}, {"tax_per_kill", config_.taxPerKill}}}};
     return {200, Encrypt(answer), "text/plain; charset=utf-8"};
 }
 
 ApiReply GameApi::Update(std::int64_t accountId, const Envelope& envelope) {
     const UpdatePayload update = ParseUpdate(envelope.data);
     if (Outdated(update.gameVersion)) {
-        return SoftErrorReply(GAME_VERSION_OUTDATED, "A new version of the game is available. Please update.");
+        return SoftErrorReply(GAME_VERSION_OUTDATED,
+                              "A new version of the game is available. Please update.");
     }
     if (update.userId != std::to_string(accountId)) {
         return SoftErrorReply(INVALID_REQUEST, "The user does not match the signed-in account");
@@ -166,8 +174,8 @@ ApiReply GameApi::LeaderboardAnswer(std::int64_t accountId) {
     }
     RankRow me;
     if (accountId > 0) me = store_.RankOf(accountId, start, start + kWeek);
-    const Json current{{"id", me.accountId},   {"leaderboard_sid", sid},       {"user_id", me.accountId},
-                       {"score", me.score},    {"rank", me.rank},              {"created_at", me.createdAt},
+    const Json current{{"id", me.accountId},        {"leaderboard_sid", sid}, {"user_id", me.accountId},
+                       {"score", me.score},         {"rank", me.rank},        {"created_at", me.createdAt},
                        {"updated_at", me.updatedAt}};
     return Plain(200, Json{{"status", "success"},
                            {"message", ""},

@@ -38,7 +38,7 @@ enum ErrorType : int {
 };
 
 class GameApi {
-public:
+  public:
     using Clock = std::function<std::int64_t()>;  // seconds since 1970-01-01 UTC
 
     GameApi(AccountStore& store, ApiConfig config, Clock clock);
@@ -51,7 +51,7 @@ public:
     // Set before serving starts (the bound port may only be known then).
     void SetPublicUrl(std::string url) { config_.publicUrl = std::move(url); }
 
-private:
+  private:
     ApiReply EmailLogin(const ProfilePayload& profile);
     ApiReply SocialLogin(const ProfilePayload& profile);
     ApiReply TokenAnswer(std::int64_t accountId);

@@ -15,7 +15,8 @@ void Send(httplib::Response& res, const ApiReply& reply) {
 }
 
 std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -61,11 +62,13 @@ HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t max
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        res.set_header("date", HttpDate(Now()));
-    });
+    s.set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& res) { res.set_header("date", HttpDate(Now())); });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(SoftError(INVALID_REQUEST, "Request refused (" + std::to_string(res.status) + ")"), "application/json");
+        if (res.body.empty())
+            res.set_content(
+                SoftError(INVALID_REQUEST, "Request refused (" + std::to_string(res.status) + ")"),
+                "application/json");
     });
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -82,9 +85,10 @@ HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t max
         s.Post(prefix + "/api/game/rivetfall", [&api](const httplib::Request& req, httplib::Response& res) {
             Guarded(res, [&] { return api.Game(req.get_header_value("authorization"), req.body); });
         });
-        s.Post(prefix + "/api/game/rivetfall-guest", [&api](const httplib::Request& req, httplib::Response& res) {
-            Guarded(res, [&] { return api.Guest(req.body); });
-        });
+        s.Post(prefix + "/api/game/rivetfall-guest",
+               [&api](const httplib::Request& req, httplib::Response& res) {
+                   Guarded(res, [&] { return api.Guest(req.body); });
+               });
         s.Get(prefix + R"(/auth/(register|google|facebook|twitter))",
               [&registration](const httplib::Request& req, httplib::Response& res) {
                   const FormFields query(req.params.begin(), req.params.end());
@@ -105,8 +109,12 @@ int HttpServer::Bind(const std::string& host, int port) {
     return server_->bind_to_port(host, port) ? port : -1;
 }
 
-void HttpServer::Run() { server_->listen_after_bind(); }
+void HttpServer::Run() {
+    server_->listen_after_bind();
+}
 
-void HttpServer::Stop() { server_->stop(); }
+void HttpServer::Stop() {
+    server_->stop();
+}
 
 }  // namespace api

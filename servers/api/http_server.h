@@ -16,7 +16,7 @@ class Server;
 namespace api {
 
 class HttpServer {
-public:
+  public:
     HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes);
     ~HttpServer();
 
@@ -25,7 +25,7 @@ public:
     void Run();  // serves until Stop()
     void Stop();
 
-private:
+  private:
     std::unique_ptr<httplib::Server> server_;
 };
 

@@ -31,9 +31,11 @@ std::string LoadOrCreateKey(const std::string& path) {
         const std::string key = RandomKeyText(32);
         const std::string temp = path + ".tmp";
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) throw std::runtime_error("cannot create the key file " + path + ": " + std::strerror(errno));
+        if (fd < 0)
+            throw std::runtime_error("cannot create the key file " + path + ": " + std::strerror(errno));
         const std::string line = key + "\n";
-        const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+        const bool ok =
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
         ::close(fd);
         if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
             ::unlink(temp.c_str());

@@ -6,9 +6,9 @@
 #include "api/password.h"
 #include "api/registration.h"
 
-#include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <csignal>
@@ -25,7 +25,8 @@ void OnSignal(int) {
 }
 
 std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -48,9 +49,11 @@ int main(int argc, char** argv) {
     std::int64_t tokenDays = 30;
     app.add_option("--listen", listen, "HOST:PORT to serve on (port 0 picks a free one)");
     app.add_option("--db", db, "SQLite database file");
-    app.add_option("--api-key-file", keyFile, "file with the envelope key text (default: api.key beside the database)");
-    app.add_option("--identity-key-file", identityFile,
-                   "file with the local identity provider's secret (default: identity.key beside the database)");
+    app.add_option("--api-key-file", keyFile,
+                   "file with the envelope key text (default: api.key beside the database)");
+    app.add_option(
+        "--identity-key-file", identityFile,
+        "file with the local identity provider's secret (default: identity.key beside the database)");
     app.add_option("--min-game-version", config.minGameVersion, "oldest game version served");
     app.add_option("--time-show-ads", config.timeShowAds, "interstitial spacing in seconds sent to the game");
     app.add_option("--tax-per-kill", config.taxPerKill, "percentage taken from match payouts");
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
         api::AccountStore store(db);
 
         if (add->parsed()) {
-            if (email.find('@') == std::string::npos) throw std::runtime_error("--email needs an e-mail address");
+            if (email.find('@') == std::string::npos)
+                throw std::runtime_error("--email needs an e-mail address");
             if (password.size() < 8) throw std::runtime_error("--password needs at least 8 characters");
             api::NewAccount a;
             a.email = email;
@@ -99,7 +103,8 @@ int main(int argc, char** argv) {
         api::HttpServer server(gameApi, registration, maxBody);
         const int bound = server.Bind(host, port);
         if (bound < 0) throw std::runtime_error("cannot listen on " + listen);
-        if (config.publicUrl.empty()) gameApi.SetPublicUrl("http://" + host + ":" + std::to_string(bound) + "/");
+        if (config.publicUrl.empty())
+            gameApi.SetPublicUrl("http://" + host + ":" + std::to_string(bound) + "/");
         g_server = &server;
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);

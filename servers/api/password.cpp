@@ -21,9 +21,11 @@ std::string HashPassword(const std::string& password) {
     const std::size_t length =
         argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes, kHashBytes, Argon2_id);
     std::vector<char> encoded(length);
-    const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(),
-                                         salt.data(), salt.size(), kHashBytes, encoded.data(), encoded.size());
-    if (rc != ARGON2_OK) throw std::runtime_error(std::string("password hashing failed: ") + argon2_error_message(rc));
+    const int rc =
+        argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(), salt.data(),
+                              salt.size(), kHashBytes, encoded.data(), encoded.size());
+    if (rc != ARGON2_OK)
+        throw std::runtime_error(std::string("password hashing failed: ") + argon2_error_message(rc));
     return std::string(encoded.data());
 }
 

@@ -28,7 +28,9 @@ ApiReply Html(int status, const std::string& title, const std::string& body) {
             "text/html; charset=utf-8"};
 }
 
-ApiReply Refused(const std::string& message) { return Html(400, "Registration failed", "<p>" + HtmlEscape(message) + "</p>"); }
+ApiReply Refused(const std::string& message) {
+    return Html(400, "Registration failed", "<p>" + HtmlEscape(message) + "</p>");
+}
 
 bool IsUtf8(const std::string& s) {
     try {
@@ -45,12 +47,23 @@ std::string HtmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -60,12 +73,13 @@ ApiReply Registration::Page(const std::string& kind, const FormFields& query) co
     const std::string ref = HtmlEscape(Field(query, "ref"));
     const std::string hidden = "<input type=\"hidden\" name=\"ref\" value=\"" + ref + "\">";
     if (kind == "register") {
-        return Html(200, "Create your account",
-                    "<form method=\"post\" action=\"register\">" + hidden +
-                        "<p><label>E-mail <input name=\"email\" type=\"email\" required></label></p>"
-                        "<p><label>Password <input name=\"password\" type=\"password\" minlength=\"8\" required>"
-                        "</label></p><p><label>Name <input name=\"name\"></label></p>"
-                        "<p><button type=\"submit\">Register</button></p></form>");
+        return Html(
+            200, "Create your account",
+            "<form method=\"post\" action=\"register\">" + hidden +
+                "<p><label>E-mail <input name=\"email\" type=\"email\" required></label></p>"
+                "<p><label>Password <input name=\"password\" type=\"password\" minlength=\"8\" required>"
+                "</label></p><p><label>Name <input name=\"name\"></label></p>"
+                "<p><button type=\"submit\">Register</button></p></form>");
     }
     if (ProviderOf(kind) < 0) return Html(404, "Not found", "");
     return Html(200, "Create your account with " + kind,
@@ -77,7 +91,8 @@ ApiReply Registration::Page(const std::string& kind, const FormFields& query) co
 
 ApiReply Registration::Submit(const std::string& kind, const FormFields& form) const {
     for (const auto& [name, value] : form) {
-        if (value.size() > 4096 || !IsUtf8(value)) return Refused("A field is too long or not readable text.");
+        if (value.size() > 4096 || !IsUtf8(value))
+            return Refused("A field is too long or not readable text.");
     }
     if (kind == "register") return SubmitEmail(form);
     const int provider = ProviderOf(kind);
@@ -108,7 +123,8 @@ ApiReply Registration::SubmitEmail(const FormFields& form) const {
 
 ApiReply Registration::SubmitProvider(int provider, const FormFields& form) const {
     const auto claims = game::VerifyIdentity(Field(form, "identity"), api_.config().identitySecret, clock_());
-    if (!claims || claims->provider != provider) return Refused("The sign-in statement could not be verified.");
+    if (!claims || claims->provider != provider)
+        return Refused("The sign-in statement could not be verified.");
     if (store_.FindProvider(provider, claims->id)) return Refused("This account is already registered.");
     NewAccount account;
     account.provider = provider;

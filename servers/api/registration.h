@@ -13,7 +13,7 @@ namespace api {
 using FormFields = std::multimap<std::string, std::string>;
 
 class Registration {
-public:
+  public:
     Registration(AccountStore& store, const GameApi& api, GameApi::Clock clock)
         : store_(store), api_(api), clock_(std::move(clock)) {}
 
@@ -21,7 +21,7 @@ public:
     ApiReply Page(const std::string& kind, const FormFields& query) const;
     ApiReply Submit(const std::string& kind, const FormFields& form) const;
 
-private:
+  private:
     ApiReply SubmitEmail(const FormFields& form) const;
     ApiReply SubmitProvider(int provider, const FormFields& form) const;
 

@@ -15,7 +15,7 @@ namespace api {
 using Json = nlohmann::ordered_json;
 
 class BadRequest : public std::runtime_error {
-public:
+  public:
     explicit BadRequest(const std::string& message) : std::runtime_error(message) {}
 };
 
@@ -57,7 +57,9 @@ std::string ParseGameVersion(std::string_view payload);
 UpdatePayload ParseUpdate(std::string_view payload);
 
 // JSON text of an answer; text that is not UTF-8 is replaced rather than refused.
-inline std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+inline std::string Dump(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 // The RespondStatus body of a 202 answer.
 std::string SoftError(int errorType, const std::string& message);

@@ -23,13 +23,21 @@ LoginService* LoginService::Instance() {
     return app ? app->instances().Get<LoginService>() : nullptr;
 }
 
-LoginServiceType LoginService::CurLoginServiceType() { return State().current; }
+LoginServiceType LoginService::CurLoginServiceType() {
+    return State().current;
+}
 
-void LoginService::SetCurLoginServiceType(LoginServiceType type) { State().current = type; }
+void LoginService::SetCurLoginServiceType(LoginServiceType type) {
+    State().current = type;
+}
 
-void LoginService::Awake() { app().ClaimPersistentInstance(this); }
+void LoginService::Awake() {
+    app().ClaimPersistentInstance(this);
+}
 
-void LoginService::OnDestroy() { app().instances().ClearIf(this); }
+void LoginService::OnDestroy() {
+    app().instances().ClearIf(this);
+}
 
 void LoginService::ClearData() {
     cacheLoginServiceType = LoginServiceType::GUEST;

@@ -8,7 +8,7 @@
 namespace game {
 
 class LoginService : public engine::Component {
-public:
+  public:
     static constexpr const char* KEY_LOGIN_DATA = "KEY_LOGIN_DATA";
 
     static LoginService* Instance();

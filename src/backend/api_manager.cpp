@@ -61,24 +61,29 @@ void APIManager::Awake() {
     if (!app().ClaimPersistentInstance(this)) return;
     auto& settings = app().settings();
     serverHostUrl = settings.GetString("api.server_host_url", APIConstant::SERVER_HOST_URL);
-    // The key text is a deployment setting: given directly, or in a key file shared with the server.
-    std::string keyText = settings.GetString("api.key", "");
-    if (keyText.empty()) {
-        const std::string dataDir = app().options().dataDir;
-        const std::string fallback = dataDir.empty() ? std::string() : dataDir + "/api.key";
-        const std::string path = settings.GetString("api.key_file", fallback);
-        if (!path.empty()) keyText = ReadKeyFile(path);
-    }
-    if (keyText.empty()) app().log().Warning("no game API key is set; requests to the game API will fail");
-    key = BitShifting::ShiftString(keyText);
+    const std::string dataDir = app().options().dataDir;
+    keyFile = settings.GetString("api.key_file", dataDir.empty() ? std::string() : dataDir + "/api.key");
+    LoadKey();
+    if (key.empty())
+        app().log().Warning("no game API key is set yet; requests to the game API fail until it is");
     gameVersion = GetGameVersion();
+}
+
+// The key text is a deployment setting: given directly ("api.key"), or in a key file shared with
+// the server ("api.key_file", by default api.key in the data folder).
+void APIManager::LoadKey() {
+    std::string keyText = app().settings().GetString("api.key", "");
+    if (keyText.empty() && !keyFile.empty()) keyText = ReadKeyFile(keyFile);
+    key = BitShifting::ShiftString(keyText);
 }
 
 void APIManager::OnEnable() {
     if (Instance() == this && saveStep_.done()) saveStep_ = StartRoutine(SaveStep());
 }
 
-void APIManager::OnDestroy() { app().instances().ClearIf(this); }
+void APIManager::OnDestroy() {
+    app().instances().ClearIf(this);
+}
 
 engine::Routine APIManager::SaveStep() {
     while (true) {
@@ -98,12 +103,15 @@ std::string APIManager::EnvelopeJson(const std::string& eventName, const std::st
     return ToJson(envelope);
 }
 
-engine::Routine APIManager::PostRequest(std::string url, std::string eventName, std::string json, Callback callback) {
-    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, json), true, std::move(callback));
+engine::Routine APIManager::PostRequest(std::string url, std::string eventName, std::string json,
+                                        Callback callback) {
+    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, json), true,
+                std::move(callback));
 }
 
 engine::Routine APIManager::PostRequest(std::string url, std::string eventName, Callback callback) {
-    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, ""), true, std::move(callback));
+    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, ""), true,
+                std::move(callback));
 }
 
 engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string eventName, std::string json,
@@ -111,11 +119,13 @@ engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string 
     return Send(std::move(url), EnvelopeJson(eventName, "", json), false, std::move(callback));
 }
 
-engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string eventName, Callback callback) {
+engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string eventName,
+                                                   Callback callback) {
     return Send(std::move(url), EnvelopeJson(eventName, "0", ""), false, std::move(callback));
 }
 
-engine::Routine APIManager::PostTracking(std::string url, std::int32_t EventID, std::string json, Callback callback) {
+engine::Routine APIManager::PostTracking(std::string url, std::int32_t EventID, std::string json,
+                                         Callback callback) {
     TrackingData envelope;
     envelope.EventTime = GetJavascriptTime(GameData::Instance().UTCNow());
     envelope.GameSessionId = _authData.GameSessionId;
@@ -124,7 +134,9 @@ engine::Routine APIManager::PostTracking(std::string url, std::int32_t EventID, 
     return Send(std::move(url), ToJson(envelope), true, std::move(callback));
 }
 
-engine::Routine APIManager::Send(std::string url, std::string envelopeJson, bool signedIn, Callback callback) {
+engine::Routine APIManager::Send(std::string url, std::string envelopeJson, bool signedIn,
+                                 Callback callback) {
+    if (key.empty()) LoadKey();
     std::string body;
     try {
         const std::string sealed = CryptUtil::Encrypt(envelopeJson, BitShifting::UnShiftString(key));
@@ -134,16 +146,18 @@ engine::Routine APIManager::Send(std::string url, std::string envelopeJson, bool
         callback(UWebResponse<std::string>(url, 0, std::string(e.what()), ""));
         co_return;
     }
-    auto request = signedIn ? UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>(),
-                                                           _authData.AuthToken)
-                            : UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>());
+    auto request = signedIn
+                       ? UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>(),
+                                                      _authData.AuthToken)
+                       : UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>());
     engine::HttpClient::Of(app()).Send(request);
     co_await engine::WaitFor(std::static_pointer_cast<engine::AsyncOperation>(request));
     callback(ResponseOf(*request));
 }
 
 engine::Routine APIManager::GetRequest(std::string url, Callback callback) {
-    auto request = UWebRequestCreator::GetRequest(url, std::make_shared<DownloadHandlerJson>(), _authData.AuthToken);
+    auto request =
+        UWebRequestCreator::GetRequest(url, std::make_shared<DownloadHandlerJson>(), _authData.AuthToken);
     engine::HttpClient::Of(app()).Send(request);
     co_await engine::WaitFor(std::static_pointer_cast<engine::AsyncOperation>(request));
     callback(ResponseOf(*request));
@@ -163,103 +177,116 @@ UWebResponse<std::string> APIManager::ResponseOf(const engine::HttpRequest& requ
 
 void APIManager::RequestAccessToken(const ProfileData& profileData) {
     _cacheLoginServiceType = profileData.ProfileType;
-    const char* eventName = profileData.ProfileType == LoginServiceType::EMAIL ? APIConstant::EVENT_EMAIL_LOGIN
-                                                                              : APIConstant::EVENT_SOCIAL_LOGIN;
-    StartRoutine(PostRequestNoAuthToken(Url(APIConstant::API_AUTH), eventName, ToJson(profileData),
-                                        [this](UWebResponse<std::string> r) {
-        if (Succeeded(r, APIConstant::REQUEST_CODE_SUCCESS)) {
-            _cacheLoginServiceType = LoginServiceType::NONE;
-            OnRequestAccessTokenSuccess.Raise(r.GetResponseData());
-            return;
-        }
-        std::string message = APIConstant::RESPONSE_OTHER_ERROR_MSG;
-        if (r.ResponseCode() == APIConstant::REQUEST_CODE_BAD_REQUEST) {
-            RespondStatus status;
-            try {
-                status = FromJson<RespondStatus>(r.GetResponseData());
-            } catch (const JsonRecordError& e) {
-                app().log().Error(std::string("Request access token: ") + e.what());
-                OnRequestAccessTokenFailed.Raise(APIConstant::RESPONSE_OTHER_ERROR_MSG);
+    const char* eventName = profileData.ProfileType == LoginServiceType::EMAIL
+                                ? APIConstant::EVENT_EMAIL_LOGIN
+                                : APIConstant::EVENT_SOCIAL_LOGIN;
+    StartRoutine(PostRequestNoAuthToken(
+        Url(APIConstant::API_AUTH), eventName, ToJson(profileData), [this](UWebResponse<std::string> r) {
+            if (Succeeded(r, APIConstant::REQUEST_CODE_SUCCESS)) {
+                _cacheLoginServiceType = LoginServiceType::NONE;
+                OnRequestAccessTokenSuccess.Raise(r.GetResponseData());
                 return;
             }
-            message = status.message;
-            if (status.data.error_type == APIConstant::ERROR_TYPE_ACCOUNT_DOES_NOT_EXIST) {
-                const char* page = _cacheLoginServiceType == LoginServiceType::TWITTER ? "auth/twitter"
-                                   : _cacheLoginServiceType == LoginServiceType::GG    ? "auth/google"
-                                   : _cacheLoginServiceType == LoginServiceType::FB    ? "auth/facebook"
-                                                                                       : nullptr;
-                if (page) app().device().OpenURL(serverHostUrl + page);
+            std::string message = APIConstant::RESPONSE_OTHER_ERROR_MSG;
+            if (r.ResponseCode() == APIConstant::REQUEST_CODE_BAD_REQUEST) {
+                RespondStatus status;
+                try {
+                    status = FromJson<RespondStatus>(r.GetResponseData());
+                } catch (const JsonRecordError& e) {
+                    app().log().Error(std::string("Request access token: ") + e.what());
+                    OnRequestAccessTokenFailed.Raise(APIConstant::RESPONSE_OTHER_ERROR_MSG);
+                    return;
+                }
+                message = status.message;
+                if (status.data.error_type == APIConstant::ERROR_TYPE_ACCOUNT_DOES_NOT_EXIST) {
+                    const char* page = _cacheLoginServiceType == LoginServiceType::TWITTER ? "auth/twitter"
+                                       : _cacheLoginServiceType == LoginServiceType::GG    ? "auth/google"
+                                       : _cacheLoginServiceType == LoginServiceType::FB    ? "auth/facebook"
+                                                                                           : nullptr;
+                    if (page) app().device().OpenURL(serverHostUrl + page);
+                }
             }
-        }
-        OnRequestAccessTokenFailed.Raise(message);
-        _cacheLoginServiceType = LoginServiceType::NONE;
-    }));
+            OnRequestAccessTokenFailed.Raise(message);
+            _cacheLoginServiceType = LoginServiceType::NONE;
+        }));
 }
 
 void APIManager::RequestUserInfor() {
-    StartRoutine(PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_GET_USER, ToJson(GameVersionData{gameVersion}),
-                             [this](UWebResponse<std::string> r) {
-        if (!Succeeded(r, APIConstant::REQUEST_CODE_SUCCESS)) return CheckGameSession(r, OnRequestUserInforFailed);
-        game::RequestUserInfor infor;
-        try {
-            infor = FromJson<game::RequestUserInfor>(CryptUtil::Decrypt(r.GetResponseData(), BitShifting::UnShiftString(key)));
-        } catch (const std::exception& e) {
-            app().log().Error(std::string("Request user infor: ") + e.what());
-            OnRequestUserInforFailed.Raise("Request user infor: " + r.GetResponseData());
-            return;
-        }
-        _authData.GameSessionId = infor.GameSessionId;
-        OnRequestUserInforSuccess.Raise(infor);
-    }));
+    StartRoutine(PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_GET_USER,
+                             ToJson(GameVersionData{gameVersion}), [this](UWebResponse<std::string> r) {
+                                 if (!Succeeded(r, APIConstant::REQUEST_CODE_SUCCESS))
+                                     return CheckGameSession(r, OnRequestUserInforFailed);
+                                 game::RequestUserInfor infor;
+                                 try {
+                                     infor = FromJson<game::RequestUserInfor>(CryptUtil::Decrypt(
+                                         r.GetResponseData(), BitShifting::UnShiftString(key)));
+                                 } catch (const std::exception& e) {
+                                     app().log().Error(std::string("Request user infor: ") + e.what());
+                                     OnRequestUserInforFailed.Raise("Request user infor: " +
+                                                                    r.GetResponseData());
+                                     return;
+                                 }
+                                 _authData.GameSessionId = infor.GameSessionId;
+                                 OnRequestUserInforSuccess.Raise(infor);
+                             }));
 }
 
 void APIManager::UpdateUserInfor(UserInfor userInfor) {
     userInfor.GameVersion = gameVersion;
     StartRoutine(PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_UPDATE_USER, ToJson(userInfor),
                              [this](UWebResponse<std::string> r) {
-        if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS)) return CheckGameSession(r, OnUpdateUserInforFailed);
-        OnUpdateUserInforSuccess.Raise("Update user infor: " + r.GetResponseData());
-    }));
+                                 if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS))
+                                     return CheckGameSession(r, OnUpdateUserInforFailed);
+                                 OnUpdateUserInforSuccess.Raise("Update user infor: " + r.GetResponseData());
+                             }));
 }
 
 void APIManager::RequestLeaderboardData() {
     auto onAnswer = [this](UWebResponse<std::string> r) {
-        if (!Succeeded(r, APIConstant::REQUEST_CODE_SUCCESS)) return CheckGameSession(r, OnRequestLeaderboardDataFailed);
+        if (!Succeeded(r, APIConstant::REQUEST_CODE_SUCCESS))
+            return CheckGameSession(r, OnRequestLeaderboardDataFailed);
         OnRequestLeaderboardDataSuccess.Raise(r.GetResponseData());
     };
     if (LoginService::IsGuestUser()) {
-        StartRoutine(PostRequestNoAuthToken(Url(APIConstant::API_GAME_GUEST), APIConstant::EVENT_GET_LEADERBOARD, onAnswer));
+        StartRoutine(PostRequestNoAuthToken(Url(APIConstant::API_GAME_GUEST),
+                                            APIConstant::EVENT_GET_LEADERBOARD, onAnswer));
     } else {
         StartRoutine(PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_GET_LEADERBOARD, onAnswer));
     }
 }
 
 void APIManager::RequestRewardByInvitation() {
-    StartRoutine(PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_GET_INVITE_REWARD,
-                             [this](UWebResponse<std::string> r) {
-        if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS)) {
-            return CheckGameSession(r, OnRequestRewardByInvitationFailed);
-        }
-        HeartJson hearts;
-        try {
-            hearts = FromJson<HeartJson>(CryptUtil::Decrypt(r.GetResponseData(), BitShifting::UnShiftString(key)));
-        } catch (const std::exception& e) {
-            app().log().Error(std::string("Request reward by invitetation: ") + e.what());
-            OnRequestRewardByInvitationFailed.Raise("Request reward by invitetation: " + r.GetResponseData());
-            return;
-        }
-        OnRequestRewardByInvitationSuccess.Raise(hearts.Heart);
-    }));
+    StartRoutine(
+        PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_GET_INVITE_REWARD,
+                    [this](UWebResponse<std::string> r) {
+                        if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS)) {
+                            return CheckGameSession(r, OnRequestRewardByInvitationFailed);
+                        }
+                        HeartJson hearts;
+                        try {
+                            hearts = FromJson<HeartJson>(
+                                CryptUtil::Decrypt(r.GetResponseData(), BitShifting::UnShiftString(key)));
+                        } catch (const std::exception& e) {
+                            app().log().Error(std::string("Request reward by invitetation: ") + e.what());
+                            OnRequestRewardByInvitationFailed.Raise("Request reward by invitetation: " +
+                                                                    r.GetResponseData());
+                            return;
+                        }
+                        OnRequestRewardByInvitationSuccess.Raise(hearts.Heart);
+                    }));
 }
 
 void APIManager::SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData) {
-    StartRoutine(PostTracking(Url(APIConstant::API_GAME), EventID, jsonTrackingData, [this](UWebResponse<std::string> r) {
-        if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS)) return CheckGameSession(r, OnSendTrackingFailed);
-        OnSendTrackingSuccess.Raise("Send Traking: " + r.GetResponseData());
-    }));
+    StartRoutine(PostTracking(Url(APIConstant::API_GAME), EventID, jsonTrackingData,
+                              [this](UWebResponse<std::string> r) {
+                                  if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS))
+                                      return CheckGameSession(r, OnSendTrackingFailed);
+                                  OnSendTrackingSuccess.Raise("Send Traking: " + r.GetResponseData());
+                              }));
 }
 
-void APIManager::CheckGameSession(const UWebResponse<std::string>& response, engine::Event<std::string>& onComplete) {
+void APIManager::CheckGameSession(const UWebResponse<std::string>& response,
+                                  engine::Event<std::string>& onComplete) {
     ShareUIManager* ui = ShareUIManager::Instance();
     if (response.ResponseCode() != APIConstant::REQUEST_CODE_BAD_REQUEST) {
         if (response.ResponseCode() == APIConstant::REQUEST_CODE_SERVER_DOWN && ui) {

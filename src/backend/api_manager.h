@@ -20,7 +20,7 @@
 namespace game {
 
 class APIManager : public engine::Component {
-public:
+  public:
     using Callback = UWebRequestCallback<std::string>;
     using Action = std::function<void()>;
 
@@ -53,7 +53,8 @@ public:
     // Sending routines: each builds its envelope, sends it and calls back with the response.
     engine::Routine PostRequest(std::string url, std::string eventName, std::string json, Callback callback);
     engine::Routine PostRequest(std::string url, std::string eventName, Callback callback);
-    engine::Routine PostRequestNoAuthToken(std::string url, std::string eventName, std::string json, Callback callback);
+    engine::Routine PostRequestNoAuthToken(std::string url, std::string eventName, std::string json,
+                                           Callback callback);
     engine::Routine PostRequestNoAuthToken(std::string url, std::string eventName, Callback callback);
     engine::Routine PostTracking(std::string url, std::int32_t EventID, std::string json, Callback callback);
     engine::Routine GetRequest(std::string url, Callback callback);
@@ -74,16 +75,19 @@ public:
     Action OnRewardVideoCompleted, OnRewardVideoFailed;
 
     std::string serverHostUrl;
+    std::string keyFile;  // read again while the key is still unknown (the server may create it late)
     std::vector<std::uint8_t> key;  // the API key text, scrambled
     std::string gameVersion;
     LoginServiceType cacheLoginServiceType() const { return _cacheLoginServiceType; }
 
-private:
+  private:
+    void LoadKey();
     engine::Routine Send(std::string url, std::string envelopeJson, bool signedIn, Callback callback);
     engine::Routine SaveStep();
     engine::Routine SignOutAfterDelay(bool signOut);
     UWebResponse<std::string> ResponseOf(const engine::HttpRequest& request) const;
-    std::string EnvelopeJson(const std::string& eventName, const std::string& sessionId, const std::string& json) const;
+    std::string EnvelopeJson(const std::string& eventName, const std::string& sessionId,
+                             const std::string& json) const;
     void CheckGameSession(const UWebResponse<std::string>& response, engine::Event<std::string>& onComplete);
     std::string Url(const char* path) const { return serverHostUrl + path; }
 

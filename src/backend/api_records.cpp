@@ -61,11 +61,19 @@ void from_json(const OrderedJson& j, TrackingData& r) {
     r.Data = ReadBytes(j, "Data");
 }
 
-void to_json(OrderedJson& j, const FinalData& r) { j = OrderedJson{{"Data", BytesJson(r.Data)}}; }
-void from_json(const OrderedJson& j, FinalData& r) { r.Data = ReadBytes(j, "Data"); }
+void to_json(OrderedJson& j, const FinalData& r) {
+    j = OrderedJson{{"Data", BytesJson(r.Data)}};
+}
+void from_json(const OrderedJson& j, FinalData& r) {
+    r.Data = ReadBytes(j, "Data");
+}
 
-void to_json(OrderedJson& j, const RespondData& r) { j = OrderedJson{{"error_type", r.error_type}}; }
-void from_json(const OrderedJson& j, RespondData& r) { r.error_type = ReadInt(j, "error_type"); }
+void to_json(OrderedJson& j, const RespondData& r) {
+    j = OrderedJson{{"error_type", r.error_type}};
+}
+void from_json(const OrderedJson& j, RespondData& r) {
+    r.error_type = ReadInt(j, "error_type");
+}
 
 void to_json(OrderedJson& j, const RespondStatus& r) {
     j = OrderedJson{{"status", r.status}, {"message", r.message}, {"data", r.data}};
@@ -93,8 +101,12 @@ void from_json(const OrderedJson& j, RequestTokenData& r) {
     r.data = ReadObject(j, "data").get<AuthData>();
 }
 
-void to_json(OrderedJson& j, const GameVersionData& r) { j = OrderedJson{{"GameVersion", r.GameVersion}}; }
-void from_json(const OrderedJson& j, GameVersionData& r) { r.GameVersion = ReadText(j, "GameVersion"); }
+void to_json(OrderedJson& j, const GameVersionData& r) {
+    j = OrderedJson{{"GameVersion", r.GameVersion}};
+}
+void from_json(const OrderedJson& j, GameVersionData& r) {
+    r.GameVersion = ReadText(j, "GameVersion");
+}
 
 void to_json(OrderedJson& j, const Config& r) {
     j = OrderedJson{{"time_show_ads", r.time_show_ads}, {"tax_per_kill", r.tax_per_kill}};
@@ -154,15 +166,21 @@ void from_json(const OrderedJson& j, UserInfor& r) {
     r.GameVersion = ReadText(j, "GameVersion");
 }
 
-void to_json(OrderedJson& j, const RankingUserData& r) { j = OrderedJson{{"id", r.id}, {"first_name", r.first_name}}; }
+void to_json(OrderedJson& j, const RankingUserData& r) {
+    j = OrderedJson{{"id", r.id}, {"first_name", r.first_name}};
+}
 void from_json(const OrderedJson& j, RankingUserData& r) {
     r.id = ReadLong(j, "id");
     r.first_name = ReadText(j, "first_name");
 }
 
 void to_json(OrderedJson& j, const RankingData& r) {
-    j = OrderedJson{{"id", r.id},     {"leaderboard_sid", r.leaderboard_sid}, {"user", r.user},
-                    {"score", r.score}, {"rank", r.rank}, {"created_at", r.created_at},
+    j = OrderedJson{{"id", r.id},
+                    {"leaderboard_sid", r.leaderboard_sid},
+                    {"user", r.user},
+                    {"score", r.score},
+                    {"rank", r.rank},
+                    {"created_at", r.created_at},
                     {"updated_at", r.updated_at}};
 }
 void from_json(const OrderedJson& j, RankingData& r) {
@@ -176,8 +194,12 @@ void from_json(const OrderedJson& j, RankingData& r) {
 }
 
 void to_json(OrderedJson& j, const CurrentPlayerRankingData& r) {
-    j = OrderedJson{{"id", r.id},       {"leaderboard_sid", r.leaderboard_sid}, {"user_id", r.user_id},
-                    {"score", r.score}, {"rank", r.rank}, {"created_at", r.created_at},
+    j = OrderedJson{{"id", r.id},
+                    {"leaderboard_sid", r.leaderboard_sid},
+                    {"user_id", r.user_id},
+                    {"score", r.score},
+                    {"rank", r.rank},
+                    {"created_at", r.created_at},
                     {"updated_at", r.updated_at}};
 }
 void from_json(const OrderedJson& j, CurrentPlayerRankingData& r) {
@@ -218,10 +240,18 @@ void from_json(const OrderedJson& j, RequestLeaderboardData& r) {
     r.data = ReadObject(j, "data").get<LeaderBoardData>();
 }
 
-void to_json(OrderedJson& j, const HeartJson& r) { j = OrderedJson{{"Heart", r.Heart}}; }
-void from_json(const OrderedJson& j, HeartJson& r) { r.Heart = ReadInt(j, "Heart"); }
+void to_json(OrderedJson& j, const HeartJson& r) {
+    j = OrderedJson{{"Heart", r.Heart}};
+}
+void from_json(const OrderedJson& j, HeartJson& r) {
+    r.Heart = ReadInt(j, "Heart");
+}
 
-void to_json(OrderedJson& j, const RuntimeConfig& r) { j = OrderedJson{{"game_version", r.game_version}}; }
-void from_json(const OrderedJson& j, RuntimeConfig& r) { r.game_version = ReadText(j, "game_version"); }
+void to_json(OrderedJson& j, const RuntimeConfig& r) {
+    j = OrderedJson{{"game_version", r.game_version}};
+}
+void from_json(const OrderedJson& j, RuntimeConfig& r) {
+    r.game_version = ReadText(j, "game_version");
+}
 
 }  // namespace game

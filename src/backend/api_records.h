@@ -10,8 +10,8 @@
 
 namespace game {
 
-#define RF_RECORD_JSON(Type)                                  \
-    void to_json(OrderedJson& j, const Type& r);              \
+#define RF_RECORD_JSON(Type)                     \
+    void to_json(OrderedJson& j, const Type& r); \
     void from_json(const OrderedJson& j, Type& r)
 
 struct AuthencationData {

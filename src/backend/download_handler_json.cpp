@@ -12,7 +12,8 @@ void DownloadHandlerJson::ReceiveContentLength(std::uint64_t contentLength) {
 
 bool DownloadHandlerJson::ReceiveData(const std::uint8_t* data, int dataLength) {
     if (!data || dataLength <= 0) {
-        if (engine::App* app = engine::App::Current()) app->log().Warning("ReceiveData - received a null/empty buffer");
+        if (engine::App* app = engine::App::Current())
+            app->log().Warning("ReceiveData - received a null/empty buffer");
         return false;
     }
     if (!buffer) {

@@ -12,7 +12,7 @@
 namespace game {
 
 class DownloadHandlerJson : public engine::DownloadHandlerScript {
-public:
+  public:
     DownloadHandlerJson() = default;
     explicit DownloadHandlerJson(std::vector<std::uint8_t> preallocatedBuffer)
         : engine::DownloadHandlerScript(std::move(preallocatedBuffer)) {}

@@ -17,7 +17,7 @@ namespace game {
 using OrderedJson = nlohmann::ordered_json;
 
 class JsonRecordError : public std::runtime_error {
-public:
+  public:
     explicit JsonRecordError(const std::string& message) : std::runtime_error(message) {}
 };
 
@@ -46,8 +46,12 @@ T ReadNumber(const OrderedJson& j, const char* key) {
     return static_cast<T>(v);
 }
 
-inline std::int32_t ReadInt(const OrderedJson& j, const char* key) { return ReadNumber<std::int32_t>(j, key); }
-inline std::int64_t ReadLong(const OrderedJson& j, const char* key) { return ReadNumber<std::int64_t>(j, key); }
+inline std::int32_t ReadInt(const OrderedJson& j, const char* key) {
+    return ReadNumber<std::int32_t>(j, key);
+}
+inline std::int64_t ReadLong(const OrderedJson& j, const char* key) {
+    return ReadNumber<std::int64_t>(j, key);
+}
 
 inline OrderedJson BytesJson(const std::vector<std::uint8_t>& bytes) {
     OrderedJson a = OrderedJson::array();
@@ -55,7 +59,9 @@ inline OrderedJson BytesJson(const std::vector<std::uint8_t>& bytes) {
     return a;
 }
 
-inline std::vector<std::uint8_t> Utf8Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> Utf8Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 template <class T>
 std::string ToJson(const T& record) {

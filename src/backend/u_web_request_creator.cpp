@@ -3,7 +3,8 @@
 namespace game {
 namespace {
 
-RequestPtr Post(const std::string& uri, std::optional<std::vector<std::uint8_t>> body, DownloaderPtr downloader) {
+RequestPtr Post(const std::string& uri, std::optional<std::vector<std::uint8_t>> body,
+                DownloaderPtr downloader) {
     auto request = std::make_shared<engine::HttpRequest>(uri, "POST");
     if (body && body->empty()) body.reset();  // an empty body is always passed as absent
     request->uploadHandler = std::make_unique<engine::UploadHandlerRaw>(std::move(body));
@@ -34,7 +35,8 @@ RequestPtr UWebRequestCreator::GetRequest(const std::string& uri, DownloaderPtr 
     return request;
 }
 
-RequestPtr UWebRequestCreator::PostRequest(const std::string& uri, const std::optional<std::vector<std::uint8_t>>& data,
+RequestPtr UWebRequestCreator::PostRequest(const std::string& uri,
+                                           const std::optional<std::vector<std::uint8_t>>& data,
                                            DownloaderPtr downloader) {
     return Post(uri, data, std::move(downloader));
 }
@@ -46,7 +48,8 @@ RequestPtr UWebRequestCreator::PostRequest(const std::string& uri, const std::op
     return Post(uri, std::move(body), std::move(downloader));
 }
 
-RequestPtr UWebRequestCreator::PostRequest(const std::string& uri, const WebForm* formData, DownloaderPtr downloader) {
+RequestPtr UWebRequestCreator::PostRequest(const std::string& uri, const WebForm* formData,
+                                           DownloaderPtr downloader) {
     auto request = Post(uri, FormDataToByte(formData), std::move(downloader));
     if (formData) SetupRequestHeaders(*request, formData->headers());
     return request;
@@ -60,7 +63,8 @@ RequestPtr UWebRequestCreator::PostJson(const std::string& uri, const std::optio
 }
 
 RequestPtr UWebRequestCreator::PostJson(const std::string& uri, const std::optional<std::string>& jsonString,
-                                        DownloaderPtr downloader, const std::optional<std::string>& authToken) {
+                                        DownloaderPtr downloader,
+                                        const std::optional<std::string>& authToken) {
     auto request = PostJson(uri, jsonString, std::move(downloader));
     SetBearer(*request, authToken);
     return request;

@@ -17,13 +17,15 @@ using RequestPtr = std::shared_ptr<engine::HttpRequest>;
 using DownloaderPtr = std::shared_ptr<engine::DownloadHandler>;
 
 class UWebRequestCreator {
-public:
+  public:
     static constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 
     static RequestPtr GetRequest(const std::string& uri);
     static RequestPtr GetRequest(const std::string& uri, DownloaderPtr downloader);
-    static RequestPtr GetRequest(const std::string& uri, DownloaderPtr downloader, const std::optional<std::string>& authToken);
-    static RequestPtr PostRequest(const std::string& uri, const std::optional<std::vector<std::uint8_t>>& data,
+    static RequestPtr GetRequest(const std::string& uri, DownloaderPtr downloader,
+                                 const std::optional<std::string>& authToken);
+    static RequestPtr PostRequest(const std::string& uri,
+                                  const std::optional<std::vector<std::uint8_t>>& data,
                                   DownloaderPtr downloader);
     static RequestPtr PostRequest(const std::string& uri, const std::optional<std::string>& postData,
                                   DownloaderPtr downloader);
@@ -36,7 +38,8 @@ public:
     // The form's bytes; absent when the form is absent or encodes to nothing.
     static std::optional<std::vector<std::uint8_t>> FormDataToByte(const WebForm* formData);
     // Sets every pair in the map's order; a later pair of the same name replaces the earlier one.
-    static void SetupRequestHeaders(engine::HttpRequest& request, const std::map<std::string, std::string>& headers);
+    static void SetupRequestHeaders(engine::HttpRequest& request,
+                                    const std::map<std::string, std::string>& headers);
 };
 
 }  // namespace game

@@ -11,9 +11,12 @@ namespace game {
 
 template <class T>
 class UWebResponse {
-public:
+  public:
     UWebResponse(std::string url, std::int64_t code, std::optional<std::string> error, T data)
-        : url_(std::move(url)), responseCode_(code), errorMsg_(std::move(error)), responseData_(std::move(data)) {}
+        : url_(std::move(url)),
+          responseCode_(code),
+          errorMsg_(std::move(error)),
+          responseData_(std::move(data)) {}
 
     bool isError() const { return errorMsg_ && !errorMsg_->empty(); }
     const std::string& RequestURL() const { return url_; }
@@ -21,7 +24,7 @@ public:
     std::string ErrorMsg() const { return errorMsg_.value_or(""); }
     const T& GetResponseData() const { return responseData_; }
 
-private:
+  private:
     std::string url_;
     std::int64_t responseCode_;
     std::optional<std::string> errorMsg_;

@@ -7,7 +7,9 @@ namespace game {
 
 WebForm::WebForm() : boundary_("rf" + HexLower(SecureRandomBytes(16))) {}
 
-void WebForm::AddField(const std::string& name, const std::string& value) { fields_.emplace_back(name, value); }
+void WebForm::AddField(const std::string& name, const std::string& value) {
+    fields_.emplace_back(name, value);
+}
 
 std::vector<std::uint8_t> WebForm::data() const {
     if (fields_.empty()) return {};
@@ -15,7 +17,8 @@ std::vector<std::uint8_t> WebForm::data() const {
     for (const auto& [name, value] : fields_) {
         std::string safeName;
         for (char c : name) safeName += (c == '"' || c == '\r' || c == '\n') ? '_' : c;
-        body += "--" + boundary_ + "\r\nContent-Disposition: form-data; name=\"" + safeName + "\"\r\n\r\n" + value + "\r\n";
+        body += "--" + boundary_ + "\r\nContent-Disposition: form-data; name=\"" + safeName + "\"\r\n\r\n" +
+                value + "\r\n";
     }
     body += "--" + boundary_ + "--\r\n";
     return {body.begin(), body.end()};

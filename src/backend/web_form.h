@@ -9,7 +9,7 @@
 namespace game {
 
 class WebForm {
-public:
+  public:
     WebForm();
     void AddField(const std::string& name, const std::string& value);
     // The encoded body; empty when no field was added.
@@ -17,7 +17,7 @@ public:
     // The content type with the boundary.
     std::map<std::string, std::string> headers() const;
 
-private:
+  private:
     std::string boundary_;
     std::vector<std::pair<std::string, std::string>> fields_;
 };

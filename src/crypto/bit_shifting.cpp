@@ -6,13 +6,17 @@ std::int32_t BitShifting::ShiftInt(std::int32_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << kShiftCount);
 }
 
-std::int32_t BitShifting::UnShiftInt(std::int32_t value) { return value >> kShiftCount; }
+std::int32_t BitShifting::UnShiftInt(std::int32_t value) {
+    return value >> kShiftCount;
+}
 
 std::int64_t BitShifting::ShiftLong(std::int64_t value) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) << kShiftCount);
 }
 
-std::int64_t BitShifting::UnShiftLong(std::int64_t value) { return value >> kShiftCount; }
+std::int64_t BitShifting::UnShiftLong(std::int64_t value) {
+    return value >> kShiftCount;
+}
 
 std::uint8_t BitShifting::ShiftLeft(std::uint8_t byteValue) {
     return static_cast<std::uint8_t>(byteValue << kShiftCount);

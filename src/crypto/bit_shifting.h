@@ -11,7 +11,7 @@
 namespace game {
 
 class BitShifting {
-public:
+  public:
     // One bit: an ASCII byte has exactly one spare high bit, so ASCII texts round-trip.
     static constexpr int kShiftCount = 1;
 

@@ -18,10 +18,14 @@ constexpr std::size_t kBlockSize = 16;
 
 const EVP_CIPHER* CipherForKey(std::size_t keyLength) {
     switch (keyLength) {
-        case 16: return EVP_aes_128_cbc();
-        case 24: return EVP_aes_192_cbc();
-        case 32: return EVP_aes_256_cbc();
-        default: throw std::runtime_error("Specified key is not a valid size for this algorithm.");
+        case 16:
+            return EVP_aes_128_cbc();
+        case 24:
+            return EVP_aes_192_cbc();
+        case 32:
+            return EVP_aes_256_cbc();
+        default:
+            throw std::runtime_error("Specified key is not a valid size for this algorithm.");
     }
 }
 
@@ -43,7 +47,8 @@ std::vector<std::uint8_t> RunCipher(bool encrypt, std::string_view key, const st
         throw std::runtime_error("cipher update failed");
     }
     if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
-        throw std::runtime_error(encrypt ? "cipher final failed" : "Padding is invalid and cannot be removed.");
+        throw std::runtime_error(encrypt ? "cipher final failed"
+                                         : "Padding is invalid and cannot be removed.");
     }
     out.resize(static_cast<std::size_t>(written + tail));
     return out;
@@ -73,9 +78,8 @@ std::string CryptUtil::Encrypt(std::string_view plainText, std::string_view key)
     try {
         CipherForKey(key.size());
         const std::vector<std::uint8_t> iv = SecureRandomBytes(kBlockSize);
-        const auto cipherText = RunCipher(true, key, iv.data(),
-                                          reinterpret_cast<const std::uint8_t*>(plainText.data()),
-                                          plainText.size());
+        const auto cipherText = RunCipher(
+            true, key, iv.data(), reinterpret_cast<const std::uint8_t*>(plainText.data()), plainText.size());
         EncryptionKey sealed;
         sealed.iv = Base64Encode(iv);
         sealed.value = Base64Encode(cipherText);
@@ -100,7 +104,8 @@ std::string CryptUtil::Decrypt(std::string_view plainText, std::string_view key)
             throw std::runtime_error("The MAC is invalid.");
         }
         const auto iv = Base64Decode(sealed.iv);
-        if (!iv || iv->size() != kBlockSize) throw std::runtime_error("The initialisation vector is invalid.");
+        if (!iv || iv->size() != kBlockSize)
+            throw std::runtime_error("The initialisation vector is invalid.");
         const auto cipherText = Base64Decode(sealed.value);
         if (!cipherText || cipherText->empty() || cipherText->size() % kBlockSize != 0) {
             throw std::runtime_error("The cipher text is invalid.");

@@ -12,12 +12,12 @@ namespace game {
 
 // Failure of Encrypt or Decrypt; what() begins "Error encrypting: " or "Error decrypting: ".
 class CryptError : public std::runtime_error {
-public:
+  public:
     explicit CryptError(const std::string& message) : std::runtime_error(message) {}
 };
 
 class CryptUtil {
-public:
+  public:
     // The key text's UTF-8 bytes are the AES key (16, 24 or 32 bytes) and the HMAC key.
     static std::string Encrypt(std::string_view plainText, std::string_view key);
     // Takes a sealed text and returns the plain text.

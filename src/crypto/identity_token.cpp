@@ -3,8 +3,8 @@
 #include "crypto/base64.h"
 #include "crypto/crypt_util.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
+#include <nlohmann/json.hpp>
 
 namespace game {
 
@@ -18,7 +18,8 @@ std::string SignIdentity(const IdentityClaims& claims, std::string_view secret) 
     return body + "." + HexLower(CryptUtil::HmacSHA256(body, secret));
 }
 
-std::optional<IdentityClaims> VerifyIdentity(std::string_view token, std::string_view secret, std::int64_t now) {
+std::optional<IdentityClaims> VerifyIdentity(std::string_view token, std::string_view secret,
+                                             std::int64_t now) {
     if (secret.empty()) return std::nullopt;
     const auto dot = token.find('.');
     if (dot == std::string_view::npos) return std::nullopt;

@@ -20,6 +20,7 @@ struct IdentityClaims {
 
 std::string SignIdentity(const IdentityClaims& claims, std::string_view secret);
 // The claims when the signature matches and the statement has not expired at `now`.
-std::optional<IdentityClaims> VerifyIdentity(std::string_view token, std::string_view secret, std::int64_t now);
+std::optional<IdentityClaims> VerifyIdentity(std::string_view token, std::string_view secret,
+                                             std::int64_t now);
 
 }  // namespace game

@@ -9,9 +9,13 @@ ShareUIManager* ShareUIManager::Instance() {
     return app ? app->instances().Get<ShareUIManager>() : nullptr;
 }
 
-void ShareUIManager::Awake() { app().ClaimPersistentInstance(this); }
+void ShareUIManager::Awake() {
+    app().ClaimPersistentInstance(this);
+}
 
-void ShareUIManager::OnDestroy() { app().instances().ClearIf(this); }
+void ShareUIManager::OnDestroy() {
+    app().instances().ClearIf(this);
+}
 
 void ShareUIManager::ShowToast(const std::string& info, float time) {
     if (toastTimer_.valid()) StopRoutine(toastTimer_);

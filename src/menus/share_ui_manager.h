@@ -10,7 +10,7 @@
 namespace game {
 
 class ShareUIManager : public engine::Component {
-public:
+  public:
     static ShareUIManager* Instance();
 
     void Awake() override;
@@ -28,7 +28,7 @@ public:
     const std::string& loadingText() const { return loadingText_; }
     bool updatePopupOpen() const { return updatePopupOpen_; }
 
-private:
+  private:
     engine::Routine HideToastAfter(float seconds);
 
     engine::RoutineHandle toastTimer_;

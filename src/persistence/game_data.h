@@ -7,7 +7,7 @@
 namespace game {
 
 class GameData {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     static GameData& Instance();
@@ -16,7 +16,7 @@ public:
     void SetStartTime(TimePoint start);
     TimePoint UTCNow() const;
 
-private:
+  private:
     TimePoint _startTime = std::chrono::system_clock::now();
     double _cacheRealtimeSession = 0;
 };

@@ -5,7 +5,7 @@
 namespace game {
 
 class SaveGameManager {
-public:
+  public:
     static SaveGameManager& Instance();
 
     // Asks for a save at the next per-frame step.

@@ -43,7 +43,7 @@ struct Reply {
 };
 
 class ApiClient {
-public:
+  public:
     ApiClient(int port, std::string key) : http_("127.0.0.1", port), key_(std::move(key)) {}
 
     Reply PostRaw(const std::string& path, const std::string& body, const std::string& token = "") {
@@ -60,9 +60,9 @@ public:
 
     // Signs in by e-mail and returns the access token.
     std::string SignIn(const std::string& email, const std::string& password) {
-        const Json profile{{"Status", 1},       {"ProfileType", 3}, {"ID", ""},  {"Username", ""},
-                           {"Email", email},    {"Message", ""},    {"Password", password},
-                           {"Ip", ""},          {"ProviderToken", ""}};
+        const Json profile{{"Status", 1},          {"ProfileType", 3}, {"ID", ""},
+                           {"Username", ""},       {"Email", email},   {"Message", ""},
+                           {"Password", password}, {"Ip", ""},         {"ProviderToken", ""}};
         const Reply r = Post("/api/auth/rivetfall", RequestEnvelope("EmailLogin", "", profile));
         if (r.status != 200) return {};
         return Json::parse(r.body)["data"]["access_token"];
@@ -77,16 +77,16 @@ public:
 
     httplib::Client& http() { return http_; }
 
-private:
+  private:
     httplib::Client http_;
     std::string key_;
 };
 
 inline Json Update(const std::string& userId, int token, int heart, const std::string& memo,
                    const std::string& save = "") {
-    return Json{{"UserID", userId}, {"Token", token},   {"Heart", heart},       {"GameSave", Bytes(save)},
-                {"Memo", memo},     {"Level", 0},       {"SupporterLevel", 0}, {"TierExpired", ""},
-                {"GameVersion", "1.2.0"}};
+    return Json{{"UserID", userId},        {"Token", token},    {"Heart", heart},
+                {"GameSave", Bytes(save)}, {"Memo", memo},      {"Level", 0},
+                {"SupporterLevel", 0},     {"TierExpired", ""}, {"GameVersion", "1.2.0"}};
 }
 
 }  // namespace rftest

@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kGame = "/api/game/rivetfall";
 constexpr const char* kAuth = "/api/auth/rivetfall";
 
-int ErrorType(const Reply& r) { return Json::parse(r.body)["data"]["error_type"]; }
+int ErrorType(const Reply& r) {
+    return Json::parse(r.body)["data"]["error_type"];
+}
 
 std::int64_t QueryInt(const std::string& db, const std::string& sql) {
     sqlite3* h = nullptr;
@@ -29,12 +31,13 @@ std::int64_t QueryInt(const std::string& db, const std::string& sql) {
 
 Json Profile(int type, const std::string& id, const std::string& email, const std::string& password,
              const std::string& proof) {
-    return Json{{"Status", 1}, {"ProfileType", type}, {"ID", id},   {"Username", ""}, {"Email", email},
-                {"Message", ""}, {"Password", password}, {"Ip", ""}, {"ProviderToken", proof}};
+    return Json{
+        {"Status", 1},   {"ProfileType", type},  {"ID", id}, {"Username", ""},        {"Email", email},
+        {"Message", ""}, {"Password", password}, {"Ip", ""}, {"ProviderToken", proof}};
 }
 
 class ApiServerTest : public ::testing::Test {
-protected:
+  protected:
     ApiServerTest() : server({"--min-game-version", "1.2.0"}), client(server.port(), server.key()) {
         server.AddAccount("ann@example.org", "correct horse", "Ann");
         token = client.SignIn("ann@example.org", "correct horse");
@@ -49,21 +52,25 @@ protected:
 
 TEST_F(ApiServerTest, EmailSignInAnswersTokenOrTheSoftErrors) {
     ASSERT_EQ(token.size(), 64u);
-    const Reply ok = client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ANN@example.org ", "correct horse", "")));
+    const Reply ok = client.Post(
+        kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ANN@example.org ", "correct horse", "")));
     ASSERT_EQ(ok.status, 200) << ok.body;
     const Json j = Json::parse(ok.body);
     EXPECT_EQ(j["data"]["first_name"], "Ann");
     EXPECT_NE(j["data"]["access_token"], token);  // every sign-in issues a new token
     EXPECT_FALSE(ok.date.empty());
 
-    const Reply unknown = client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "bob@example.org", "x", "")));
+    const Reply unknown =
+        client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "bob@example.org", "x", "")));
     EXPECT_EQ(unknown.status, 202);
     EXPECT_EQ(ErrorType(unknown), 0);
-    const Reply wrong = client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ann@example.org", "wrong", "")));
+    const Reply wrong =
+        client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ann@example.org", "wrong", "")));
     EXPECT_EQ(wrong.status, 202);
     EXPECT_EQ(ErrorType(wrong), 1);
     // Only the token's hash is stored.
-    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM access_tokens WHERE token_hash = '" + token + "'"), 0);
+    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM access_tokens WHERE token_hash = '" + token + "'"),
+              0);
 }
 
 TEST_F(ApiServerTest, SocialSignInNeedsAValidStatementAndARegistration) {
@@ -82,9 +89,11 @@ TEST_F(ApiServerTest, SocialSignInNeedsAValidStatementAndARegistration) {
     EXPECT_EQ(Json::parse(after.body)["data"]["first_name"], "Gina");
 
     const game::IdentityClaims forged{1, "g-77", "Gina", "", std::time(nullptr) + 600};
-    for (const std::string& bad : {std::string(""), game::SignIdentity(forged, "not the secret"),
-                                   game::SignIdentity({1, "g-78", "", "", std::time(nullptr) + 600}, server.identitySecret())}) {
-        const Reply r = client.Post(kAuth, RequestEnvelope("SocialLogin", "", Profile(1, "g-77", "", "", bad)));
+    for (const std::string& bad :
+         {std::string(""), game::SignIdentity(forged, "not the secret"),
+          game::SignIdentity({1, "g-78", "", "", std::time(nullptr) + 600}, server.identitySecret())}) {
+        const Reply r =
+            client.Post(kAuth, RequestEnvelope("SocialLogin", "", Profile(1, "g-77", "", "", bad)));
         EXPECT_EQ(r.status, 202);
         EXPECT_EQ(ErrorType(r), 1);
     }
@@ -103,7 +112,8 @@ TEST_F(ApiServerTest, UserInformationIsEncryptedAndStartsANewGameSession) {
     EXPECT_EQ(first["GameSave"], Json::array());
     EXPECT_EQ(first["GameConfig"]["time_show_ads"], 150);
     EXPECT_EQ(first["GameConfig"]["tax_per_kill"], 10);
-    EXPECT_NE(first["ReferralLink"].get<std::string>().find(server.url() + "auth/register?ref="), std::string::npos);
+    EXPECT_NE(first["ReferralLink"].get<std::string>().find(server.url() + "auth/register?ref="),
+              std::string::npos);
     const Json second = client.UserInfo(token, "1.10");
     EXPECT_NE(first["GameSessionId"], second["GameSessionId"]);
 
@@ -113,7 +123,8 @@ TEST_F(ApiServerTest, UserInformationIsEncryptedAndStartsANewGameSession) {
     const Reply current = client.Post(kGame, Signed("GetLeaderboard", second["GameSessionId"]), token);
     EXPECT_EQ(current.status, 200);
 
-    const Reply outdated = client.Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.1.9"}}), token);
+    const Reply outdated =
+        client.Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.1.9"}}), token);
     EXPECT_EQ(outdated.status, 202);
     EXPECT_EQ(ErrorType(outdated), 5);
 }
@@ -136,9 +147,11 @@ TEST_F(ApiServerTest, MissingUnknownOrExpiredTokensAreGameSessionErrors) {
 TEST_F(ApiServerTest, UpdatesChangeBalancesClampAtZeroAndKeepTheRest) {
     const Json info = client.UserInfo(token, "1.2.0");
     const std::string session = info["GameSessionId"], id = info["UserID"];
-    const Reply up = client.Post(kGame, Signed("UpdateUser", session, Update(id, 250, -3, "Token from play", "save-1")), token);
+    const Reply up = client.Post(
+        kGame, Signed("UpdateUser", session, Update(id, 250, -3, "Token from play", "save-1")), token);
     ASSERT_EQ(up.status, 201) << up.body;
-    const Reply down = client.Post(kGame, Signed("UpdateUser", session, Update(id, -1000, -100, "GamePurchase Heart", "save-2")), token);
+    const Reply down = client.Post(
+        kGame, Signed("UpdateUser", session, Update(id, -1000, -100, "GamePurchase Heart", "save-2")), token);
     ASSERT_EQ(down.status, 201) << down.body;
     const Json after = client.UserInfo(token, "1.2.0");
     EXPECT_EQ(after["Token"], 0);
@@ -168,7 +181,9 @@ TEST_F(ApiServerTest, SixteenConcurrentUpdatesAllLand) {
     for (int i = 0; i < 16; ++i) {
         threads.emplace_back([&, i] {
             ApiClient c(server.port(), server.key());
-            statuses[i] = c.Post(kGame, Signed("UpdateUser", session, Update(id, 7 + i, 1, "Token from play")), token).status;
+            statuses[i] =
+                c.Post(kGame, Signed("UpdateUser", session, Update(id, 7 + i, 1, "Token from play")), token)
+                    .status;
         });
     }
     for (auto& t : threads) t.join();
@@ -181,10 +196,16 @@ TEST_F(ApiServerTest, SixteenConcurrentUpdatesAllLand) {
 TEST_F(ApiServerTest, WeeklyLeaderboardCountsOnlyTokensFromPlay) {
     server.AddAccount("bo@example.org", "password2", "Bo");
     const std::string boToken = client.SignIn("bo@example.org", "password2");
-    for (const auto& [t, amount, memo] : {std::tuple{token, 300, "Token from play"}, std::tuple{boToken, 500, "Token from play"},
-                                          std::tuple{token, 900, "GamePurchase Heart"}}) {
+    for (const auto& [t, amount, memo] :
+         {std::tuple{token, 300, "Token from play"}, std::tuple{boToken, 500, "Token from play"},
+          std::tuple{token, 900, "GamePurchase Heart"}}) {
         const Json info = client.UserInfo(t, "1.2.0");
-        ASSERT_EQ(client.Post(kGame, Signed("UpdateUser", info["GameSessionId"], Update(info["UserID"], amount, 0, memo)), t).status, 201);
+        ASSERT_EQ(
+            client
+                .Post(kGame,
+                      Signed("UpdateUser", info["GameSessionId"], Update(info["UserID"], amount, 0, memo)), t)
+                .status,
+            201);
     }
     const Json info = client.UserInfo(token, "1.2.0");
     const Reply r = client.Post(kGame, Signed("GetLeaderboard", info["GameSessionId"]), token);
@@ -197,7 +218,8 @@ TEST_F(ApiServerTest, WeeklyLeaderboardCountsOnlyTokensFromPlay) {
     EXPECT_EQ(data["current_player"]["score"], 300);
     EXPECT_FALSE(data["leaderboard_end_date"].get<std::string>().empty());
 
-    const Reply guest = client.Post("//api/game/rivetfall-guest", RequestEnvelope("GetLeaderboard", "0", Json()));
+    const Reply guest =
+        client.Post("//api/game/rivetfall-guest", RequestEnvelope("GetLeaderboard", "0", Json()));
     ASSERT_EQ(guest.status, 200);
     EXPECT_EQ(Json::parse(guest.body)["data"]["current_player"]["rank"], 0);
 }
@@ -206,7 +228,9 @@ TEST_F(ApiServerTest, InvitationHeartsAreReportedOnceAndNotAddedByTheServer) {
     const Json info = client.UserInfo(token, "1.2.0");
     const std::string link = info["ReferralLink"];
     const std::string ref = link.substr(link.find("ref=") + 4);
-    const auto reg = client.http().Post("/auth/register", httplib::Params{{"email", "new@example.org"}, {"password", "password3"}, {"ref", ref}});
+    const auto reg = client.http().Post(
+        "/auth/register",
+        httplib::Params{{"email", "new@example.org"}, {"password", "password3"}, {"ref", ref}});
     ASSERT_TRUE(reg);
     ASSERT_EQ(reg->status, 200) << reg->body;
     const Reply first = client.Post(kGame, Signed("GetInviteReward", info["GameSessionId"]), token);
@@ -220,8 +244,11 @@ TEST_F(ApiServerTest, InvitationHeartsAreReportedOnceAndNotAddedByTheServer) {
 
 TEST_F(ApiServerTest, AnalyticsEventsAreStored) {
     const Json info = client.UserInfo(token, "1.2.0");
-    const Json tracking{{"EventName", "GameAnalytics"}, {"EventTime", 1}, {"GameSessionId", info["GameSessionId"]},
-                        {"EventID", 1}, {"Data", Bytes(R"({"Level":2,"Token":180})")}};
+    const Json tracking{{"EventName", "GameAnalytics"},
+                        {"EventTime", 1},
+                        {"GameSessionId", info["GameSessionId"]},
+                        {"EventID", 1},
+                        {"Data", Bytes(R"({"Level":2,"Token":180})")}};
     const Reply r = client.Post(kGame, tracking, token);
     EXPECT_EQ(r.status, 201) << r.body;
     EXPECT_EQ(QueryInt(server.db(), "SELECT event_id FROM analytics"), 1);
@@ -249,11 +276,14 @@ TEST_F(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
     EXPECT_EQ(big.status, 413);
     EXPECT_FALSE(big.date.empty());
     // A body without a length is sent chunked.
-    const auto streamed = client.http().Post(kGame, httplib::Headers{}, [](size_t, httplib::DataSink& sink) {
-        sink.write("{\"Da", 4);
-        sink.done();
-        return true;
-    }, "application/json");
+    const auto streamed = client.http().Post(
+        kGame, httplib::Headers{},
+        [](size_t, httplib::DataSink& sink) {
+            sink.write("{\"Da", 4);
+            sink.done();
+            return true;
+        },
+        "application/json");
     ASSERT_TRUE(streamed);
     EXPECT_GE(streamed->status, 400);
     EXPECT_LT(streamed->status, 500);

@@ -38,7 +38,7 @@ inline int RunProgram(const std::vector<std::string>& args) {
 }
 
 class ApiServer {
-public:
+  public:
     // Extra arguments go to the server (for example {"--min-game-version", "1.2.0"}).
     explicit ApiServer(std::vector<std::string> extra = {}) {
         char pattern[] = "/tmp/rf-api-XXXXXX";
@@ -94,12 +94,13 @@ public:
 
     // rivetfall-api account add with this server's database and key file.
     void AddAccount(const std::string& email, const std::string& password, const std::string& name) const {
-        const int rc = RunProgram({ServerProgram(), "account", "add", "--email", email, "--password",
-                                   password, "--name", name, "--db", db_, "--api-key-file", dir_ + "/api.key"});
+        const int rc =
+            RunProgram({ServerProgram(), "account", "add", "--email", email, "--password", password, "--name",
+                        name, "--db", db_, "--api-key-file", dir_ + "/api.key"});
         if (rc != 0) throw std::runtime_error("account add failed");
     }
 
-private:
+  private:
     void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);

@@ -34,7 +34,8 @@ game::ProfileData EmailProfile(const std::string& email, const std::string& pass
 // Signs in by e-mail through the client and sets the session as start-up does.
 std::string SignIn(ClientApp& c, const std::string& email, const std::string& password) {
     Seen<std::string> ok;
-    const auto id = c.api->OnRequestAccessTokenSuccess.Add([&](std::string body) { ok.values.push_back(body); });
+    const auto id =
+        c.api->OnRequestAccessTokenSuccess.Add([&](std::string body) { ok.values.push_back(body); });
     c.api->RequestAccessToken(EmailProfile(email, password));
     EXPECT_TRUE(c.StepUntil([&] { return ok.any(); }));
     c.api->OnRequestAccessTokenSuccess.Remove(id);
@@ -106,7 +107,10 @@ TEST(APIManagerLive, EveryOperationSucceedsAgainstTheRealServer) {
     ASSERT_TRUE(c.StepUntil([&] { return ranking.any(); }));
     EXPECT_EQ(game::FromJson<game::RequestLeaderboardData>(ranking.values[0]).data.current_player.rank, 0);
 
-    // The save manager's step runs once per frame after the frame's other work.
+    // A second client destroys itself; the save manager's step still runs once per frame.
+    c.app->CreateObject("APIManager")->AddComponent<game::APIManager>();
+    c.app->StepFrames(1);
+    EXPECT_EQ(game::APIManager::Instance(), c.api);
     game::SaveGameManager::Instance().OnRequestSaveGame();
     c.app->StepFrames(1);
     EXPECT_EQ(game::SaveGameManager::Instance().saveCount, 1);
@@ -124,7 +128,8 @@ TEST(APIManagerLive, UnknownAccountsOpenTheProviderRegistrationPageOnly) {
     google.Status = game::LoginStatus::SUCCESS;
     google.ProfileType = LoginServiceType::GG;
     google.ID = "g-1";
-    google.ProviderToken = game::SignIdentity({1, "g-1", "Gus", "", std::time(nullptr) + 600}, server.identitySecret());
+    google.ProviderToken =
+        game::SignIdentity({1, "g-1", "Gus", "", std::time(nullptr) + 600}, server.identitySecret());
     c.api->RequestAccessToken(google);
     ASSERT_TRUE(c.StepUntil([&] { return failed.any(); }));
     EXPECT_EQ(failed.values[0], "Account does not exist");
@@ -230,7 +235,8 @@ TEST(APIManagerCanned, SuccessNeedsTheOperationsOwnStatusAndAReadableAnswer) {
     c.api->RequestRewardByInvitation();
     c.api->RequestLeaderboardData();
     c.api->RequestAccessToken(EmailProfile("a@b.c", "p"));
-    ASSERT_TRUE(c.StepUntil([&] { return info.any() && update.any() && invite.any() && board.any() && token.any(); }));
+    ASSERT_TRUE(c.StepUntil(
+        [&] { return info.any() && update.any() && invite.any() && board.any() && token.any(); }));
     EXPECT_EQ(info.values[0], "");
     EXPECT_EQ(update.values[0], "");
     EXPECT_EQ(invite.values[0], "Request reward by invitetation: not sealed");
@@ -242,8 +248,11 @@ TEST(APIManagerCanned, SuccessNeedsTheOperationsOwnStatusAndAReadableAnswer) {
 TEST(APIManagerCanned, EnvelopesCarryTheSessionIdsAndEmptyDataAsSpecified) {
     const std::string key = "0123456789abcdef0123456789abcdef";
     CannedServer canned(key);
-    canned.answers = {{"GetUserMobile", {500, ""}}, {"GetLeaderboard", {500, ""}},
-                      {"GetInviteReward", {500, ""}}, {"EmailLogin", {500, ""}}, {"GameAnalytics", {500, ""}}};
+    canned.answers = {{"GetUserMobile", {500, ""}},
+                      {"GetLeaderboard", {500, ""}},
+                      {"GetInviteReward", {500, ""}},
+                      {"EmailLogin", {500, ""}},
+                      {"GameAnalytics", {500, ""}}};
     ClientApp c(canned.url(), key);
     c.api->SetAuthenticationData("tok");
     int failures = 0;
@@ -267,7 +276,8 @@ TEST(APIManagerCanned, EnvelopesCarryTheSessionIdsAndEmptyDataAsSpecified) {
     EXPECT_EQ(user.authorization, "Bearer tok");
     EXPECT_EQ(user.envelope["GameSessionId"], "-1");
     EXPECT_EQ(user.envelope["AuthToken"], "");
-    EXPECT_EQ(user.envelope.dump().find(R"("GameSessionId":"-1","EventName":"GetUserMobile","EventTime":)"), 16u);
+    EXPECT_EQ(user.envelope.dump().find(R"("GameSessionId":"-1","EventName":"GetUserMobile","EventTime":)"),
+              16u);
     EXPECT_EQ(byEvent["GetInviteReward"].envelope["Data"], nlohmann::ordered_json::array());
     EXPECT_EQ(byEvent["GameAnalytics"].envelope["EventID"], 7);
     const auto& guest = byEvent["GetLeaderboard"];
@@ -280,7 +290,8 @@ TEST(APIManagerCanned, EnvelopesCarryTheSessionIdsAndEmptyDataAsSpecified) {
     EXPECT_EQ(signIn.envelope["GameSessionId"], "");
     EXPECT_EQ(signIn.authorization, "");
     const auto now = game::APIManager::GetJavascriptTime(std::chrono::system_clock::now());
-    EXPECT_NEAR(static_cast<double>(user.envelope["EventTime"].get<std::int64_t>()), static_cast<double>(now), 60000.0);
+    EXPECT_NEAR(static_cast<double>(user.envelope["EventTime"].get<std::int64_t>()), static_cast<double>(now),
+                60000.0);
 }
 
 }  // namespace

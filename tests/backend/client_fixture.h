@@ -37,7 +37,7 @@ inline int ClosedPort() {
 }
 
 class ClientApp {
-public:
+  public:
     ClientApp(const std::string& baseUrl, const std::string& key, const std::string& gameVersion = "1.0.0") {
         char pattern[] = "/tmp/rf-client-XXXXXX";
         contentDir_ = mkdtemp(pattern);
@@ -46,7 +46,8 @@ public:
         std::ofstream(contentDir_ + "/scenes/build.json") << R"(["0_Login", "1_MainMenu"])";
         std::ofstream(contentDir_ + "/scenes/0_Login.json") << R"({"objects": []})";
         std::ofstream(contentDir_ + "/scenes/1_MainMenu.json") << R"({"objects": []})";
-        std::ofstream(contentDir_ + "/resources/runtime-config.txt") << R"({"game_version":")" << gameVersion << R"("})";
+        std::ofstream(contentDir_ + "/resources/runtime-config.txt")
+            << R"({"game_version":")" << gameVersion << R"("})";
         engine::AppOptions options;
         options.contentDir = contentDir_;
         options.clock = clock;
@@ -82,14 +83,14 @@ public:
     game::ShareUIManager* ui = nullptr;
     game::LoginService* login = nullptr;
 
-private:
+  private:
     std::string contentDir_;
     std::unique_ptr<engine::AppScope> scope_;
 };
 
 // Answers each EventName with a canned status and body, and records the opened envelopes.
 class CannedServer {
-public:
+  public:
     struct Seen {
         std::string path;
         std::string authorization;
@@ -129,7 +130,7 @@ public:
 
     std::map<std::string, std::pair<int, std::string>> answers;  // set before requests are sent
 
-private:
+  private:
     std::string key_;
     httplib::Server server_;
     std::mutex mutex_;

@@ -16,13 +16,15 @@ namespace game {
 struct NameProbe {
     std::string name;
 };
-void from_json(const OrderedJson& j, NameProbe& r) { r.name = ReadText(j, "name"); }
+void from_json(const OrderedJson& j, NameProbe& r) {
+    r.name = ReadText(j, "name");
+}
 
 namespace {
 
 // A local server whose handlers record what they received.
 class LocalServer {
-public:
+  public:
     LocalServer() {
         server_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
@@ -57,13 +59,15 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     std::mutex mutex_;
     std::string lastBody, lastContentType, lastAuthorization;
     std::size_t authorizationCount = 0;
 
-private:
+  private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -79,7 +83,7 @@ void Complete(engine::HttpClient& client, const RequestPtr& request) {
 }
 
 class HttpLayerTest : public ::testing::Test {
-protected:
+  protected:
     LocalServer server;
     engine::HttpClient client;
 };
@@ -93,7 +97,8 @@ TEST_F(HttpLayerTest, JsonPostsCarryTheContentTypeAndAtMostOneBearerHeader) {
     };
     for (const Case& c : {Case{std::nullopt, std::nullopt, "", ""}, Case{"", "", "", ""},
                           Case{"{\"a\":1}", "tok", "{\"a\":1}", "Bearer tok"}}) {
-        auto request = UWebRequestCreator::PostJson(server.url("/echo"), c.json, std::make_shared<DownloadHandlerJson>(), c.token);
+        auto request = UWebRequestCreator::PostJson(server.url("/echo"), c.json,
+                                                    std::make_shared<DownloadHandlerJson>(), c.token);
         EXPECT_EQ(request->method(), "POST");
         Complete(client, request);
         std::lock_guard lock(server.mutex_);
@@ -106,13 +111,15 @@ TEST_F(HttpLayerTest, JsonPostsCarryTheContentTypeAndAtMostOneBearerHeader) {
 }
 
 TEST_F(HttpLayerTest, RawAndFormBodiesAreSentAsGiven) {
-    auto raw = UWebRequestCreator::PostRequest(server.url("/echo"), std::optional<std::vector<std::uint8_t>>({0, 1, 255}),
+    auto raw = UWebRequestCreator::PostRequest(server.url("/echo"),
+                                               std::optional<std::vector<std::uint8_t>>({0, 1, 255}),
                                                std::make_shared<DownloadHandlerJson>());
     Complete(client, raw);
     EXPECT_EQ(server.lastBody, std::string("\0\1\xff", 3));
     WebForm form;
     form.AddField("name", "Ann");
-    auto posted = UWebRequestCreator::PostRequest(server.url("/echo"), &form, std::make_shared<DownloadHandlerJson>());
+    auto posted =
+        UWebRequestCreator::PostRequest(server.url("/echo"), &form, std::make_shared<DownloadHandlerJson>());
     Complete(client, posted);
     EXPECT_EQ(server.lastContentType.rfind("multipart/form-data; boundary=", 0), 0u);
     EXPECT_EQ(server.lastBody, "name=Ann");
@@ -122,8 +129,10 @@ TEST_F(HttpLayerTest, RawAndFormBodiesAreSentAsGiven) {
 }
 
 TEST_F(HttpLayerTest, ChunkedAndWholeBodiesGiveTheSameText) {
-    auto chunked = UWebRequestCreator::GetRequest(server.url("/chunked"), std::make_shared<DownloadHandlerJson>());
-    auto whole = UWebRequestCreator::GetRequest(server.url("/whole"), std::make_shared<DownloadHandlerJson>());
+    auto chunked =
+        UWebRequestCreator::GetRequest(server.url("/chunked"), std::make_shared<DownloadHandlerJson>());
+    auto whole =
+        UWebRequestCreator::GetRequest(server.url("/whole"), std::make_shared<DownloadHandlerJson>());
     Complete(client, chunked);
     Complete(client, whole);
     EXPECT_EQ(DownloadHandlerJson::GetContent(chunked.get()), "{\"name\":\"Zoë\"}");
@@ -138,12 +147,14 @@ TEST_F(HttpLayerTest, ChunkedAndWholeBodiesGiveTheSameText) {
 }
 
 TEST_F(HttpLayerTest, NoBodyLeavesTheTextAbsentAndErrorsKeepTheBody) {
-    auto empty = UWebRequestCreator::GetRequest(server.url("/empty"), std::make_shared<DownloadHandlerJson>());
+    auto empty =
+        UWebRequestCreator::GetRequest(server.url("/empty"), std::make_shared<DownloadHandlerJson>());
     Complete(client, empty);
     EXPECT_EQ(DownloadHandlerJson::GetContent(empty.get()), std::nullopt);
     EXPECT_EQ(empty->downloadHandler->GetText(), std::nullopt);
 
-    auto missing = UWebRequestCreator::GetRequest(server.url("/missing"), std::make_shared<DownloadHandlerJson>());
+    auto missing =
+        UWebRequestCreator::GetRequest(server.url("/missing"), std::make_shared<DownloadHandlerJson>());
     Complete(client, missing);
     EXPECT_EQ(missing->responseCode(), 404);
     EXPECT_FALSE(missing->error().empty());
@@ -155,8 +166,9 @@ TEST_F(HttpLayerTest, NoBodyLeavesTheTextAbsentAndErrorsKeepTheBody) {
 }
 
 TEST_F(HttpLayerTest, TransportErrorsAndWrongHandlersFailTheGuardedAccess) {
-    auto refused = UWebRequestCreator::GetRequest("http://127.0.0.1:" + std::to_string(rftest::ClosedPort()) + "/",
-                                                  std::make_shared<DownloadHandlerJson>());
+    auto refused =
+        UWebRequestCreator::GetRequest("http://127.0.0.1:" + std::to_string(rftest::ClosedPort()) + "/",
+                                       std::make_shared<DownloadHandlerJson>());
     EXPECT_THROW(DownloadHandlerJson::GetContent(refused.get()), engine::HttpAccessError);  // not finished
     Complete(client, refused);
     EXPECT_EQ(refused->result(), engine::HttpRequest::Result::ConnectionError);

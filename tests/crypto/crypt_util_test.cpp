@@ -1,5 +1,5 @@
-#include "crypto/base64.h"
 #include "crypto/crypt_util.h"
+#include "crypto/base64.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,9 @@ nlohmann::ordered_json OpenWrapper(const std::string& sealed) {
     return nlohmann::ordered_json::parse(bytes->begin(), bytes->end());
 }
 
-std::string Rewrap(const nlohmann::ordered_json& j) { return Base64Encode(j.dump()); }
+std::string Rewrap(const nlohmann::ordered_json& j) {
+    return Base64Encode(j.dump());
+}
 
 void ExpectDecryptFails(const std::string& sealed, const std::string& key) {
     try {
@@ -77,15 +79,20 @@ TEST(CryptUtil, MalformedSealedTextsAreRefused) {
     const auto good = OpenWrapper(CryptUtil::Encrypt("x", kKey32));
     auto shortIv = good;
     shortIv["iv"] = Base64Encode(std::string(8, 'i'));
-    shortIv["mac"] = HexLower(CryptUtil::HmacSHA256(shortIv["iv"].get<std::string>() +
-                                                        shortIv["value"].get<std::string>(), kKey32));
+    shortIv["mac"] = HexLower(CryptUtil::HmacSHA256(
+        shortIv["iv"].get<std::string>() + shortIv["value"].get<std::string>(), kKey32));
     auto badPadding = good;
     badPadding["value"] = Base64Encode(std::string(16, 'z'));
-    badPadding["mac"] = HexLower(CryptUtil::HmacSHA256(badPadding["iv"].get<std::string>() +
-                                                           badPadding["value"].get<std::string>(), kKey32));
-    const std::vector<std::string> cases = {
-        "", "not base64!", "QUJD", Rewrap(nlohmann::ordered_json::array()), Rewrap({{"iv", 1}}),
-        Rewrap(shortIv), Rewrap(badPadding), "e30=" /* {} */};
+    badPadding["mac"] = HexLower(CryptUtil::HmacSHA256(
+        badPadding["iv"].get<std::string>() + badPadding["value"].get<std::string>(), kKey32));
+    const std::vector<std::string> cases = {"",
+                                            "not base64!",
+                                            "QUJD",
+                                            Rewrap(nlohmann::ordered_json::array()),
+                                            Rewrap({{"iv", 1}}),
+                                            Rewrap(shortIv),
+                                            Rewrap(badPadding),
+                                            "e30=" /* {} */};
     for (const auto& c : cases) {
         SCOPED_TRACE(c);
         ExpectDecryptFails(c, kKey32);
@@ -118,7 +125,8 @@ TEST(CryptUtil, HmacAndBase64MatchPublishedValues) {
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
     // RFC 4648 section 10, including both padding lengths.
     const std::vector<std::pair<std::string, std::string>> table = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, encoded] : table) {
         EXPECT_EQ(Base64Encode(plain), encoded);
         const auto decoded = Base64Decode(encoded);

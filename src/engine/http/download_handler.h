@@ -11,7 +11,7 @@
 namespace engine {
 
 class DownloadHandler {
-public:
+  public:
     virtual ~DownloadHandler() = default;
 
     virtual std::optional<std::vector<std::uint8_t>> GetData() const { return std::nullopt; }
@@ -23,7 +23,7 @@ public:
     std::optional<std::uint64_t> contentLength() const { return contentLength_; }
     bool isComplete() const { return complete_; }
 
-private:
+  private:
     std::optional<std::uint64_t> contentLength_;
     bool complete_ = false;
 };
@@ -31,26 +31,26 @@ private:
 // Base of handlers written by the game: the game overrides the receiving operations.
 // The second constructor hands a preallocated buffer that the game's handler may use.
 class DownloadHandlerScript : public DownloadHandler {
-public:
+  public:
     DownloadHandlerScript() = default;
     explicit DownloadHandlerScript(std::vector<std::uint8_t> preallocatedBuffer)
         : preallocated_(std::move(preallocatedBuffer)) {}
 
-protected:
+  protected:
     std::vector<std::uint8_t>& preallocatedBuffer() { return preallocated_; }
 
-private:
+  private:
     std::vector<std::uint8_t> preallocated_;
 };
 
 // Keeps the whole body: bytes, and text decoded once at completion.
 class DownloadHandlerBuffer : public DownloadHandler {
-public:
+  public:
     std::optional<std::vector<std::uint8_t>> GetData() const override { return bytes_; }
     std::optional<std::string> GetText() const override;
     bool ReceiveData(const std::uint8_t* data, int dataLength) override;
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 

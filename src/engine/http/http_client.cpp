@@ -4,10 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <strings.h>
 
 namespace engine {
 
@@ -44,7 +44,8 @@ struct HttpTransfer {
             }
         } else if (const auto colon = line.find(':'); colon != std::string::npos) {
             std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             std::string value = line.substr(colon + 1);
             const auto begin = value.find_first_not_of(" \t");
             value = begin == std::string::npos ? std::string() : value.substr(begin);
@@ -110,7 +111,8 @@ void HttpClient::Send(const std::shared_ptr<HttpRequest>& request) {
         const auto& body = request->uploadHandler->data();
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                         body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
     }
     if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -124,7 +126,8 @@ void HttpClient::Send(const std::shared_ptr<HttpRequest>& request) {
     }
     if (request->uploadHandler && !hasContentType) {
         const std::string& type = request->uploadHandler->contentType;
-        t->headers = curl_slist_append(t->headers, type.empty() ? "Content-Type:" : ("Content-Type: " + type).c_str());
+        t->headers =
+            curl_slist_append(t->headers, type.empty() ? "Content-Type:" : ("Content-Type: " + type).c_str());
     }
     t->headers = curl_slist_append(t->headers, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -181,8 +184,8 @@ void HttpClient::Pump() {
         curl_multi_remove_handle(multi, msg->easy_handle);
         Finish(*t, code);
         done.push_back(t->request);
-        transfers_.erase(std::find_if(transfers_.begin(), transfers_.end(),
-                                      [t](const auto& p) { return p.get() == t; }));
+        transfers_.erase(
+            std::find_if(transfers_.begin(), transfers_.end(), [t](const auto& p) { return p.get() == t; }));
     }
     for (auto& r : done) {
         if (r->onComplete) r->onComplete(*r);

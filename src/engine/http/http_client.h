@@ -15,7 +15,7 @@ class App;
 struct HttpTransfer;
 
 class HttpClient {
-public:
+  public:
     HttpClient();
     ~HttpClient();  // unfinished requests end with a connection error
     HttpClient(const HttpClient&) = delete;
@@ -32,7 +32,7 @@ public:
     // The App's client, installed with its frame system on first use.
     static HttpClient& Of(App& app);
 
-private:
+  private:
     void Finish(HttpTransfer& transfer, int curlCode);
 
     void* multi_;
@@ -41,13 +41,13 @@ private:
 
 // Pumps the App's HTTP client at the start of every frame.
 class HttpSystem : public System {
-public:
+  public:
     explicit HttpSystem(HttpClient& client) : client_(client) {}
     void OnPhase(Phase phase) override {
         if (phase == Phase::FrameStart) client_.Pump();
     }
 
-private:
+  private:
     HttpClient& client_;
 };
 

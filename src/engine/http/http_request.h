@@ -20,7 +20,7 @@ namespace engine {
 class HttpClient;
 
 class HttpRequest : public AsyncOperation {
-public:
+  public:
     enum class Result { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
     HttpRequest(std::string url, std::string method) : url_(std::move(url)), method_(std::move(method)) {}
@@ -46,7 +46,7 @@ public:
     std::string GetResponseHeader(const std::string& name) const;
     const std::map<std::string, std::string>& GetResponseHeaders() const { return responseHeaders_; }
 
-private:
+  private:
     friend class HttpClient;
     friend struct HttpTransfer;
 
@@ -60,7 +60,7 @@ private:
 };
 
 class HttpAccessError : public std::runtime_error {
-public:
+  public:
     explicit HttpAccessError(const std::string& message) : std::runtime_error(message) {}
 };
 

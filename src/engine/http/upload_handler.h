@@ -9,7 +9,7 @@
 namespace engine {
 
 class UploadHandlerRaw {
-public:
+  public:
     // No data (absent) sends a body of zero bytes.
     explicit UploadHandlerRaw(std::optional<std::vector<std::uint8_t>> data)
         : data_(data ? std::move(*data) : std::vector<std::uint8_t>()) {}
@@ -17,7 +17,7 @@ public:
     const std::vector<std::uint8_t>& data() const { return data_; }
     std::string contentType;
 
-private:
+  private:
     std::vector<std::uint8_t> data_;
 };
 
