@@ -172,14 +172,15 @@ std::int64_t AccountStore::Create(const NewAccount& account, std::int64_t now) {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
     auto insert = db->Prepare(
-        "INSERT INTO accounts(email, password_hash, name, heart, referral_code, created_at) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        "INSERT INTO accounts(email, password_hash, name, heart, referral_code, created_at, supporter_level, "
+        "tier_expired) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (account.email.empty()) {
         insert.BindNull(1).BindNull(2);
     } else {
         insert.Bind(1, NormaliseEmail(account.email)).Bind(2, account.passwordHash);
     }
-    insert.Bind(3, account.name).Bind(4, kStartHearts).Bind(5, RandomHex(6)).Bind(6, now).Run();
+    insert.Bind(3, account.name).Bind(4, kStartHearts).Bind(5, RandomHex(6)).Bind(6, now);
+    insert.Bind(7, account.supporterLevel).Bind(8, account.tierExpired).Run();
     const std::int64_t id = db->LastInsertId();
     if (account.provider >= 0) {
         db->Prepare("INSERT INTO provider_links(provider, provider_id, account_id) VALUES(?1, ?2, ?3)")

@@ -32,6 +32,8 @@ struct NewAccount {
     int provider = -1;  // LoginServiceType of the provider, -1 for e-mail
     std::string providerId;
     std::string referrerCode;  // referral code of the inviting player, may be ""
+    std::int64_t supporterLevel = 0;
+    std::string tierExpired;
 };
 
 struct BalanceChange {

@@ -57,6 +57,7 @@ HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t max
     s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         if (req.has_header("Transfer-Encoding")) {
             res.status = 411;
+            res.set_header("Connection", "close");  // the unread body must not be taken for a next request
             res.set_content(SoftError(INVALID_REQUEST, "A body needs a Content-Length"), "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -10,19 +10,15 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 namespace {
-
-api::HttpServer* g_server = nullptr;
-
-void OnSignal(int) {
-    if (g_server) g_server->Stop();
-}
 
 std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -67,6 +63,10 @@ int main(int argc, char** argv) {
     add->add_option("--email", email)->required();
     add->add_option("--password", password)->required();
     add->add_option("--name", name, "display name (default: the part of the e-mail before '@')");
+    std::int64_t supporterLevel = 0;
+    add->add_option("--supporter-level", supporterLevel, "supporter tier: 0 free, 3 casual, 4 hardcore")
+        ->check(CLI::IsMember({0, 3, 4}));
+    add->add_option("--tier-expired", tierExpired, "end of the supporter tier, as shown to the player");
     account->require_subcommand(1);
     CLI11_PARSE(app, argc, argv);
     // Log lines go to stderr; stdout carries only the "listening on" line.
@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
             a.email = email;
             a.passwordHash = api::HashPassword(password);
             a.name = name.empty() ? email.substr(0, email.find('@')) : name;
+            a.supporterLevel = supporterLevel;
+            a.tierExpired = tierExpired;
             const auto id = store.Create(a, Now());
             std::cout << "account " << id << " created\n";
             return 0;
@@ -105,9 +107,18 @@ int main(int argc, char** argv) {
         if (bound < 0) throw std::runtime_error("cannot listen on " + listen);
         if (config.publicUrl.empty())
             gameApi.SetPublicUrl("http://" + host + ":" + std::to_string(bound) + "/");
-        g_server = &server;
-        std::signal(SIGINT, OnSignal);
-        std::signal(SIGTERM, OnSignal);
+        // SIGINT and SIGTERM are taken by one waiting thread, which stops the server.
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        std::thread waiter([&] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            server.Stop();
+        });
+        waiter.detach();
         std::printf("listening on %s:%d\n", host.c_str(), bound);
         std::fflush(stdout);
         server.Run();

@@ -114,6 +114,12 @@ TEST_F(ApiServerTest, UserInformationIsEncryptedAndStartsANewGameSession) {
     EXPECT_EQ(first["GameConfig"]["tax_per_kill"], 10);
     EXPECT_NE(first["ReferralLink"].get<std::string>().find(server.url() + "auth/register?ref="),
               std::string::npos);
+    server.AddAccount("sup@example.org", "password9", "Sup",
+                      {"--supporter-level", "4", "--tier-expired", "2027-01-31"});
+    const Json supporter = client.UserInfo(client.SignIn("sup@example.org", "password9"), "1.2.0");
+    EXPECT_EQ(supporter["SupporterLevel"], 4);
+    EXPECT_EQ(supporter["TierExpired"], "2027-01-31");
+    EXPECT_EQ(first["SupporterLevel"], 0);
     const Json second = client.UserInfo(token, "1.10");
     EXPECT_NE(first["GameSessionId"], second["GameSessionId"]);
 
@@ -228,6 +234,10 @@ TEST_F(ApiServerTest, InvitationHeartsAreReportedOnceAndNotAddedByTheServer) {
     const Json info = client.UserInfo(token, "1.2.0");
     const std::string link = info["ReferralLink"];
     const std::string ref = link.substr(link.find("ref=") + 4);
+    const auto page = client.http().Get("/auth/register?ref=%3Cscript%3E");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("<script>"), std::string::npos);
+    EXPECT_NE(page->body.find("&lt;script&gt;"), std::string::npos);
     const auto reg = client.http().Post(
         "/auth/register",
         httplib::Params{{"email", "new@example.org"}, {"password", "password3"}, {"ref", ref}});

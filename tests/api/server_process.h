@@ -93,10 +93,14 @@ class ApiServer {
     std::string identitySecret() const { return "identity-secret-for-tests-000000"; }
 
     // rivetfall-api account add with this server's database and key file.
-    void AddAccount(const std::string& email, const std::string& password, const std::string& name) const {
-        const int rc =
-            RunProgram({ServerProgram(), "account", "add", "--email", email, "--password", password, "--name",
-                        name, "--db", db_, "--api-key-file", dir_ + "/api.key"});
+    void AddAccount(const std::string& email, const std::string& password, const std::string& name,
+                    std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args = {
+            ServerProgram(),  "account", "add", "--email", email, "--password",
+            password,         "--name",  name,  "--db",    db_,   "--api-key-file",
+            dir_ + "/api.key"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const int rc = RunProgram(args);
         if (rc != 0) throw std::runtime_error("account add failed");
     }
 

@@ -213,6 +213,29 @@ TEST(APIManagerLive, RefusedEnvelopesAndUnreachableServersFailWithoutData) {
     EXPECT_EQ(tokenFailed.values[0], "Something went wrong");
 }
 
+TEST(APIManagerUnit, RewardVideoCallbacksRunOnceAndTimesTruncateTowardZero) {
+    ClientApp c("http://127.0.0.1:1/", "0123456789abcdef0123456789abcdef");
+    int completed = 0, failed = 0;
+    c.api->ShowRewardVideo([&] { ++completed; }, [&] { ++failed; });  // no ads service: fails at once
+    EXPECT_EQ(failed, 1);
+    c.api->showRewardedVideo = [](game::APIManager::Action done, game::APIManager::Action) { done(); };
+    c.api->ShowRewardVideo([&] { ++completed; }, [&] { ++failed; });
+    c.api->OnShowRewardVideoSuccess();  // forgotten after the first call
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(failed, 1);
+
+    int invited = 0;
+    c.api->OnInviteFriendSuccess.Add([&] { ++invited; });
+    c.api->OnSendInviteFriendSuccess();
+    EXPECT_EQ(invited, 1);
+
+    using std::chrono::system_clock;
+    const auto epoch = system_clock::time_point{};
+    EXPECT_EQ(game::APIManager::GetJavascriptTime(epoch + std::chrono::microseconds(1999)), 1);
+    EXPECT_EQ(game::APIManager::GetJavascriptTime(epoch - std::chrono::microseconds(1999)), -1);
+    EXPECT_EQ(game::APIManager::GetJavascriptTime(epoch + std::chrono::hours(24)), 86400000);
+}
+
 TEST(APIManagerCanned, SuccessNeedsTheOperationsOwnStatusAndAReadableAnswer) {
     const std::string key = "0123456789abcdef0123456789abcdef";
     CannedServer canned(key);

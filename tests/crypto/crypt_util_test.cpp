@@ -81,7 +81,8 @@ TEST(CryptUtil, MalformedSealedTextsAreRefused) {
     shortIv["iv"] = Base64Encode(std::string(8, 'i'));
     shortIv["mac"] = HexLower(CryptUtil::HmacSHA256(
         shortIv["iv"].get<std::string>() + shortIv["value"].get<std::string>(), kKey32));
-    auto badPadding = good;
+    auto badPadding = good;  // a fixed iv: with a random one the padding would be valid 1 time in 256
+    badPadding["iv"] = Base64Encode(std::string(16, '\0'));
     badPadding["value"] = Base64Encode(std::string(16, 'z'));
     badPadding["mac"] = HexLower(CryptUtil::HmacSHA256(
         badPadding["iv"].get<std::string>() + badPadding["value"].get<std::string>(), kKey32));
