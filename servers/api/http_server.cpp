@@ -34,6 +34,47 @@ void Guarded(httplib::Response& res, Fn&& fn) {
     }
 }
 
+// A handler that reads the body itself, whatever its transfer coding, and refuses one over the
+// cap with 413. A body up to 8 times the cap is read to its end first, so the client can read
+// the answer; a larger one closes the connection at once.
+template <class Fn>
+httplib::Server::HandlerWithContentReader Capped(std::size_t cap, Fn fn) {
+    return [cap, fn](const httplib::Request& req, httplib::Response& res,
+                     const httplib::ContentReader& reader) {
+        const std::size_t drainLimit = cap * 8;
+        auto refuse = [&res](bool close) {
+            if (close) res.set_header("Connection", "close");
+            Send(res, {413, SoftError(INVALID_REQUEST, "The body is too large"), "application/json"});
+        };
+        if (req.get_header_value<std::uint64_t>("Content-Length") > drainLimit) return refuse(true);
+        // Form bodies would be taken apart by the library instead of reaching the handler.
+        const std::string type = req.get_header_value("Content-Type");
+        if (type.rfind("application/x-www-form-urlencoded", 0) == 0 || req.is_multipart_form_data()) {
+            res.set_header("Connection", "close");
+            Send(res, {415, SoftError(INVALID_REQUEST, "The body must be JSON"), "application/json"});
+            return;
+        }
+        std::string body;
+        std::size_t total = 0;
+        const bool complete = reader([&](const char* data, std::size_t length) {
+            total += length;
+            if (total > cap) {
+                std::string().swap(body);
+                return total <= drainLimit;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (total > cap) return refuse(!complete);
+        if (!complete) {
+            res.set_header("Connection", "close");
+            Send(res, {400, SoftError(INVALID_REQUEST, "The body could not be read"), "application/json"});
+            return;
+        }
+        Guarded(res, [&] { return fn(req, body); });
+    };
+}
+
 }  // namespace
 
 std::string HttpDate(std::int64_t seconds) {
@@ -52,10 +93,12 @@ std::string HttpDate(std::int64_t seconds) {
 HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes)
     : server_(std::make_unique<httplib::Server>()) {
     auto& s = *server_;
-    s.set_payload_max_length(maxBodyBytes);
-    // Bodies without a length cannot be checked against the cap before they are read: refuse them.
+    // The game API's bodies are held to the cap by Capped(); this bounds everything else.
+    s.set_payload_max_length(maxBodyBytes * 8);
+    // The game API reads its bodies itself, so chunked ones are held to the cap too; the
+    // registration forms need a length.
     s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.has_header("Transfer-Encoding")) {
+        if (req.has_header("Transfer-Encoding") && req.path.find("/api/") == std::string::npos) {
             res.status = 411;
             res.set_header("Connection", "close");  // the unread body must not be taken for a next request
             res.set_content(SoftError(INVALID_REQUEST, "A body needs a Content-Length"), "application/json");
@@ -80,16 +123,16 @@ HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t max
     });
 
     for (const std::string prefix : {"", "/"}) {
-        s.Post(prefix + "/api/auth/rivetfall", [&api](const httplib::Request& req, httplib::Response& res) {
-            Guarded(res, [&] { return api.Auth(req.body); });
-        });
-        s.Post(prefix + "/api/game/rivetfall", [&api](const httplib::Request& req, httplib::Response& res) {
-            Guarded(res, [&] { return api.Game(req.get_header_value("authorization"), req.body); });
-        });
+        s.Post(prefix + "/api/auth/rivetfall",
+               Capped(maxBodyBytes,
+                      [&api](const httplib::Request&, const std::string& body) { return api.Auth(body); }));
+        s.Post(prefix + "/api/game/rivetfall",
+               Capped(maxBodyBytes, [&api](const httplib::Request& req, const std::string& body) {
+                   return api.Game(req.get_header_value("authorization"), body);
+               }));
         s.Post(prefix + "/api/game/rivetfall-guest",
-               [&api](const httplib::Request& req, httplib::Response& res) {
-                   Guarded(res, [&] { return api.Guest(req.body); });
-               });
+               Capped(maxBodyBytes,
+                      [&api](const httplib::Request&, const std::string& body) { return api.Guest(body); }));
         s.Get(prefix + R"(/auth/(register|google|facebook|twitter))",
               [&registration](const httplib::Request& req, httplib::Response& res) {
                   const FormFields query(req.params.begin(), req.params.end());

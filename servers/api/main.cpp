@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
         if (bound < 0) throw std::runtime_error("cannot listen on " + listen);
         if (config.publicUrl.empty())
             gameApi.SetPublicUrl("http://" + host + ":" + std::to_string(bound) + "/");
+        // A client that goes away mid-answer must not end the server.
+        std::signal(SIGPIPE, SIG_IGN);
         // SIGINT and SIGTERM are taken by one waiting thread, which stops the server.
         sigset_t stopSignals;
         sigemptyset(&stopSignals);

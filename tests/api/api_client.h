@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <string>
 
 namespace rftest {
@@ -44,7 +45,9 @@ struct Reply {
 
 class ApiClient {
   public:
-    ApiClient(int port, std::string key) : http_("127.0.0.1", port), key_(std::move(key)) {}
+    ApiClient(int port, std::string key) : http_("127.0.0.1", port), key_(std::move(key)) {
+        std::signal(SIGPIPE, SIG_IGN);  // a server closing after a refusal must not end the test
+    }
 
     Reply PostRaw(const std::string& path, const std::string& body, const std::string& token = "") {
         httplib::Headers headers;

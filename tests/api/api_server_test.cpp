@@ -285,19 +285,28 @@ TEST_F(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
     const Reply big = client.PostRaw(kGame, std::string(3 * 1024 * 1024, ' '), token);
     EXPECT_EQ(big.status, 413);
     EXPECT_FALSE(big.date.empty());
-    // A body without a length is sent chunked.
-    const auto streamed = client.http().Post(
-        kGame, httplib::Headers{},
-        [](size_t, httplib::DataSink& sink) {
-            sink.write("{\"Da", 4);
-            sink.done();
-            return true;
-        },
-        "application/json");
-    ASSERT_TRUE(streamed);
-    EXPECT_GE(streamed->status, 400);
-    EXPECT_LT(streamed->status, 500);
+    // Bodies without a length are sent chunked: a small one is read (and refused as no envelope),
+    // one over the cap is refused.
+    auto chunked = [&](std::size_t bytes) {
+        return client.http().Post(
+            kGame, httplib::Headers{},
+            [bytes, sent = std::size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                const std::string piece(std::min<std::size_t>(64 * 1024, bytes - sent), ' ');
+                sent += piece.size();
+                if (!sink.write(piece.data(), piece.size())) return false;
+                if (sent == bytes) sink.done();
+                return true;
+            },
+            "application/json");
+    };
+    const auto small = chunked(100);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 400);
+    const auto large = chunked(3 * 1024 * 1024);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 413);
     EXPECT_EQ(QueryInt(server.db(), "SELECT token FROM accounts"), 0);
+    EXPECT_EQ(client.PostRaw(kGame, FinalBody(update, server.key()), token).status, 201);  // still serving
 }
 
 }  // namespace
