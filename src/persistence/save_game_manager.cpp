@@ -15,7 +15,6 @@ void SaveGameManager::OnLateUpdate() {
 }
 
 void SaveGameManager::DoSaveGame() {
-    ++saveCount;
     isRequestSave = false;
 }
 

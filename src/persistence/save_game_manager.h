@@ -1,5 +1,6 @@
-// Owner of the player's progress; here only its per-frame save step, which the API client
-// runs once per frame after all other frame work.
+// Owner of the player's progress. So far it holds the save request and the per-frame step that
+// the API client runs once per frame after all other frame work; what a save writes comes with
+// the saved-progress work.
 #pragma once
 
 namespace game {
@@ -15,7 +16,6 @@ class SaveGameManager {
     void DoSaveGame();
 
     bool isRequestSave = false;
-    long saveCount = 0;  // saves run so far
 };
 
 }  // namespace game

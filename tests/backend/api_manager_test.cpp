@@ -15,6 +15,25 @@ namespace {
 
 using game::LoginServiceType;
 
+// Asks for a save from its LateUpdate, the last callback of a frame.
+class LateSaver : public engine::Component {
+  public:
+    void LateUpdate() override {
+        if (ask) game::SaveGameManager::Instance().OnRequestSaveGame();
+        ask = false;
+    }
+    bool ask = false;
+};
+
+TEST(APIManagerUnit, TheSaveStepRunsAfterTheFramesLateUpdates) {
+    ClientApp c("http://127.0.0.1:1/", "0123456789abcdef0123456789abcdef");
+    auto* saver = c.app->CreateObject("Saver")->AddComponent<LateSaver>();
+    c.app->StepFrames(1);
+    saver->ask = true;
+    c.app->StepFrames(1);
+    EXPECT_FALSE(game::SaveGameManager::Instance().isRequestSave);  // saved in the same frame
+}
+
 // Collects what an event of the client raised.
 template <class T>
 struct Seen {
@@ -107,15 +126,10 @@ TEST(APIManagerLive, EveryOperationSucceedsAgainstTheRealServer) {
     ASSERT_TRUE(c.StepUntil([&] { return ranking.any(); }));
     EXPECT_EQ(game::FromJson<game::RequestLeaderboardData>(ranking.values[0]).data.current_player.rank, 0);
 
-    // A second client destroys itself; the save manager's step still runs once per frame.
+    // A second client destroys itself; the first one stays.
     c.app->CreateObject("APIManager")->AddComponent<game::APIManager>();
     c.app->StepFrames(1);
     EXPECT_EQ(game::APIManager::Instance(), c.api);
-    game::SaveGameManager::Instance().OnRequestSaveGame();
-    c.app->StepFrames(1);
-    EXPECT_EQ(game::SaveGameManager::Instance().saveCount, 1);
-    c.app->StepFrames(1);
-    EXPECT_EQ(game::SaveGameManager::Instance().saveCount, 1);
 }
 
 TEST(APIManagerLive, UnknownAccountsOpenTheProviderRegistrationPageOnly) {
@@ -315,6 +329,34 @@ TEST(APIManagerCanned, EnvelopesCarryTheSessionIdsAndEmptyDataAsSpecified) {
     const auto now = game::APIManager::GetJavascriptTime(std::chrono::system_clock::now());
     EXPECT_NEAR(static_cast<double>(user.envelope["EventTime"].get<std::int64_t>()), static_cast<double>(now),
                 60000.0);
+}
+
+}  // namespace
+}  // namespace rftest
+
+namespace rftest {
+namespace {
+
+TEST(APIManagerCanned, OtherSoftErrorsShowTheMessageAndHideTheOverlayWithoutSigningOut) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    CannedServer canned(key);
+    canned.answers = {
+        {"UpdateUser", {202, R"({"status":"error","message":"Try later","data":{"error_type":2}})"}}};
+    ClientApp c(canned.url(), key);
+    c.app->prefs().SetString(game::LoginService::KEY_LOGIN_DATA, "{}");
+    c.api->SetAuthenticationData("tok");
+    Seen<std::string> failed;
+    c.api->OnUpdateUserInforFailed.Add([&](std::string m) { failed.values.push_back(m); });
+    c.api->UpdateUserInfor({});
+    ASSERT_TRUE(c.StepUntil([&] { return failed.any(); }));
+    EXPECT_EQ(failed.values[0], canned.answers["UpdateUser"].second);
+    EXPECT_EQ(c.ui->toastText(), "Try later");
+    EXPECT_TRUE(c.ui->loadingActive());
+    const double t0 = c.realtime();
+    c.StepUntil([&] { return c.realtime() - t0 >= 5.3; }, 0.1);
+    EXPECT_FALSE(c.ui->loadingActive());
+    EXPECT_FALSE(c.ui->toastVisible());
+    EXPECT_TRUE(c.app->prefs().HasKey(game::LoginService::KEY_LOGIN_DATA));
 }
 
 }  // namespace
