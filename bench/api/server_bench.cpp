@@ -12,6 +12,14 @@
 namespace {
 
 using rftest::ApiClient;
+
+// A kept-alive connection the server has just closed fails once; send again on a new one, as
+// HTTP clients do.
+rftest::Reply Send(ApiClient& client, const std::string& body, const std::string& token) {
+    rftest::Reply r = client.PostRaw("/api/game/rivetfall", body, token);
+    if (r.status == 0) r = client.PostRaw("/api/game/rivetfall", body, token);
+    return r;
+}
 using rftest::Json;
 
 constexpr int kMaxClients = 16;
@@ -53,8 +61,11 @@ void BM_UserInformation(benchmark::State& state) {
     const std::string body = rftest::FinalBody(
         rftest::RequestEnvelope("GetUserMobile", "-1", Json{{"GameVersion", "1.0.0"}}), b.server.key());
     for (auto _ : state) {
-        const auto r = client.PostRaw("/api/game/rivetfall", body, p.token);
-        if (r.status != 200) state.SkipWithError("user information failed");
+        const auto r = Send(client, body, p.token);
+        if (r.status != 200) {
+            state.SkipWithError(("user information answered " + std::to_string(r.status)).c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -69,8 +80,11 @@ void BM_Update(benchmark::State& state) {
                                 rftest::Update(p.userId, 10, 0, "Token from play", std::string(300, 's'))),
         b.server.key());
     for (auto _ : state) {
-        const auto r = client.PostRaw("/api/game/rivetfall", body, p.token);
-        if (r.status != 201) state.SkipWithError("update failed");
+        const auto r = Send(client, body, p.token);
+        if (r.status != 201) {
+            state.SkipWithError(("update answered " + std::to_string(r.status)).c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }

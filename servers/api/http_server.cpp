@@ -90,9 +90,13 @@ std::string HttpDate(std::int64_t seconds) {
     return text;
 }
 
-HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes)
+HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes,
+                       std::size_t threads)
     : server_(std::make_unique<httplib::Server>()) {
     auto& s = *server_;
+    s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    s.set_tcp_nodelay(true);
+    s.set_keep_alive_max_count(100);  // answers go out at once instead of waiting for the peer's delayed ACK
     // The game API's bodies are held to the cap by Capped(); this bounds everything else.
     s.set_payload_max_length(maxBodyBytes * 8);
     // The game API reads its bodies itself, so chunked ones are held to the cap too; the

@@ -17,7 +17,8 @@ namespace api {
 
 class HttpServer {
   public:
-    HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes);
+    // `threads` serve connections; a kept-alive connection holds its thread while it lasts.
+    HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes, std::size_t threads = 64);
     ~HttpServer();
 
     // Binds; port 0 picks a free port. Returns the bound port, or -1.

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     config.publicUrl.clear();
     std::size_t maxBody = 2 * 1024 * 1024;
     std::int64_t tokenDays = 30;
+    std::size_t threads = 64;
     app.add_option("--listen", listen, "HOST:PORT to serve on (port 0 picks a free one)");
     app.add_option("--db", db, "SQLite database file");
     app.add_option("--api-key-file", keyFile,
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     app.add_option("--public-url", config.publicUrl, "base URL of referral links (default: http://LISTEN/)");
     app.add_option("--max-body-bytes", maxBody, "largest request body accepted");
     app.add_option("--token-days", tokenDays, "lifetime of access tokens in days");
+    app.add_option("--threads", threads, "threads serving connections")->check(CLI::Range(1, 1024));
 
     auto* account = app.add_subcommand("account", "manage accounts")->fallthrough();
     auto* add = account->add_subcommand("add", "create an e-mail account")->fallthrough();
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
 
         api::GameApi gameApi(store, config, Now);
         api::Registration registration(store, gameApi, Now);
-        api::HttpServer server(gameApi, registration, maxBody);
+        api::HttpServer server(gameApi, registration, maxBody, threads);
         const int bound = server.Bind(host, port);
         if (bound < 0) throw std::runtime_error("cannot listen on " + listen);
         if (config.publicUrl.empty())

@@ -47,6 +47,8 @@ class ApiClient {
   public:
     ApiClient(int port, std::string key) : http_("127.0.0.1", port), key_(std::move(key)) {
         std::signal(SIGPIPE, SIG_IGN);  // a server closing after a refusal must not end the test
+        http_.set_keep_alive(true);
+        http_.set_tcp_nodelay(true);
     }
 
     Reply PostRaw(const std::string& path, const std::string& body, const std::string& token = "") {
