@@ -30,8 +30,11 @@ function(rf_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "RF_SOURCE_DIR=${CMAKE_SOURCE_DIR};RF_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENVIRONMENT}")
+  # The environment comes through `env` as the program's launcher: a list-valued ENVIRONMENT
+  # property does not survive test discovery whole.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;RF_SOURCE_DIR=${CMAKE_SOURCE_DIR};RF_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENVIRONMENT}")
+  set(props TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()

@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/client_options.h"
+#include "app/client_setup.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
+#include "engine/render/gallery.h"
+#include "engine/render/presentation.h"
 
 namespace {
 
@@ -40,8 +44,10 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(ao.dataDir, ec);
 
+    app::RegisterAllKinds();
     engine::App app(ao);
     g_app = &app;
+    app::InstallSimulation(app);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -63,10 +69,27 @@ int main(int argc, char** argv) {
                      app.scenes().sceneCountInBuildSettings());
         return 2;
     }
-    auto load = app.scenes().LoadScene(opt.scene);
+    app.scenes().sceneLoaded.Add([&app](const engine::Scene& s) {
+        app.log().Info("scene " + std::to_string(s.buildIndex) + " \"" + s.name + "\" loaded with " +
+                       std::to_string(app.scenes().GetRootGameObjects().size()) + " root objects");
+    });
+    engine::PresentationOptions po;
+    po.headless = opt.headless;
+    po.screenshotPath = opt.screenshot;
+    po.screenshotFrame = opt.frames > 0 ? opt.frames : 1;
+    po.sound = !app.settings().GetBool("audio.mute", false);
+    if (std::string err = engine::InstallPresentation(app, po); !err.empty()) {
+        std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+        if (!opt.screenshot.empty()) return 1;
+    }
+    std::shared_ptr<engine::SceneLoadOperation> load;
+    if (opt.gallery) engine::BuildGallery(app);
+    else load = app.scenes().LoadScene(opt.scene);
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
+            // Frames wait for a scene file being read, so a run's frame count means game time.
+            while (app.scenes().isReading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             manual->Advance(1.0 / 60);
             app.Step();
             if (load && load->isDone() && !load->error().empty()) return 1;
@@ -75,7 +98,7 @@ int main(int argc, char** argv) {
     } else {
         app.time().targetFrameRate = 60;
         app.Run(opt.frames);
-        if (load->isDone() && !load->error().empty()) return 1;
+        if (load && load->isDone() && !load->error().empty()) return 1;
     }
     g_app = nullptr;
     return 0;

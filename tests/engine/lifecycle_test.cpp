@@ -22,7 +22,8 @@ TEST(Lifecycle, CallbacksRunInFrameOrder) {
     EXPECT_TRUE(j.empty()) << "destruction waits for the end of the frame";
     EXPECT_TRUE(go->IsDestroyed());
     t.Frames(1, 0.001);
-    EXPECT_EQ(j, (Journal{"a.OnDisable", "a.OnDestroy"})) << "a destroyed object gets no more frame callbacks";
+    EXPECT_EQ(j, (Journal{"a.OnDisable", "a.OnDestroy"}))
+        << "a destroyed object gets no more frame callbacks";
 }
 
 TEST(Lifecycle, InactiveObjectsWaitForAwakeAndDisablingIsNotDeactivating) {

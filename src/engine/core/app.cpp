@@ -111,7 +111,7 @@ GameObject* App::CloneAndRelease(const GameObject& original, Transform* parent, 
                                  const glm::quat* rotation) {
     CloneMap map;
     GameObject* root = CloneTree(original, parent, map);
-    if (!original.prefab_ && !original.staged_) root->name_ += "(Clone)";
+    root->name_ += "(Clone)";
     if (position) root->transform_.SetPositionAndRotation(*position, *rotation);
     RemapTree(root, map);
     Release(root);

@@ -81,8 +81,12 @@ ContentReader::ContentReader(const Json& block, std::string file, std::string pa
 Content* ContentReader::content() const { return ctx_ ? ctx_->content : nullptr; }
 
 std::string ContentReader::Where(std::string_view key) const {
-    std::string w = file_ + ": " + path_;
-    if (!key.empty()) w += (path_.empty() ? "" : ".") + std::string(key);
+    std::string w = file_;
+    w.append(": ").append(path_);
+    if (!key.empty()) {
+        if (!path_.empty()) w.push_back('.');
+        w.append(key);
+    }
     return w;
 }
 

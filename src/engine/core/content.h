@@ -86,7 +86,7 @@ public:
 
     // "#id" of another object of the same build, resolved once the whole build exists.
     void RefObject(std::string_view key, std::function<void(GameObject*)> assign, bool required = false) const;
-    template <class T>
+    template <class T, class G = GameObject>
     void RefComponent(std::string_view key, std::function<void(T*)> assign, bool required = false) const;
 
     [[noreturn]] void Fail(std::string_view key, const std::string& problem) const;
@@ -177,12 +177,13 @@ private:
     std::set<std::string, std::less<>> building_;
 };
 
-template <class T>
+template <class T, class G>
 void ContentReader::RefComponent(std::string_view key, std::function<void(T*)> assign, bool required) const {
     std::string where = Where(key);
     RefObject(
         key,
-        [assign, where, required](GameObject* go) {
+        [assign, where, required](GameObject* object) {
+            G* go = object;  // G keeps the lookup until GameObject is complete
             T* c = go ? go->template GetComponent<T>() : nullptr;
             if (go && !c && required) throw ContentError(where + ": the object has no such component");
             assign(c);

@@ -46,7 +46,10 @@ std::optional<PrefMap> ParsePreferences(std::string_view bytes, std::string* err
     };
     json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded()) return fail("not valid JSON");
-    if (!doc.is_object() || doc.value("format", "") != kFormat) return fail("not a preference file");
+    if (!doc.is_object()) return fail("not a preference file");
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
+        return fail("not a preference file");
     if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<long long>() != kVersion)
         return fail("unsupported version");
     auto it = doc.find("entries");
@@ -54,8 +57,12 @@ std::optional<PrefMap> ParsePreferences(std::string_view bytes, std::string* err
     PrefMap out;
     for (auto& [key, entry] : it->items()) {
         if (!entry.is_object() || entry.size() != 1) return fail("entry \"" + key + "\" is malformed");
-        auto& [kind, v] = *entry.items().begin();
+        auto first = entry.begin();
+        const std::string kind = first.key();
+        const json& v = first.value();
         if (kind == "int" && v.is_number_integer()) {
+            if (v.is_number_unsigned() && v.get<unsigned long long>() > INT32_MAX)
+                return fail("entry \"" + key + "\" is out of range");
             auto n = v.get<long long>();
             if (n < INT32_MIN || n > INT32_MAX) return fail("entry \"" + key + "\" is out of range");
             out.emplace(key, static_cast<int>(n));

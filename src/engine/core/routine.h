@@ -4,7 +4,10 @@
 //   Routine Blink() { while (true) { co_await WaitSeconds(0.5f); Toggle(); } }
 //   StartRoutine(Blink());   // runs up to its first wait at once
 //
-// Every awaitable has a constructor (g++ 12 destroys braced aggregate awaitables twice).
+// Every awaitable has a constructor (g++ 12 destroys braced aggregate awaitables twice). g++ 12
+// also destroys a capturing lambda twice when it is a temporary inside the co_await expression:
+// name it first (`auto ready = [p] {...}; co_await WaitUntil(ready);`) unless it captures only
+// references and `this`.
 
 #include <coroutine>
 #include <exception>

@@ -100,6 +100,14 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(std::string name, int in
     return op;
 }
 
+bool SceneManager::isReading() const {
+    for (auto& op : loads_)
+        if (!op->parsed_ && !op->done_ && op->parsing_.valid() &&
+            op->parsing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return true;
+    return false;
+}
+
 void SceneManager::Update() {
     // One activation per frame, in the order the loads were asked for.
     for (std::size_t i = 0; i < loads_.size(); ++i) {

@@ -74,6 +74,9 @@ public:
     // Raised once a new scene's objects are created and enabled, before their first frame.
     Event<const Scene&> sceneLoaded;
 
+    // True while a load is still reading its file (before it reaches 0.9).
+    bool isReading() const;
+
     // Called by the App at the start of each frame: advances loads and activates finished ones.
     void Update();
 

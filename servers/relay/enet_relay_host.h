@@ -1,0 +1,41 @@
+// One UDP address of the relay: an ENet host feeding one RelayCore (the regions served there).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "net/relay_core.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace relay {
+
+class EnetRelayHost : public net::RelaySink {
+  public:
+    // Binds `address` (throws std::runtime_error when it cannot).
+    // `pumpSeconds`: shortest time between two passes over the host, so that busy hosts batch their work.
+    EnetRelayHost(const std::string& address, net::RelayConfig config, size_t maxPeers, double tickSeconds,
+                  double pumpSeconds);
+    ~EnetRelayHost() override;
+    // Serves until `stop` turns true, then tells every peer the relay is shutting down.
+    void Run(const std::atomic<bool>& stop);
+    uint16_t port() const;
+    net::RelayCore& core() { return *core_; }
+
+    void Send(net::PeerId peer, uint8_t channel, const net::Bytes& message) override;
+    void Disconnect(net::PeerId peer, net::DisconnectCause cause) override;
+    void SendMany(const std::vector<net::PeerId>& peers, uint8_t channel, const net::Bytes& message) override;
+
+  private:
+    void Pump(int timeoutMs);
+    ENetHost* host_ = nullptr;
+    std::unique_ptr<net::RelayCore> core_;
+    std::unordered_map<net::PeerId, ENetPeer*> peers_;
+    net::PeerId next_ = 1;
+    double tickSeconds_, pumpSeconds_;
+};
+
+}  // namespace relay

@@ -1,0 +1,136 @@
+#include "relay_settings.h"
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+#include <CLI/CLI.hpp>
+#include <stdexcept>
+
+#include "net/enet_transport.h"
+#include "net/region_table.h"
+
+namespace relay {
+
+RelaySettings DefaultSettings() {
+    RelaySettings s;
+    for (const char* code : {"eu", "asia", "us"}) s.regions.push_back({code, net::kDefaultRelayAddress});
+    return s;
+}
+
+static RegionBinding ParseRegion(const std::string& text) {
+    auto eq = text.find('=');
+    RegionBinding b;
+    std::string host;
+    uint16_t port;
+    if (eq == std::string::npos || eq == 0)
+        throw std::runtime_error("region must read CODE=HOST:PORT: " + text);
+    b.code = text.substr(0, eq);
+    b.address = text.substr(eq + 1);
+    if (!net::ParseAddress(b.address, host, port)) throw std::runtime_error("bad region address: " + text);
+    return b;
+}
+
+// A present key of the wrong type is an error, not a silent default.
+template <class T>
+static void Read(const toml::table& t, const char* key, T& out) {
+    if (!t.contains(key)) return;
+    auto v = t[key].value<T>();
+    if (!v) throw std::runtime_error(fmt::format("setting {} has the wrong type", key));
+    out = *v;
+}
+
+void LoadSettingsFile(const std::string& path, RelaySettings& out) {
+    toml::table t;
+    try {
+        t = toml::parse_file(path);
+    } catch (const toml::parse_error& e) {
+        throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
+    }
+    Read(t, "app_id", out.core.appId);
+    for (auto& [key, node] : t)
+        if (key != "app_id" && key != "regions" && key != "limits")
+            throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
+    if (t.contains("regions") && !t["regions"].is_table())
+        throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
+    if (t.contains("limits") && !t["limits"].is_table())
+        throw std::runtime_error(path + ": limits must be a table");
+    if (auto* regions = t["regions"].as_table()) {
+        out.regions.clear();
+        for (auto& [code, address] : *regions) {
+            auto a = address.value<std::string>();
+            if (!a)
+                throw std::runtime_error(
+                    fmt::format("{}: region {} needs an address string", path, code.str()));
+            out.regions.push_back(ParseRegion(std::string(code.str()) + "=" + *a));
+        }
+    }
+    if (auto* limits = t["limits"].as_table()) {
+        int64_t maxPeers = static_cast<int64_t>(out.maxPeersPerHost),
+                maxRooms = static_cast<int64_t>(out.core.maxRooms);
+        int64_t maxCached = static_cast<int64_t>(out.core.maxCachedEvents);
+        Read(*limits, "max_peers_per_host", maxPeers);
+        Read(*limits, "max_rooms", maxRooms);
+        Read(*limits, "max_cached_events", maxCached);
+        Read(*limits, "max_players_per_room", out.core.maxPlayersPerRoom);
+        Read(*limits, "messages_per_second", out.core.messagesPerSecond);
+        Read(*limits, "message_burst", out.core.messageBurst);
+        double pumpMs = out.pumpSeconds * 1000;
+        Read(*limits, "pump_ms", pumpMs);
+        out.pumpSeconds = pumpMs / 1000.0;
+        if (maxPeers <= 0 || maxRooms <= 0 || maxCached <= 0)
+            throw std::runtime_error(path + ": limits must be positive");
+        out.maxPeersPerHost = static_cast<size_t>(maxPeers);
+        out.core.maxRooms = static_cast<size_t>(maxRooms);
+        out.core.maxCachedEvents = static_cast<size_t>(maxCached);
+    }
+}
+
+bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpText) {
+    CLI::App app{"rivetfall-relay: rooms, properties, remote calls and state stream over UDP"};
+    std::string config;
+    std::vector<std::string> regions;
+    std::optional<std::string> appId;
+    std::optional<size_t> maxPeers, maxRooms;
+    std::optional<int> maxPlayers;
+    std::optional<double> rate, burst, pumpMs;
+    app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
+    app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
+    app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
+    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095)");
+    app.add_option("--max-rooms", maxRooms, "rooms per process");
+    app.add_option("--max-players", maxPlayers, "largest room capacity (at most 32)");
+    app.add_option("--messages-per-second", rate,
+                   "sustained messages per second before a peer counts as flooding");
+    app.add_option("--message-burst", burst, "messages a peer may send at once");
+    app.add_option("--pump-ms", pumpMs, "shortest time between two passes over a host, milliseconds");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        helpText = app.help();
+        return false;
+    } catch (const CLI::ParseError& e) {
+        throw std::runtime_error(e.what());
+    }
+    out = DefaultSettings();
+    if (!config.empty()) LoadSettingsFile(config, out);
+    if (!regions.empty()) {
+        out.regions.clear();
+        for (auto& r : regions) out.regions.push_back(ParseRegion(r));
+    }
+    if (appId) out.core.appId = *appId;
+    if (maxPeers) out.maxPeersPerHost = *maxPeers;
+    if (maxRooms) out.core.maxRooms = *maxRooms;
+    if (maxPlayers) out.core.maxPlayersPerRoom = *maxPlayers;
+    if (rate) out.core.messagesPerSecond = *rate;
+    if (burst) out.core.messageBurst = *burst;
+    if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
+    if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
+        throw std::runtime_error("pump interval must be 0..50 ms");
+    if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > 4095)
+        throw std::runtime_error("max peers per address must be 1..4095");
+    if (out.core.maxPlayersPerRoom < 1 || out.core.maxPlayersPerRoom > net::kMaxActor)
+        throw std::runtime_error("max players must be 1..32");
+    if (out.regions.empty()) throw std::runtime_error("no region to serve");
+    return true;
+}
+
+}  // namespace relay

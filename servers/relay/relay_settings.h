@@ -1,0 +1,32 @@
+// Settings of rivetfall-relay: regions and their addresses, application id, limits.
+// Read from an optional TOML file, then overridden by the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/relay_core.h"
+
+namespace relay {
+
+struct RegionBinding {
+    std::string code;
+    std::string address;  // "host:port"; port 0 picks a free one
+};
+
+struct RelaySettings {
+    std::vector<RegionBinding> regions;
+    net::RelayConfig core;  // everything but the region list
+    size_t maxPeersPerHost = 4095;
+    double tickSeconds = 0.1;
+    double pumpSeconds = 0;  // 0: handle traffic as it arrives
+};
+
+// The embedded default: one local relay serving "eu", "asia" and "us".
+RelaySettings DefaultSettings();
+// Parses argv (and the file named by --config). Throws std::runtime_error with a clear message;
+// returns false when the command line asked only for help.
+bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpText);
+void LoadSettingsFile(const std::string& path, RelaySettings& out);
+
+}  // namespace relay

@@ -1,0 +1,16 @@
+#pragma once
+// Wiring of the client: the content kinds of every folder and the engine systems of an App.
+// Used by the client's main and by tests that load the shipped content.
+
+namespace engine {
+class App;
+}
+
+namespace app {
+
+// Registers every content kind the shipped content uses; safe to call more than once.
+void RegisterAllKinds();
+// Adds physics and navigation to an App (the systems every scene relies on).
+void InstallSimulation(engine::App& app);
+
+}  // namespace app

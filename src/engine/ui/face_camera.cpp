@@ -1,0 +1,12 @@
+#include "engine/ui/face_camera.h"
+
+#include "engine/core/app.h"
+#include "engine/ui/camera.h"
+
+namespace engine {
+
+void FaceCamera::LateUpdate() {
+    if (Camera* cam = Camera::Main(app())) transform().SetRotation(cam->transform().rotation());
+}
+
+}  // namespace engine

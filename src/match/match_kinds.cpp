@@ -1,0 +1,26 @@
+#include "match/match_kinds.h"
+
+#include "engine/core/content.h"
+#include "match/pool.h"
+#include "match/pool_manager.h"
+
+namespace game {
+
+void RegisterMatchKinds() {
+    using engine::ComponentKinds;
+    using engine::ContentReader;
+    using engine::GameObject;
+    ComponentKinds::Register("PoolManager", [](GameObject& go, ContentReader&) { return go.AddComponent<PoolManager>(); });
+    ComponentKinds::Register("Pool", [](GameObject& go, ContentReader& r) -> engine::Component* {
+        auto* p = go.AddComponent<Pool>();
+        std::string t = r.String("prefab");
+        p->prefab = r.content()->Prefab(t);
+        if (!p->prefab) r.Fail("prefab", "no template named \"" + t + "\"");
+        p->preLoad = r.Int("preLoad", 0);
+        p->limit = r.Bool("limit", false);
+        p->maxCount = r.Int("maxCount", 0);
+        return p;
+    });
+}
+
+}  // namespace game

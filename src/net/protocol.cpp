@@ -1,0 +1,170 @@
+#include "net/protocol.h"
+
+#include <type_traits>
+
+namespace net {
+
+bool IsBuffered(RpcTarget t) {
+    return t == RpcTarget::AllBuffered || t == RpcTarget::OthersBuffered ||
+           t == RpcTarget::AllBufferedViaServer;
+}
+bool IsViaServer(RpcTarget t) {
+    return t == RpcTarget::AllViaServer || t == RpcTarget::AllBufferedViaServer;
+}
+
+namespace {
+
+template <class T>
+concept HasFields = requires(T t) {
+    t.Fields([](auto&...) {});
+};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+struct Put {
+    Writer& w;
+    template <class... T>
+    void operator()(const T&... xs) {
+        (One(xs), ...);
+    }
+    template <class T>
+    void One(const T& x) {
+        if constexpr (std::is_same_v<T, bool>) {
+            w.U8(x ? 1 : 0);
+        } else if constexpr (std::is_enum_v<T>) {
+            One(static_cast<std::underlying_type_t<T>>(x));
+        } else if constexpr (std::is_same_v<T, uint8_t>) {
+            w.U8(x);
+        } else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>) {
+            w.U16(static_cast<uint16_t>(x));
+        } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
+            w.U32(static_cast<uint32_t>(x));
+        } else if constexpr (std::is_same_v<T, double>) {
+            w.F64(x);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            w.Str(x);
+        } else if constexpr (std::is_same_v<T, Table>) {
+            w.Tab(x);
+        } else if constexpr (std::is_same_v<T, Value>) {
+            w.Val(x);
+        } else if constexpr (std::is_same_v<T, Vec3>) {
+            w.F32(x.x), w.F32(x.y), w.F32(x.z);
+        } else if constexpr (std::is_same_v<T, Quat>) {
+            w.F32(x.x), w.F32(x.y), w.F32(x.z), w.F32(x.w);
+        } else if constexpr (IsVector<T>::value) {
+            w.U16(static_cast<uint16_t>(x.size()));
+            for (auto& e : x) One(e);
+        } else {
+            static_assert(HasFields<T>);
+            x.Fields(*this);
+        }
+    }
+};
+
+struct Get {
+    Reader& r;
+    template <class... T>
+    void operator()(T&... xs) {
+        (One(xs), ...);
+    }
+    template <class E>
+    void Enum(E& x, int lo, int hi) {
+        std::underlying_type_t<E> raw;
+        One(raw);
+        if (raw < lo || raw > hi) throw DecodeError("enumeration out of range");
+        x = static_cast<E>(raw);
+    }
+    template <class T>
+    void One(T& x) {
+        if constexpr (std::is_same_v<T, bool>) {
+            x = r.Bool();
+        } else if constexpr (std::is_same_v<T, RpcTarget>) {
+            Enum(x, 0, static_cast<int>(RpcTarget::AllBufferedViaServer));
+        } else if constexpr (std::is_same_v<T, OpKind>) {
+            Enum(x, 0, static_cast<int>(OpKind::JoinRoom));
+        } else if constexpr (std::is_same_v<T, OpError>) {
+            Enum(x, 1, static_cast<int>(OpError::TooManyRooms));
+        } else if constexpr (std::is_same_v<T, uint8_t>) {
+            x = r.U8();
+        } else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>) {
+            x = static_cast<T>(r.U16());
+        } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
+            x = static_cast<T>(r.U32());
+        } else if constexpr (std::is_same_v<T, double>) {
+            x = r.F64();
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            x = r.Str();
+        } else if constexpr (std::is_same_v<T, Table>) {
+            x = r.Tab();
+        } else if constexpr (std::is_same_v<T, Value>) {
+            x = r.Val();
+        } else if constexpr (std::is_same_v<T, Vec3>) {
+            x.x = r.F32(), x.y = r.F32(), x.z = r.F32();
+        } else if constexpr (std::is_same_v<T, Quat>) {
+            x.x = r.F32(), x.y = r.F32(), x.z = r.F32(), x.w = r.F32();
+        } else if constexpr (IsVector<T>::value) {
+            size_t n = r.Count();
+            x.clear();
+            x.reserve(n);
+            for (size_t i = 0; i < n; ++i) One(x.emplace_back());
+        } else {
+            static_assert(HasFields<T>);
+            x.Fields(*this);
+        }
+    }
+};
+
+template <class Variant>
+Bytes EncodeVariant(const Variant& m) {
+    Writer w;
+    w.U8(static_cast<uint8_t>(m.index()));
+    std::visit([&](const auto& msg) { msg.Fields(Put{w}); }, m);
+    return w.Take();
+}
+
+template <class Variant, size_t I = 0>
+Variant DecodeAlternative(size_t index, Reader& r) {
+    if constexpr (I < std::variant_size_v<Variant>) {
+        if (index == I) {
+            std::variant_alternative_t<I, Variant> msg;
+            msg.Fields(Get{r});
+            return Variant(std::move(msg));
+        }
+        return DecodeAlternative<Variant, I + 1>(index, r);
+    } else {
+        throw DecodeError("unknown message type");
+    }
+}
+
+template <class Variant>
+Variant DecodeVariant(const uint8_t* data, size_t size, const Limits& limits) {
+    Reader r(data, size, limits);
+    size_t type = r.U8();
+    Variant m = DecodeAlternative<Variant>(type, r);
+    if (!r.AtEnd()) throw DecodeError("trailing bytes after message");
+    return m;
+}
+
+}  // namespace
+
+Bytes Encode(const ClientMessage& m) {
+    return EncodeVariant(m);
+}
+Bytes Encode(const ServerMessage& m) {
+    return EncodeVariant(m);
+}
+
+ClientMessage DecodeClientMessage(const uint8_t* data, size_t size, const Limits& limits) {
+    if (size > kMaxClientMessage) throw DecodeError("message over size bound");
+    return DecodeVariant<ClientMessage>(data, size, limits);
+}
+
+ServerMessage DecodeServerMessage(const uint8_t* data, size_t size, const Limits& limits) {
+    if (size > kMaxServerMessage) throw DecodeError("message over size bound");
+    return DecodeVariant<ServerMessage>(data, size, limits);
+}
+
+}  // namespace net

@@ -1,0 +1,295 @@
+// The relay protocol: message structs, their wire order and bounds. A message is one type byte
+// (its index in ClientMessage or ServerMessage) followed by its fields in declaration order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "net/codec.h"
+#include "net/value.h"
+
+namespace net {
+
+inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr uint8_t kReliableChannel = 0;  // room operations, properties, calls: one order
+inline constexpr uint8_t kStreamChannel = 1;    // per-object state stream: unreliable, sequenced
+inline constexpr uint8_t kChannelCount = 2;
+
+inline constexpr size_t kMaxClientMessage = 4096;   // any client message on the reliable channel
+inline constexpr size_t kMaxStreamMessage = 512;    // one state-stream message
+inline constexpr size_t kMaxServerMessage = 65536;  // a server message (a room snapshot is the largest)
+
+// Actor numbers and view ids: view id = owner actor x 1000 + n; scene views are below 1000.
+inline constexpr int kMaxActor = 32;
+inline constexpr int kViewsPerActor = 1000;
+inline constexpr int kMaxViewId = 32767;
+
+enum class RpcTarget : uint8_t {
+    All,
+    Others,
+    MasterClient,
+    Player,
+    AllViaServer,
+    AllBuffered,
+    OthersBuffered,
+    AllBufferedViaServer,
+};
+bool IsBuffered(RpcTarget t);
+bool IsViaServer(RpcTarget t);
+
+// Error codes of failed room operations.
+enum class OpError : int16_t {
+    NoMatchFound = 1,
+    RoomExists = 2,
+    RoomNotFound = 3,
+    RoomFull = 4,
+    RoomClosed = 5,
+    InvalidOptions = 6,
+    AlreadyInRoom = 7,
+    TooManyRooms = 8,
+};
+enum class OpKind : uint8_t { CreateRoom, JoinRandom, JoinRoom };
+
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+    bool operator==(const Quat&) const = default;
+};
+
+#define NET_FIELDS(...)        \
+    template <class F>         \
+    void Fields(F&& f) {       \
+        f(__VA_ARGS__);        \
+    }                          \
+    template <class F>         \
+    void Fields(F&& f) const { \
+        f(__VA_ARGS__);        \
+    }
+#define NET_NO_FIELDS         \
+    template <class F>        \
+    void Fields(F&&) const {} \
+    template <class F>        \
+    void Fields(F&&) {}
+
+struct RoomOptions {
+    bool visible = true;
+    bool open = true;
+    uint8_t maxPlayers = 0;  // 0: the relay's limit
+    std::vector<std::string> lobbyKeys;
+    Table properties;
+    bool cleanupOnLeave = true;  // a leaver's buffered calls and objects go with it
+    bool echoProperties = true;  // property changes also reach their sender
+    uint32_t playerTtlMs = 0;    // how long a player who left as inactive is kept
+    NET_FIELDS(visible, open, maxPlayers, lobbyKeys, properties, cleanupOnLeave, echoProperties, playerTtlMs)
+};
+
+struct PlayerInfo {
+    int32_t actor = 0;
+    std::string nickname;
+    Table properties;
+    bool inactive = false;
+    NET_FIELDS(actor, nickname, properties, inactive)
+};
+
+namespace c2s {
+struct Hello {
+    uint16_t protocol = kProtocolVersion;
+    std::string appId, appVersion, nickname;
+    std::string region;  // which of the address's regions to enter; empty: its first
+    double clientTime = 0;
+    NET_FIELDS(protocol, appId, appVersion, nickname, region, clientTime)
+};
+struct JoinLobby {
+    NET_NO_FIELDS
+};
+struct JoinRandom {
+    Table expected;
+    uint8_t expectedMaxPlayers = 0;
+    NET_FIELDS(expected, expectedMaxPlayers)
+};
+struct CreateRoom {
+    std::string name;
+    RoomOptions options;
+    NET_FIELDS(name, options)
+};
+struct JoinRoom {
+    std::string name;
+    NET_FIELDS(name)
+};
+struct LeaveRoom {
+    bool becomeInactive = false;
+    NET_FIELDS(becomeInactive)
+};
+struct SetPlayerProps {
+    int32_t actor = 0;
+    Table properties;
+    NET_FIELDS(actor, properties)
+};
+struct SetRoomProps {
+    Table properties;
+    NET_FIELDS(properties)
+};
+struct SetRoomFlags {
+    bool open = true, visible = true;
+    NET_FIELDS(open, visible)
+};
+struct SetMaster {
+    int32_t actor = 0;
+    NET_FIELDS(actor)
+};
+struct Instantiate {
+    int32_t viewId = 0;
+    std::string prefab;
+    Vec3 position;
+    Quat rotation;
+    uint8_t group = 0;
+    std::vector<Value> data;
+    NET_FIELDS(viewId, prefab, position, rotation, group, data)
+};
+struct Destroy {
+    int32_t viewId = 0;
+    NET_FIELDS(viewId)
+};
+struct DestroyPlayerObjects {
+    int32_t actor = 0;
+    NET_FIELDS(actor)
+};
+struct Rpc {
+    int32_t viewId = 0;
+    std::string method;
+    RpcTarget target = RpcTarget::All;
+    int32_t targetActor = 0;
+    std::vector<Value> args;
+    NET_FIELDS(viewId, method, target, targetActor, args)
+};
+struct RemoveBufferedRpcs {
+    int32_t viewId = 0;
+    NET_FIELDS(viewId)
+};
+struct State {
+    int32_t viewId = 0;
+    std::vector<Value> values;
+    NET_FIELDS(viewId, values)
+};
+struct Ping {
+    double clientTime = 0;
+    NET_FIELDS(clientTime)
+};
+struct GetStats {
+    NET_NO_FIELDS
+};
+}  // namespace c2s
+
+using ClientMessage =
+    std::variant<c2s::Hello, c2s::JoinLobby, c2s::JoinRandom, c2s::CreateRoom, c2s::JoinRoom, c2s::LeaveRoom,
+                 c2s::SetPlayerProps, c2s::SetRoomProps, c2s::SetRoomFlags, c2s::SetMaster, c2s::Instantiate,
+                 c2s::Destroy, c2s::DestroyPlayerObjects, c2s::Rpc, c2s::RemoveBufferedRpcs, c2s::State,
+                 c2s::Ping, c2s::GetStats>;
+
+namespace s2c {
+struct Welcome {
+    std::string region;
+    double serverTime = 0, clientTime = 0;
+    int32_t playersInRooms = 0, rooms = 0;
+    NET_FIELDS(region, serverTime, clientTime, playersInRooms, rooms)
+};
+struct LobbyJoined {
+    NET_NO_FIELDS
+};
+struct RoomCreated {
+    NET_NO_FIELDS
+};
+struct OperationFailed {
+    OpKind op = OpKind::CreateRoom;
+    OpError code = OpError::NoMatchFound;
+    std::string message;
+    NET_FIELDS(op, code, message)
+};
+struct JoinedRoom {
+    std::string name;
+    int32_t localActor = 0, master = 0;
+    bool open = true, visible = true;
+    uint8_t maxPlayers = 0;
+    bool echoProperties = true, cleanupOnLeave = true;
+    uint32_t playerTtlMs = 0;
+    std::vector<std::string> lobbyKeys;
+    Table properties;
+    std::vector<PlayerInfo> players;
+    NET_FIELDS(name, localActor, master, open, visible, maxPlayers, echoProperties, cleanupOnLeave,
+               playerTtlMs, lobbyKeys, properties, players)
+};
+struct PlayerEntered {
+    PlayerInfo player;
+    NET_FIELDS(player)
+};
+struct PlayerLeft {
+    int32_t actor = 0;
+    bool inactive = false;
+    NET_FIELDS(actor, inactive)
+};
+struct MasterSwitched {
+    int32_t actor = 0;
+    NET_FIELDS(actor)
+};
+struct PlayerProps {
+    int32_t actor = 0, sender = 0;
+    Table properties;
+    NET_FIELDS(actor, sender, properties)
+};
+struct RoomProps {
+    int32_t sender = 0;
+    Table properties;
+    NET_FIELDS(sender, properties)
+};
+struct RoomFlags {
+    bool open = true, visible = true;
+    NET_FIELDS(open, visible)
+};
+struct Instantiated {
+    int32_t sender = 0;
+    c2s::Instantiate object;
+    NET_FIELDS(sender, object)
+};
+struct Destroyed {
+    int32_t viewId = 0;
+    NET_FIELDS(viewId)
+};
+struct RpcCall {
+    int32_t sender = 0, viewId = 0;
+    std::string method;
+    std::vector<Value> args;
+    NET_FIELDS(sender, viewId, method, args)
+};
+struct StateUpdate {
+    int32_t sender = 0, viewId = 0;
+    double serverTime = 0;
+    std::vector<Value> values;
+    NET_FIELDS(sender, viewId, serverTime, values)
+};
+struct Pong {
+    double clientTime = 0, serverTime = 0;
+    NET_FIELDS(clientTime, serverTime)
+};
+struct Stats {
+    int32_t playersInRooms = 0, rooms = 0;
+    NET_FIELDS(playersInRooms, rooms)
+};
+struct LeftRoom {
+    NET_NO_FIELDS
+};
+}  // namespace s2c
+
+using ServerMessage =
+    std::variant<s2c::Welcome, s2c::LobbyJoined, s2c::RoomCreated, s2c::OperationFailed, s2c::JoinedRoom,
+                 s2c::PlayerEntered, s2c::PlayerLeft, s2c::MasterSwitched, s2c::PlayerProps, s2c::RoomProps,
+                 s2c::RoomFlags, s2c::Instantiated, s2c::Destroyed, s2c::RpcCall, s2c::StateUpdate, s2c::Pong,
+                 s2c::Stats, s2c::LeftRoom>;
+
+Bytes Encode(const ClientMessage& m);
+Bytes Encode(const ServerMessage& m);
+// Both throw DecodeError on anything but one whole, well-formed message within the limits.
+ClientMessage DecodeClientMessage(const uint8_t* data, size_t size, const Limits& limits = {});
+ServerMessage DecodeServerMessage(const uint8_t* data, size_t size, const Limits& limits = {});
+
+}  // namespace net

@@ -1,0 +1,24 @@
+// Region codes to relay addresses, read from the client's settings.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace net {
+
+class RegionTable {
+  public:
+    // One local relay serving "eu", "asia" and "us".
+    static RegionTable Default();
+    void Set(const std::string& code, const std::string& address) { addresses_[code] = address; }
+    // Empty when the code is unknown.
+    std::string AddressOf(const std::string& code) const;
+    const std::map<std::string, std::string>& all() const { return addresses_; }
+
+  private:
+    std::map<std::string, std::string> addresses_;
+};
+
+inline constexpr const char* kDefaultRelayAddress = "127.0.0.1:5055";
+
+}  // namespace net

@@ -1,0 +1,387 @@
+#include "net/relay_core.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace net {
+
+struct RelayCore::Peer {
+    PeerId id = kNoPeer;
+    bool welcomed = false;
+    bool closing = false;
+    std::string region, appVersion, nickname;
+    RelayRoom* room = nullptr;
+    int32_t actor = 0;
+    double tokens = 0, refilledAt = 0, connectedAt = 0;
+};
+
+RelayCore::RelayCore(RelayConfig config, RelaySink& sink)
+    : config_(std::move(config)),
+      sink_(sink),
+      start_(std::chrono::steady_clock::now()),
+      random_(std::random_device{}()) {
+    config_.maxPlayersPerRoom = std::clamp(config_.maxPlayersPerRoom, 1, kMaxActor);
+}
+
+RelayCore::~RelayCore() = default;
+
+double RelayCore::ServerTime() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+int RelayCore::PlayersInRooms(const std::string& region) const {
+    int n = 0;
+    if (auto it = rooms_.find(region); it != rooms_.end())
+        for (auto& r : it->second) n += r->ActiveCount();
+    return n;
+}
+
+int RelayCore::RoomCount() const {
+    size_t n = 0;
+    for (auto& [region, rooms] : rooms_) n += rooms.size();
+    return static_cast<int>(n);
+}
+
+std::vector<std::unique_ptr<RelayRoom>>& RelayCore::RoomsOf(const Peer& p) {
+    return rooms_[p.region];
+}
+
+void RelayCore::OnConnect(PeerId id) {
+    auto p = std::make_unique<Peer>();
+    p->id = id;
+    p->connectedAt = p->refilledAt = ServerTime();
+    p->tokens = config_.messageBurst;
+    if (peers_.size() >= config_.maxPeers) {
+        sink_.Disconnect(id, DisconnectCause::ServerFull);
+        return;
+    }
+    peers_[id] = std::move(p);
+}
+
+void RelayCore::OnDisconnect(PeerId id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    if (it->second->room) Leave(*it->second, true);
+    peers_.erase(it);
+}
+
+void RelayCore::Kick(Peer& p, DisconnectCause cause) {
+    if (p.closing) return;
+    if (p.room) Leave(p, true);
+    p.closing = true;
+    sink_.Disconnect(p.id, cause);
+}
+
+void RelayCore::DisconnectAll(DisconnectCause cause) {
+    for (auto& [id, p] : peers_) Kick(*p, cause);
+    peers_.clear();
+}
+
+void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_t size) {
+    auto it = peers_.find(id);
+    if (it == peers_.end() || it->second->closing) return;
+    Peer& p = *it->second;
+
+    double now = ServerTime();
+    p.tokens = std::min(config_.messageBurst, p.tokens + (now - p.refilledAt) * config_.messagesPerSecond);
+    p.refilledAt = now;
+    if (p.tokens < 1) return Kick(p, DisconnectCause::Flooding);
+    p.tokens -= 1;
+
+    if (channel >= kChannelCount) return Kick(p, DisconnectCause::ProtocolViolation);
+    if (size > (channel == kStreamChannel ? kMaxStreamMessage : kMaxClientMessage))
+        return Kick(p, DisconnectCause::MessageTooLarge);
+    ClientMessage msg;
+    try {
+        msg = DecodeClientMessage(data, size, config_.limits);
+    } catch (const DecodeError&) {
+        return Kick(p, DisconnectCause::MalformedMessage);
+    }
+    bool isHello = std::holds_alternative<c2s::Hello>(msg);
+    bool isState = std::holds_alternative<c2s::State>(msg);
+    if (isHello == p.welcomed || isState != (channel == kStreamChannel))
+        return Kick(p, DisconnectCause::ProtocolViolation);
+    std::visit([&](const auto& m) { Handle(p, m); }, msg);
+    if (p.closing) peers_.erase(id);
+}
+
+void RelayCore::Tick() {
+    double now = ServerTime();
+    for (auto& [id, p] : peers_)
+        if (!p->welcomed && now - p->connectedAt > config_.handshakeTimeout)
+            Kick(*p, DisconnectCause::HandshakeTimeout);
+    std::erase_if(peers_, [](auto& kv) { return kv.second->closing; });
+
+    std::vector<RelayRoom*> rooms;
+    for (auto& [region, list] : rooms_)
+        for (auto& r : list) rooms.push_back(r.get());
+    for (RelayRoom* room : rooms) {
+        std::vector<int32_t> expired;
+        for (auto& m : room->members)
+            if (m.inactive && m.removeAt <= now) expired.push_back(m.actor);
+        for (int32_t actor : expired) RemoveMember(*room, actor);
+        if (!expired.empty()) DeleteRoomIfEmpty(*room);
+    }
+}
+
+void RelayCore::SendTo(Peer& p, const ServerMessage& m) {
+    sink_.Send(p.id, kReliableChannel, Encode(m));
+}
+
+void RelayCore::Fail(Peer& p, OpKind op, OpError code, std::string message) {
+    SendTo(p, s2c::OperationFailed{op, code, std::move(message)});
+}
+
+std::string RelayCore::NewRoomName(const std::string& region) {
+    return fmt::format("{}-{:016x}", region, random_());
+}
+
+void RelayCore::Handle(Peer& p, const c2s::Hello& m) {
+    if (m.protocol != kProtocolVersion) return Kick(p, DisconnectCause::ProtocolMismatch);
+    if (!config_.appId.empty() && m.appId != config_.appId) return Kick(p, DisconnectCause::InvalidAppId);
+    std::string region = m.region.empty() && !config_.regions.empty() ? config_.regions.front() : m.region;
+    if (std::find(config_.regions.begin(), config_.regions.end(), region) == config_.regions.end())
+        return Kick(p, DisconnectCause::InvalidRegion);
+    p.welcomed = true;
+    p.region = region;
+    p.appVersion = m.appVersion;
+    p.nickname = m.nickname;
+    SendTo(p, s2c::Welcome{region, ServerTime(), m.clientTime, PlayersInRooms(region),
+                           static_cast<int32_t>(RoomsOf(p).size())});
+}
+
+void RelayCore::Handle(Peer& p, const c2s::JoinLobby&) {
+    SendTo(p, s2c::LobbyJoined{});
+}
+
+bool RelayCore::CanJoin(const Peer& p, const RelayRoom& room) const {
+    return room.appVersion == p.appVersion && room.open && !room.IsFull() && room.FreeActor() != 0;
+}
+
+void RelayCore::Handle(Peer& p, const c2s::JoinRandom& m) {
+    if (p.room) return Fail(p, OpKind::JoinRandom, OpError::AlreadyInRoom, "already in a room");
+    for (auto& room : RoomsOf(p)) {
+        if (!room->visible || !CanJoin(p, *room)) continue;
+        if (m.expectedMaxPlayers != 0 && room->maxPlayers != m.expectedMaxPlayers) continue;
+        bool match = std::all_of(m.expected.begin(), m.expected.end(), [&](auto& kv) {
+            auto it = room->properties.find(kv.first);
+            return room->IsLobbyKey(kv.first) && it != room->properties.end() &&
+                   LobbyValueMatches(kv.second, it->second);
+        });
+        if (match) return Join(p, *room);
+    }
+    Fail(p, OpKind::JoinRandom, OpError::NoMatchFound, "no open room matches");
+}
+
+void RelayCore::Handle(Peer& p, const c2s::CreateRoom& m) {
+    const RoomOptions& o = m.options;
+    if (p.room) return Fail(p, OpKind::CreateRoom, OpError::AlreadyInRoom, "already in a room");
+    auto& rooms = RoomsOf(p);
+    if (static_cast<size_t>(RoomCount()) >= config_.maxRooms)
+        return Fail(p, OpKind::CreateRoom, OpError::TooManyRooms, "relay full");
+    if (m.name.size() > 64 || o.maxPlayers > config_.maxPlayersPerRoom || o.lobbyKeys.size() > 16 ||
+        o.properties.size() > config_.maxPropertyKeys || o.playerTtlMs > config_.maxPlayerTtlMs)
+        return Fail(p, OpKind::CreateRoom, OpError::InvalidOptions, "room options out of bounds");
+    std::string name = m.name.empty() ? NewRoomName(p.region) : m.name;
+    if (std::any_of(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == name; }))
+        return Fail(p, OpKind::CreateRoom, OpError::RoomExists, "a room of that name exists");
+    int maxPlayers = o.maxPlayers == 0 ? config_.maxPlayersPerRoom : o.maxPlayers;
+    rooms.push_back(std::make_unique<RelayRoom>(name, p.appVersion, o, maxPlayers));
+    SendTo(p, s2c::RoomCreated{});
+    Join(p, *rooms.back());
+}
+
+void RelayCore::Handle(Peer& p, const c2s::JoinRoom& m) {
+    if (p.room) return Fail(p, OpKind::JoinRoom, OpError::AlreadyInRoom, "already in a room");
+    auto& rooms = RoomsOf(p);
+    auto it = std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == m.name; });
+    if (it == rooms.end() || (*it)->appVersion != p.appVersion)
+        return Fail(p, OpKind::JoinRoom, OpError::RoomNotFound, "no such room");
+    if (!(*it)->open) return Fail(p, OpKind::JoinRoom, OpError::RoomClosed, "room closed");
+    if (!CanJoin(p, **it)) return Fail(p, OpKind::JoinRoom, OpError::RoomFull, "room full");
+    Join(p, **it);
+}
+
+void RelayCore::Join(Peer& p, RelayRoom& room) {
+    int32_t actor = room.FreeActor();
+    room.Add(actor, p.id, p.nickname);
+    if (room.master == 0) room.master = actor;
+    p.room = &room;
+    p.actor = actor;
+    SendTo(p, room.Snapshot(actor));
+    for (auto& e : room.cache) sink_.Send(p.id, kReliableChannel, e.message);
+    room.Broadcast(sink_, Encode(s2c::PlayerEntered{PlayerInfo{actor, p.nickname, {}, false}}), actor);
+}
+
+void RelayCore::Handle(Peer& p, const c2s::LeaveRoom& m) {
+    if (!p.room) return;
+    Leave(p, m.becomeInactive);
+    SendTo(p, s2c::LeftRoom{});
+}
+
+void RelayCore::Leave(Peer& p, bool becomeInactive) {
+    RelayRoom& room = *p.room;
+    int32_t actor = p.actor;
+    p.room = nullptr;
+    p.actor = 0;
+    // The new master hears of its role before the leave, so it can run the clean-up.
+    if (room.master == actor) {
+        room.master = room.LowestActiveExcept(actor);
+        if (room.master != 0) room.Broadcast(sink_, Encode(s2c::MasterSwitched{room.master}), actor);
+    }
+    if (becomeInactive && room.options.playerTtlMs > 0) {
+        RoomMember* m = room.Find(actor);
+        m->inactive = true;
+        m->peer = kNoPeer;
+        m->removeAt = ServerTime() + room.options.playerTtlMs / 1000.0;
+        room.Broadcast(sink_, Encode(s2c::PlayerLeft{actor, true}));
+    } else {
+        RemoveMember(room, actor);
+    }
+    DeleteRoomIfEmpty(room);
+}
+
+void RelayCore::RemoveMember(RelayRoom& room, int32_t actor) {
+    room.Remove(actor);
+    if (room.options.cleanupOnLeave)
+        for (int32_t viewId : room.RemoveBySender(actor))
+            room.Broadcast(sink_, Encode(s2c::Destroyed{viewId}));
+    room.Broadcast(sink_, Encode(s2c::PlayerLeft{actor, false}));
+}
+
+void RelayCore::DeleteRoomIfEmpty(RelayRoom& room) {
+    if (room.ActiveCount() > 0) return;
+    for (auto& [region, list] : rooms_) std::erase_if(list, [&](auto& r) { return r.get() == &room; });
+}
+
+void RelayCore::Handle(Peer& p, const c2s::SetPlayerProps& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    RoomMember* target = room.Find(m.actor);
+    // A player's table is written by that player and the master client; other writes are dropped.
+    if (!target || (m.actor != p.actor && room.master != p.actor)) return;
+    if (!ApplyProperties(target->properties, m.properties, config_.maxPropertyKeys))
+        return Kick(p, DisconnectCause::LimitExceeded);
+    room.Broadcast(sink_, Encode(s2c::PlayerProps{m.actor, p.actor, m.properties}),
+                   room.options.echoProperties ? 0 : p.actor);
+}
+
+void RelayCore::Handle(Peer& p, const c2s::SetRoomProps& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    if (!ApplyProperties(room.properties, m.properties, config_.maxPropertyKeys))
+        return Kick(p, DisconnectCause::LimitExceeded);
+    room.Broadcast(sink_, Encode(s2c::RoomProps{p.actor, m.properties}),
+                   room.options.echoProperties ? 0 : p.actor);
+}
+
+void RelayCore::Handle(Peer& p, const c2s::SetRoomFlags& m) {
+    if (!p.room || p.room->master != p.actor) return;
+    p.room->open = m.open;
+    p.room->visible = m.visible;
+    p.room->Broadcast(sink_, Encode(s2c::RoomFlags{m.open, m.visible}));
+}
+
+void RelayCore::Handle(Peer& p, const c2s::SetMaster& m) {
+    if (!p.room || p.room->master != p.actor) return;
+    RoomMember* target = p.room->Find(m.actor);
+    if (!target || target->inactive) return;
+    p.room->master = m.actor;
+    p.room->Broadcast(sink_, Encode(s2c::MasterSwitched{m.actor}));
+}
+
+void RelayCore::Handle(Peer& p, const c2s::Instantiate& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    // Objects carry their creator's actor number in the view id; a forged or reused id is refused.
+    if (OwnerOfView(m.viewId) != p.actor || m.viewId % kViewsPerActor == 0 || m.viewId > kMaxViewId ||
+        m.prefab.empty() || room.HasObject(m.viewId))
+        return Kick(p, DisconnectCause::ProtocolViolation);
+    if (room.cache.size() >= config_.maxCachedEvents) return Kick(p, DisconnectCause::LimitExceeded);
+    Bytes msg = Encode(s2c::Instantiated{p.actor, m});
+    room.Broadcast(sink_, msg, p.actor);
+    room.cache.push_back(CachedEvent{CachedEvent::Kind::Object, p.actor, m.viewId, std::move(msg)});
+}
+
+void RelayCore::Destroy(RelayRoom& room, int32_t viewId) {
+    room.RemoveObject(viewId);
+    room.Broadcast(sink_, Encode(s2c::Destroyed{viewId}));
+}
+
+void RelayCore::Handle(Peer& p, const c2s::Destroy& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    if (!room.HasObject(m.viewId)) return;
+    if (OwnerOfView(m.viewId) != p.actor && room.master != p.actor) return;
+    room.RemoveObject(m.viewId);
+    room.Broadcast(sink_, Encode(s2c::Destroyed{m.viewId}), p.actor);
+}
+
+void RelayCore::Handle(Peer& p, const c2s::DestroyPlayerObjects& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    if (m.actor != p.actor && room.master != p.actor) return;
+    for (int32_t viewId : room.ObjectsOf(m.actor)) {
+        room.RemoveObject(viewId);
+        room.Broadcast(sink_, Encode(s2c::Destroyed{viewId}), p.actor);
+    }
+}
+
+void RelayCore::Handle(Peer& p, const c2s::Rpc& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    if (m.viewId <= 0 || m.viewId > kMaxViewId || m.method.empty() || m.method.size() > 64)
+        return Kick(p, DisconnectCause::ProtocolViolation);
+    Bytes msg = Encode(s2c::RpcCall{p.actor, m.viewId, m.method, m.args});
+    // The sender runs All, Others-less and its own targets locally; via-server calls come back to it.
+    switch (m.target) {
+        case RpcTarget::All:
+        case RpcTarget::Others:
+        case RpcTarget::AllBuffered:
+        case RpcTarget::OthersBuffered:
+            room.Broadcast(sink_, msg, p.actor);
+            break;
+        case RpcTarget::AllViaServer:
+        case RpcTarget::AllBufferedViaServer:
+            room.Broadcast(sink_, msg);
+            break;
+        case RpcTarget::MasterClient:
+            if (room.master != p.actor) room.SendTo(sink_, room.master, kReliableChannel, msg);
+            break;
+        case RpcTarget::Player:
+            if (m.targetActor != p.actor) room.SendTo(sink_, m.targetActor, kReliableChannel, msg);
+            break;
+    }
+    if (IsBuffered(m.target)) {
+        if (room.cache.size() >= config_.maxCachedEvents) return Kick(p, DisconnectCause::LimitExceeded);
+        room.cache.push_back(CachedEvent{CachedEvent::Kind::Call, p.actor, m.viewId, std::move(msg)});
+    }
+}
+
+void RelayCore::Handle(Peer& p, const c2s::RemoveBufferedRpcs& m) {
+    if (!p.room) return;
+    if (OwnerOfView(m.viewId) != p.actor && p.room->master != p.actor) return;
+    p.room->RemoveCalls(m.viewId);
+}
+
+void RelayCore::Handle(Peer& p, const c2s::State& m) {
+    if (!p.room) return;
+    RelayRoom& room = *p.room;
+    // Scene views stream from the master client, other views from their owner; stale senders are ignored.
+    if (m.viewId <= 0 || m.viewId > kMaxViewId) return;
+    bool owner = m.viewId >= kViewsPerActor ? OwnerOfView(m.viewId) == p.actor : room.master == p.actor;
+    if (!owner) return;
+    room.Broadcast(sink_, Encode(s2c::StateUpdate{p.actor, m.viewId, ServerTime(), m.values}), p.actor,
+                   kStreamChannel);
+}
+
+void RelayCore::Handle(Peer& p, const c2s::Ping& m) {
+    SendTo(p, s2c::Pong{m.clientTime, ServerTime()});
+}
+
+void RelayCore::Handle(Peer& p, const c2s::GetStats&) {
+    SendTo(p, s2c::Stats{PlayersInRooms(p.region), static_cast<int32_t>(RoomsOf(p).size())});
+}
+
+}  // namespace net

@@ -1,0 +1,138 @@
+// Typed values and messages keep their exact widths through the wire; bad bytes are refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "net/protocol.h"
+
+namespace net {
+namespace {
+
+Value RoundTrip(const Value& v) {
+    Writer w;
+    w.Val(v);
+    Limits limits;
+    Reader r(w.bytes().data(), w.bytes().size(), limits);
+    Value out = r.Val();
+    EXPECT_TRUE(r.AtEnd());
+    return out;
+}
+
+TEST(NetCodec, EveryValueTypeRoundTripsWithItsWidth) {
+    Table nested{{"a", Value(int16_t(-2))}, {"b", Value(Table{{"c", Value("x")}})}};
+    std::vector<Value> values = {
+        Value(),
+        Value(uint8_t(255)),
+        Value(true),
+        Value(int16_t(-32768)),
+        Value(int32_t(-123456789)),
+        Value(int64_t(std::numeric_limits<int64_t>::min())),
+        Value(1.5f),
+        Value(-2.25),
+        Value(std::string("naïve")),
+        Value(Bytes{0, 1, 255}),
+        Value(std::vector<int16_t>{-1, 0, 32767}),
+        Value(std::vector<int32_t>(6, 0)),
+        Value(Vec3{1, -2, 3.5f}),
+        Value(nested),
+    };
+    for (auto& v : values) {
+        Value back = RoundTrip(v);
+        EXPECT_EQ(back.type(), v.type()) << TypeName(v.type());
+        EXPECT_EQ(back, v) << TypeName(v.type());
+    }
+}
+
+TEST(NetCodec, MinusOneWrittenAsByteReadsBack255) {
+    Value v(static_cast<uint8_t>(-1));
+    Value back = RoundTrip(v);
+    ASSERT_EQ(back.type(), Value::Type::Byte);
+    EXPECT_EQ(*back.AsInteger(), 255);
+    EXPECT_EQ(ToInt(Table{{"health", back}}, "health"), 255);
+    EXPECT_EQ(ToInt(Table{}, "health"), 0);
+}
+
+TEST(NetCodec, MessagesRoundTrip) {
+    c2s::Rpc rpc{4001,
+                 "CmdShoot",
+                 RpcTarget::AllViaServer,
+                 0,
+                 {Value(std::vector<int16_t>{10, 20, -30}), Value(int16_t(90))}};
+    Bytes b = Encode(ClientMessage(rpc));
+    auto m = DecodeClientMessage(b.data(), b.size());
+    auto* back = std::get_if<c2s::Rpc>(&m);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->viewId, 4001);
+    EXPECT_EQ(back->method, "CmdShoot");
+    EXPECT_EQ(back->target, RpcTarget::AllViaServer);
+    EXPECT_EQ(back->args, rpc.args);
+
+    s2c::JoinedRoom j;
+    j.name = "eu-1";
+    j.localActor = 2;
+    j.players = {PlayerInfo{1, "a", {{"team", Value(uint8_t(0))}}, false}, PlayerInfo{2, "b", {}, true}};
+    Bytes jb = Encode(ServerMessage(j));
+    auto sm = DecodeServerMessage(jb.data(), jb.size());
+    auto* jback = std::get_if<s2c::JoinedRoom>(&sm);
+    ASSERT_NE(jback, nullptr);
+    ASSERT_EQ(jback->players.size(), 2u);
+    EXPECT_EQ(jback->players[0].properties, j.players[0].properties);
+    EXPECT_TRUE(jback->players[1].inactive);
+}
+
+Bytes Valid() {
+    return Encode(ClientMessage(c2s::SetRoomProps{{{"k", Value(int32_t(1))}}}));
+}
+
+TEST(NetCodec, MalformedInputIsRefused) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes truncated = Valid();
+    truncated.pop_back();
+    Bytes trailing = Valid();
+    trailing.push_back(0);
+    Bytes badType = Valid();
+    badType[0] = 200;
+    Bytes badValueType = Valid();
+    badValueType[6] = 99;  // type byte of the value after key "k"
+    Writer longString;
+    longString.U8(4);  // JoinRoom
+    longString.Str(std::string(5000, 'x'));
+    Writer deep;
+    deep.U8(7);  // SetRoomProps
+    Value v(int32_t(1));
+    for (int i = 0; i < 10; ++i) v = Value(Table{{"t", v}});
+    deep.Tab(*v.Get<Table>());
+    Writer badBool;
+    badBool.U8(5);  // LeaveRoom
+    badBool.U8(2);
+    Writer nan;
+    nan.U8(16);  // Ping
+    nan.F64(std::nan(""));
+    Writer badTarget = {};
+    badTarget.U8(13);  // Rpc
+    badTarget.U32(1);
+    badTarget.Str("m");
+    badTarget.U8(42);
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"truncated", truncated},
+        {"trailing bytes", trailing},
+        {"unknown message", badType},
+        {"unknown value type", badValueType},
+        {"string over bound", longString.Take()},
+        {"tables too deep", deep.Take()},
+        {"bool out of range", badBool.Take()},
+        {"not a number", nan.Take()},
+        {"call target out of range", badTarget.Take()},
+        {"over size bound", Bytes(kMaxClientMessage + 1, 0)},
+    };
+    for (auto& c : cases)
+        EXPECT_THROW(DecodeClientMessage(c.bytes.data(), c.bytes.size()), DecodeError) << c.what;
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,204 @@
+// The real rivetfall-relay over UDP on 127.0.0.1: several ENet clients, misbehaving peers, shutdown.
+#include <gtest/gtest.h>
+
+#include "engine/temp_dir.h"
+#include "loopback_fixture.h"
+#include "net/enet_transport.h"
+#include "relay_process.h"
+
+namespace net::test {
+namespace {
+
+class NetRelayUdp : public ::testing::Test {
+  protected:
+    RelayProcess relay{{"eu", "asia"}};
+    std::vector<std::unique_ptr<TestClient>> clients;
+
+    std::vector<TestClient*> All() {
+        std::vector<TestClient*> out;
+        for (auto& c : clients) out.push_back(c.get());
+        return out;
+    }
+    bool Pump(const std::function<bool()>& done) { return PumpUntil(All(), done); }
+    // Lets whatever is in flight arrive.
+    void Settle() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        Pump([&] { return std::chrono::steady_clock::now() > until; });
+    }
+
+    TestClient& Connected(const std::string& region = "eu") {
+        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        TestClient& c = *clients.back();
+        for (const char* code : {"eu", "asia"}) c.client.regions.Set(code, relay.AddressOf(code));
+        EXPECT_TRUE(c.client.ConnectToRegion(region));
+        EXPECT_TRUE(Pump([&] { return c.client.IsConnectedAndReady(); }));
+        return c;
+    }
+    TestClient& Creator(uint8_t guest = 0) {
+        TestClient& c = Connected();
+        c.client.CreateRoom("", MatchOptions(guest));
+        EXPECT_TRUE(Pump([&] { return c.client.InRoom(); }));
+        return c;
+    }
+    // Joins at random; false when no room matched.
+    bool Join(TestClient& c, uint8_t guest = 0) {
+        c.client.JoinRandomRoom(MatchFilter(guest), 6);
+        EXPECT_TRUE(Pump([&] { return c.client.state() != ClientState::Joining; }));
+        return c.client.InRoom();
+    }
+};
+
+TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
+    TestClient& master = Creator(0);
+    TestClient& guest = Connected();
+    EXPECT_FALSE(Join(guest, 1)) << "a guest never lands in a signed-in room";
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(Join(Connected())) << i;
+    EXPECT_FALSE(Join(Connected())) << "capacity 6";
+
+    TestClient& p2 = *clients[2];
+    int32_t me = p2.client.LocalActor();
+    p2.client.SetPlayerProperties(me, {{"health", Value(static_cast<uint8_t>(-1))}});
+    EXPECT_TRUE(Pump([&] { return ToInt(master.client.FindPlayer(me)->properties, "health") == 255; }));
+    Settle();
+    EXPECT_EQ(p2.rec.Count(fmt::format("player props {}", me)), 1u) << "local callback, no echo";
+
+    TestClient& asia = Connected("asia");
+    EXPECT_EQ(asia.client.CurrentRegion(), "asia");
+    EXPECT_EQ(asia.client.PlayersInRooms(), 0) << "regions keep their own rooms";
+    EXPECT_FALSE(Join(asia));
+    EXPECT_EQ(Connected("eu").client.PlayersInRooms(), 6);
+}
+
+TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
+    TestClient& a = Creator();
+    TestClient& b = Connected();
+    ASSERT_TRUE(Join(b));
+    int32_t tank = a.client.Instantiate("Tank", {1, 0, 1}, {});
+    a.client.Rpc(5, "Pickup", RpcTarget::AllBuffered, {Value(int16_t(tank))});
+
+    // Two senders at once, via the server: one common order for all, senders included.
+    for (int i = 0; i < 30; ++i) {
+        a.client.Rpc(tank, fmt::format("a{}", i), RpcTarget::AllViaServer);
+        b.client.Rpc(2001, fmt::format("b{}", i), RpcTarget::AllViaServer);
+    }
+    a.client.SendOutgoingCommands();
+    b.client.SendOutgoingCommands();
+    auto shots = [](const Recorder& r) {
+        std::vector<std::string> out;
+        for (auto& m : r.RpcMethods())
+            if (m[0] == 'a' || m[0] == 'b') out.push_back(m);
+        return out;
+    };
+    ASSERT_TRUE(Pump([&] { return shots(a.rec).size() == 60 && shots(b.rec).size() == 60; }));
+    EXPECT_EQ(shots(a.rec), shots(b.rec));
+
+    // A late joiner gets the object and the buffered call.
+    TestClient& c = Connected();
+    ASSERT_TRUE(Join(c));
+    ASSERT_TRUE(Pump([&] { return c.rec.created.size() == 1 && !c.rec.rpcs.empty(); }));
+    EXPECT_EQ(c.rec.created[0].viewId, tank);
+    EXPECT_EQ(c.rec.rpcs[0].method, "Pickup");
+
+    // State stream, unreliable channel, stamped with the relay's time.
+    ASSERT_TRUE(Pump([&] {
+        a.client.SendState(tank, {Value(Vec3{2, 0, 2}), Value(int16_t(45))});
+        return !c.rec.states.empty();
+    }));
+    EXPECT_EQ(c.rec.states[0].viewId, tank);
+    EXPECT_GT(c.rec.states[0].serverTime, 0.0);
+    EXPECT_NEAR(c.rec.states[0].serverTime, c.client.ServerTime(), 0.5);
+
+    // The master leaves: the new master is announced first.
+    b.rec.log.clear();
+    a.client.Disconnect();
+    ASSERT_TRUE(Pump([&] { return b.rec.Saw("left 1"); }));
+    EXPECT_EQ(b.rec.log.front(), "master 2");
+    EXPECT_EQ(a.rec.disconnects, (std::vector<DisconnectCause>{DisconnectCause::ClientRequested}));
+
+    // Several hand-over requests before one flush: the last wins.
+    c.rec.log.clear();
+    b.client.SetMasterClient(c.client.LocalActor());
+    b.client.SetMasterClient(b.client.LocalActor());
+    b.client.SetMasterClient(c.client.LocalActor());
+    ASSERT_TRUE(Pump([&] { return c.client.IsMasterClient(); }));
+    Settle();
+    EXPECT_EQ(c.rec.Count(fmt::format("master {}", c.client.LocalActor())), 1u);
+    EXPECT_EQ(c.rec.log.size(), 1u);
+}
+
+TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
+    TestClient& master = Creator();
+    struct Cleaner : RoomCallbacks {
+        Client* client;
+        void OnPlayerLeftRoom(const NetPlayer& p) override { client->DestroyPlayerObjects(p.actor); }
+    } cleaner;
+    cleaner.client = &master.client;
+    master.client.AddCallbacks(&cleaner);
+    TestClient& p = Connected();
+    int32_t highest = 0;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(Join(p)) << i;
+        highest = std::max(highest, p.client.LocalActor());
+        int32_t view = p.client.Instantiate("Tank", {}, {});
+        ASSERT_TRUE(view > 0 && view <= kMaxViewId);
+        ASSERT_TRUE(Pump([&] { return master.rec.created.size() == static_cast<size_t>(i + 1); }));
+        p.client.LeaveRoom();
+        ASSERT_TRUE(Pump(
+            [&] { return p.client.IsConnectedAndReady() && master.rec.destroyed.size() == size_t(i + 1); }));
+    }
+    master.client.RemoveCallbacks(&cleaner);
+    EXPECT_EQ(highest, 2);
+}
+
+TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
+    TestClient& a = Creator();
+    TestClient& b = Connected();
+    ASSERT_TRUE(Join(b));
+    RawPeer raw(std::make_unique<EnetTransport>(), relay.AddressOf("eu"), false);
+    ASSERT_TRUE(Pump([&] { return raw.Poll(), raw.connected; }));
+    raw.Hello();
+    raw.Send(c2s::JoinRoom{a.client.CurrentRoom()->name});
+    ASSERT_TRUE(Pump([&] { return raw.Poll(), raw.Find<s2c::JoinedRoom>() != nullptr; }));
+    raw.SendBytes(kReliableChannel, {13, 1, 2});
+    ASSERT_TRUE(Pump([&] { return raw.Poll(), raw.closed; }));
+    EXPECT_EQ(raw.cause, DisconnectCause::MalformedMessage);
+    ASSERT_TRUE(Pump([&] { return a.rec.Saw("left 3"); }));
+    a.client.Rpc(999, "StillHere", RpcTarget::Others);
+    EXPECT_TRUE(Pump([&] { return b.rec.Saw("rpc StillHere 999 from 1"); }));
+}
+
+TEST_F(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
+    TestClient& a = Creator();
+    EXPECT_EQ(relay.Terminate(), 0);
+    ASSERT_TRUE(Pump([&] { return !a.rec.disconnects.empty(); }));
+    EXPECT_EQ(a.rec.disconnects[0], DisconnectCause::ServerShutdown);
+}
+
+TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
+    enginetest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string toml;
+        std::vector<std::string> args;
+        bool starts;
+    };
+    std::vector<Case> cases = {
+        {"capacity over 32", "", {"--max-players", "40"}, false},
+        {"limit of the wrong type", "[limits]\nmax_rooms = \"many\"\n", {}, false},
+        {"region without an address", "[regions]\nus = 5\n", {}, false},
+        {"unknown setting", "colour = 1\n", {}, false},
+        {"broken file", "x = [\n", {}, false},
+        {"a valid file", "[limits]\nmax_peers_per_host = 64\npump_ms = 0.5\n", {}, true},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!c.toml.empty()) args.insert(args.end(), {"--config", dir.Write("relay.toml", c.toml)});
+        if (c.starts)
+            EXPECT_NO_THROW(RelayProcess({"eu"}, args)) << c.what;
+        else
+            EXPECT_THROW(RelayProcess({"eu"}, args), std::runtime_error) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace net::test
