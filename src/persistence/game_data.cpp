@@ -1,6 +1,7 @@
 #include "persistence/game_data.h"
 
 #include "engine/core/app.h"
+#include "persistence/save_game_manager.h"
 
 namespace game {
 namespace {
@@ -44,6 +45,17 @@ GameData& GameData::Instance() {
     return Of(*engine::App::Current());
 }
 
+void GameData::SetStartTime(TimePoint start) {
+    _startTime = start;
+    _cacheRealtimeSession = app_.time().realtimeSinceStartup;
+}
+
+GameData::TimePoint GameData::UTCNow() const {
+    const double elapsed = app_.time().realtimeSinceStartup - _cacheRealtimeSession;
+    return _startTime + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::duration<double>(elapsed));
+}
+
 void GameData::Load() {
     pack_ = nlohmann::ordered_json::object();
     pack_["SaveData"] = NewSaveData();
@@ -78,6 +90,8 @@ int32_t GameData::Field(const char* key) const {
 void GameData::SetField(const char* key, int32_t v) {
     pack_["SaveData"][key] = v;
     Save();
+    engine::AppScope scope(app_);
+    SaveGameManager::Instance().OnRequestSaveGame();
 }
 
 float GameData::MusicVolume() const {

@@ -1,8 +1,11 @@
 #pragma once
 // The one place where game code reads and changes the player's values: the saved progress
-// (power-up stock and the other counters), the settings of the preference store, and the
-// per-match counters. One instance per App, created on first use.
+// (power-up stock and the other counters), the settings of the preference store, the
+// per-match counters, and the game's network-synchronised clock (the network time taken at
+// start-up plus the real time elapsed since, unaffected by later changes of the device clock).
+// One instance per App, created on first use.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +19,8 @@ namespace game {
 
 class GameData {
   public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
     // Preference keys.
     static constexpr const char* KEY_GUEST_SAVE = "KEY_GUEST_SAVE";
     static constexpr const char* KEY_MUSIC_VOLUME = "Music_volume";
@@ -28,6 +33,10 @@ class GameData {
     // The instance of the App running now (created on first use).
     static GameData& Instance();
     static GameData& Of(engine::App& app);
+
+    // Takes `start` as the time now.
+    void SetStartTime(TimePoint start);
+    TimePoint UTCNow() const;
 
     // Saved progress: each setter stores the value and saves the progress record.
     int32_t AmountPowerUpShield() const { return Field("_amountPowerUpShield"); }
@@ -70,6 +79,8 @@ class GameData {
     void Save();
 
     engine::App& app_;
+    TimePoint _startTime = std::chrono::system_clock::now();
+    double _cacheRealtimeSession = 0;
     nlohmann::ordered_json pack_;
     bool unreadable_ = false;  // the stored record did not parse: left untouched
 };
