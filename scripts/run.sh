@@ -17,6 +17,6 @@ if [[ -x "$bin/rivetfall-relay" ]]; then
   "$bin/rivetfall-relay" >"$data/relay.log" 2>&1 & pids+=($!)
 fi
 if [[ -x "$bin/rivetfall-api" ]]; then
-  "$bin/rivetfall-api" --db "$data/api.sqlite" >"$data/api.log" 2>&1 & pids+=($!)
+  "$bin/rivetfall-api" --listen 127.0.0.1:8080 --db "$data/api.sqlite" --api-key-file "$data/api.key" >"$data/api.log" 2>&1 & pids+=($!)
 fi
 "$bin/rivetfall" --content-dir "$root/content" "$@"

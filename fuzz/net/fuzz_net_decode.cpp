@@ -1,6 +1,10 @@
-// Feeds outside bytes to the message decoders and to the relay's room logic as a peer in a room.
+// Feeds outside bytes to the message decoders, to the relay's room logic as a peer in a room, and
+// to a client in a room as if the relay had sent them.
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+
+#include "net/client.h"
 
 #include "net/protocol.h"
 #include "net/relay_core.h"
@@ -21,6 +25,65 @@ void CheckStable(const uint8_t* data, size_t size, Decode decode) {
         if (net::Encode(again) != once) std::abort();  // re-encoding must be stable
     } catch (const net::DecodeError&) {
     }
+}
+
+// Hands the client whatever the fuzzer made, as if a relay had sent it.
+struct FeedTransport : net::Transport {
+    std::deque<net::TransportEvent> events;
+    bool Connect(const std::string&) override {
+        events.push_back({net::TransportEvent::Kind::Connected, 0, {}, net::DisconnectCause::None});
+        return true;
+    }
+    void Send(uint8_t, net::Bytes) override {}
+    void Flush() override {}
+    bool Poll(net::TransportEvent& e) override {
+        if (events.empty()) return false;
+        e = std::move(events.front());
+        events.pop_front();
+        return true;
+    }
+    void Disconnect(net::DisconnectCause c) override {
+        events.push_back({net::TransportEvent::Kind::Disconnected, 0, {}, c});
+    }
+    void Receive(const net::ServerMessage& m) { Receive(net::Encode(m)); }
+    void Receive(net::Bytes b) {
+        events.push_back({net::TransportEvent::Kind::Received, 0, std::move(b), net::DisconnectCause::None});
+    }
+};
+
+// A client in a room of two receives the bytes, split into messages by u16 length prefixes.
+void FeedClient(const uint8_t* data, size_t size) {
+    FeedTransport* feed = nullptr;
+    net::Client client([&feed] {
+        auto t = std::make_unique<FeedTransport>();
+        feed = t.get();
+        return t;
+    });
+    client.SetAutomaticallySyncScene(true);
+    client.ConnectToAddress("fuzz");
+    feed->Receive(net::s2c::Welcome{"eu", 1, 0, 0, 0});
+    client.Service();
+    client.CreateRoom("room", {});
+    net::s2c::JoinedRoom joined;
+    joined.name = "room";
+    joined.localActor = 1;
+    joined.master = 2;
+    joined.echoProperties = false;
+    joined.players = {net::PlayerInfo{1, "me", {}, false}, net::PlayerInfo{2, "other", {}, false}};
+    feed->Receive(joined);
+    client.Service();
+    size_t at = 0;
+    while (at + 2 <= size) {
+        size_t n = std::min<size_t>(data[at] | (data[at + 1] << 8), size - at - 2);
+        feed->Receive(net::Bytes(data + at + 2, data + at + 2 + n));
+        at += 2 + n;
+    }
+    client.Service();
+    client.Rpc(1001, "Probe", net::RpcTarget::All);
+    client.SetPlayerProperties(1, {{"health", net::Value(uint8_t(3))}});
+    client.Instantiate("Tank", {}, {});
+    client.DestroyPlayerObjects(2);
+    client.Service();
 }
 
 }  // namespace
@@ -51,5 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core.OnReceive(2, net::kReliableChannel, data, size);
     core.OnDisconnect(1);
     core.Tick();
+
+    FeedClient(data, size);
     return 0;
 }

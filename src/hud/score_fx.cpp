@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "account/login_service.h"
 #include "match/tank_fx.h"
-#include "persistence/game_data.h"
 
 namespace game {
 
 void ScoreFX::SetText(int32_t token) {
     app().log().Info("Set Score FX: " + std::to_string(token));
-    const char* icon = GameData::Instance().IsGuest() ? "guest_coin" : "coin2";
+    const char* icon = LoginService::IsGuestUser() ? "guest_coin" : "coin2";
     fx::SetText(text ? text.get() : &gameObject(),
                 "+ " + std::to_string(token) + "<sprite=\"" + icon + "\" index=0>");
 }

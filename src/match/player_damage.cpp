@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "account/lives_system.h"
+#include "account/login_service.h"
 #include "engine/physics/rigidbody.h"
 #include "hud/kill_streak_text.h"
 #include "hud/score_fx.h"
@@ -136,7 +137,7 @@ void Player::OnLocalDeath() {
     data.SetTotalDeath(data.TotalDeath() + 1);
     GameManager* gm = GameManager::GetInstance();
     if (gm && gm->gameMode == GameMode::INFINITY_WAR) {
-        if (!data.IsGuest()) {
+        if (!LoginService::IsGuestUser()) {
             if (LivesSystem::Instance().Lives() > 0)
                 LivesSystem::Instance().RemoveLife();
             else

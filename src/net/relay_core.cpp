@@ -334,7 +334,7 @@ void RelayCore::Handle(Peer& p, const c2s::Rpc& m) {
     if (m.viewId <= 0 || m.viewId > kMaxViewId || m.method.empty() || m.method.size() > 64)
         return Kick(p, DisconnectCause::ProtocolViolation);
     Bytes msg = Encode(s2c::RpcCall{p.actor, m.viewId, m.method, m.args});
-    // The sender runs All, Others-less and its own targets locally; via-server calls come back to it.
+    // The sender has already run All, AllBuffered and calls to itself; via-server calls come back to it.
     switch (m.target) {
         case RpcTarget::All:
         case RpcTarget::Others:

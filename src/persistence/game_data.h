@@ -1,8 +1,11 @@
 #pragma once
 // The one place where game code reads and changes the player's values: the saved progress
-// (power-up stock and the other counters), the settings of the preference store, and the
-// per-match counters. One instance per App, created on first use.
+// (power-up stock and the other counters), the settings of the preference store, the
+// per-match counters, and the game's network-synchronised clock (the network time taken at
+// start-up plus the real time elapsed since, unaffected by later changes of the device clock).
+// One instance per App, created on first use.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +19,8 @@ namespace game {
 
 class GameData {
   public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
     // Preference keys.
     static constexpr const char* KEY_GUEST_SAVE = "KEY_GUEST_SAVE";
     static constexpr const char* KEY_MUSIC_VOLUME = "Music_volume";
@@ -28,6 +33,10 @@ class GameData {
     // The instance of the App running now (created on first use).
     static GameData& Instance();
     static GameData& Of(engine::App& app);
+
+    // Takes `start` as the time now.
+    void SetStartTime(TimePoint start);
+    TimePoint UTCNow() const;
 
     // Saved progress: each setter stores the value and saves the progress record.
     int32_t AmountPowerUpShield() const { return Field("_amountPowerUpShield"); }
@@ -56,9 +65,8 @@ class GameData {
     void SetDisplayNetworkInformation(int v);
 
     // Account values: the balances with the changes not yet posted, the memo of the next token
-    // post, and the signed-in user (none for a guest). Kept in memory until progress saving
+    // post, and the signed-in user's id. Kept in memory until progress saving
     // takes them over.
-    bool IsGuest() const { return userId_.empty(); }
     const std::string& UserID() const { return userId_; }
     void SetUserID(std::string id) { userId_ = std::move(id); }
     int32_t Token() const { return token_; }
@@ -81,7 +89,7 @@ class GameData {
     int32_t KillInGame = 0;
     int32_t DeathInGame = 0;
 
-    // The progress record as stored: {"SaveData": {...}}.
+    // The progress record as stored: {"SaveData": {...}}, every number scrambled.
     const nlohmann::ordered_json& savedPack() const { return pack_; }
 
   private:
@@ -93,6 +101,8 @@ class GameData {
     engine::App& app_;
     std::string userId_, tokenMemo_;
     int32_t token_ = 0, heart_ = 0, difToken_ = 0, difHeart_ = 0;
+    TimePoint _startTime = std::chrono::system_clock::now();
+    double _cacheRealtimeSession = 0;
     nlohmann::ordered_json pack_;
     bool unreadable_ = false;  // the stored record did not parse: left untouched
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "account/login_service.h"
 #include "persistence/game_data.h"
 
 namespace game {
@@ -42,7 +43,7 @@ void TrackingManager::TrackEvent(TrackingEventID id, const std::vector<int32_t>&
     }
     nlohmann::ordered_json record;
     record["event"] = TrackingEventName(id);
-    record["params"]["UserID"] = GameData::Of(app_).IsGuest() ? "Guest" : GameData::Of(app_).UserID();
+    record["params"]["UserID"] = LoginService::IsGuestUser() ? "Guest" : GameData::Of(app_).UserID();
     for (std::size_t i = 0; i < params->names.size(); ++i)
         record["params"][params->names[i]] = std::to_string(datas[i]);
     tracked_.push_back(record);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "account/login_service.h"
 #include "hud/kill_streak_text.h"
 #include "match/bullet.h"
 #include "match/lava_controller.h"
@@ -120,6 +121,10 @@ TEST_F(Tanks, AShieldedHitCostsOneUnitAndNoHealth) {
 TEST_F(Tanks, ALethalHitKillsCreditsTheKillerAndChargesTheVictim) {
     Constants::PERCENT_TAX_PER_GAME = 0.29f;
     t.Data(2).SetUserID("u2");  // a signed-in victim pays for its next life
+    {
+        engine::AppScope s(t.room.app(2));
+        LoginService::SetCurLoginServiceType(LoginServiceType::EMAIL);
+    }
     t.Data(2).SetHeart(5);
     t.MasterWrites(2, [](const net::NetPlayer& p) { PlayerExtensions::SetHealth(p, 3); });
     Fire();

@@ -108,6 +108,23 @@ TEST_F(NetEngineBinding, TemplatesCallsStreamAndScenesFollowTheRoom) {
         << "the master's scene is loaded on join";
     EXPECT_NE(NetSystem::Of(*b)->Find(5), nullptr) << "the scene view of the loaded scene";
 
+    // A view added in code with a fixed id, as a manager's own carrier of calls.
+    NetworkView* managerView = nullptr;
+    std::vector<int32_t> addPlayerSenders;
+    {
+        engine::AppScope scope(*b);
+        managerView = b->CreateObject("Manager")->AddComponent<NetworkView>();
+        managerView->SetViewId(999);
+        managerView->OnRpc("AddPlayer", [&](const RpcEvent& e) { addPlayerSenders.push_back(e.sender); });
+    }
+    {
+        engine::AppScope scope(*a);
+        ClientOf(*a).Rpc(999, "AddPlayer", RpcTarget::Player, {}, ClientOf(*b).LocalActor());
+    }
+    Frames();
+    EXPECT_EQ(addPlayerSenders, (std::vector<int32_t>{1}));
+    EXPECT_EQ(NetSystem::Of(*b)->Find(999), managerView);
+
     engine::GameObject* tank = nullptr;
     {
         engine::AppScope scope(*a);

@@ -20,6 +20,7 @@
 #include "engine/ui/slider.h"
 #include "engine/window/window.h"
 #include "match/match_kinds.h"
+#include "match/player.h"
 
 namespace engine {
 namespace {
@@ -74,6 +75,8 @@ TEST(ArenaScreenshot, TanksAppearWhereTheyStand) {
             app.content().Instantiate(t.templ, t.at, glm::angleAxis(glm::radians(t.yaw), glm::vec3(0, 1, 0)));
         ASSERT_NE(tank, nullptr) << t.templ;
         BlockBinder::Of(app).Bind(*tank);
+        // Without a room every tank reads team 0: the picture paints the two teams itself.
+        tank->GetComponent<game::Player>()->SetEnabled(false);
         auto paint = MakeMaterial(std::string("Team ") + t.name, t.color);
         for (MeshRenderer* mr : tank->GetComponentsInChildren<MeshRenderer>(true))
             if (mr->material->name == "team") mr->material = paint;

@@ -34,6 +34,13 @@ void NetworkView::Invoke(const RpcEvent& e) {
         app().log().Warning("no handler for remote call " + e.method + " on view " + std::to_string(viewId));
 }
 
+void NetworkView::SetViewId(int32_t id) {
+    NetSystem* s = System();
+    if (registered_ && s) s->Unregister(*this);
+    viewId = id;
+    if (viewId != 0 && s) s->Register(*this);
+}
+
 void NetworkView::Awake() {
     if (viewId == 0) return;
     if (NetSystem* s = System()) s->Register(*this);

@@ -31,6 +31,8 @@ class NetworkView : public engine::Behaviour<NetworkView> {
     std::string prefab;      // template name of a network-created object
     std::vector<Value> instantiationData;
 
+    // Gives a view added in code its fixed scene id (below 1000) and registers it for calls.
+    void SetViewId(int32_t id);
     // This client controls the object: its owner, or the master for a scene view.
     bool IsMine() const;
     bool IsSceneView() const { return ownerActor == 0; }

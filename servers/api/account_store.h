@@ -1,0 +1,103 @@
+// Everything the game API keeps: accounts, sign-in links of providers, access tokens (hashed),
+// game sessions, balances with their ledger, saved progress, invitation rewards and analytics.
+#pragma once
+
+#include "api/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace api {
+
+struct Account {
+    std::int64_t id = 0;
+    std::string email;
+    std::string name;
+    std::int64_t token = 0;
+    std::int64_t heart = 0;
+    std::vector<std::uint8_t> gameSave;
+    std::string memo;
+    std::int64_t supporterLevel = 0;
+    std::string tierExpired;
+    std::string referralCode;
+    std::string gameSession;
+};
+
+struct NewAccount {
+    std::string email;         // "" for a provider account
+    std::string passwordHash;  // "" for a provider account
+    std::string name;
+    int provider = -1;  // LoginServiceType of the provider, -1 for e-mail
+    std::string providerId;
+    std::string referrerCode;  // referral code of the inviting player, may be ""
+    std::int64_t supporterLevel = 0;
+    std::string tierExpired;
+};
+
+struct BalanceChange {
+    std::int64_t token = 0;
+    std::int64_t heart = 0;
+    std::vector<std::uint8_t> gameSave;
+    std::string memo;
+    std::int64_t level = 0;
+};
+
+struct RankRow {
+    std::int64_t accountId = 0;
+    std::string name;
+    std::int64_t score = 0;
+    std::int64_t rank = 0;
+    std::string createdAt;
+    std::string updatedAt;
+};
+
+class AccountStore {
+  public:
+    static constexpr std::int64_t kInviteHearts = 5;
+    static constexpr std::int64_t kStartHearts = 10;
+
+    explicit AccountStore(std::string dbPath);
+
+    // Fails with DatabaseError when the e-mail or provider identity is already registered.
+    std::int64_t Create(const NewAccount& account, std::int64_t now);
+    // (account id, password hash) of an e-mail account.
+    std::optional<std::pair<std::int64_t, std::string>> FindEmail(const std::string& email);
+    std::optional<std::int64_t> FindProvider(int provider, const std::string& providerId);
+
+    // Returns the token text; only its hash is stored.
+    std::string IssueAccessToken(std::int64_t accountId, std::int64_t now, std::int64_t lifetimeSeconds);
+    std::optional<std::int64_t> AccountForToken(const std::string& token, std::int64_t now);
+
+    std::optional<Account> Load(std::int64_t accountId);
+    // Replaces the account's game session with a new one and returns the account with it.
+    Account StartGameSession(std::int64_t accountId);
+    bool IsCurrentSession(std::int64_t accountId, const std::string& session);
+
+    // Applies the differences in one write transaction, clamping each balance at 0, and stores
+    // the progress and memo. Returns nullopt (nothing changed) when the session is not current.
+    std::optional<Account> ApplyUpdate(std::int64_t accountId, const std::string& session,
+                                       const BalanceChange& change, std::int64_t now);
+
+    // Hearts earned by invitations and not yet claimed; marks them claimed.
+    std::int64_t ClaimInviteHearts(std::int64_t accountId, std::int64_t now);
+
+    // Top rows of tokens earned in play ("Token from play") in [weekStart, weekEnd).
+    std::vector<RankRow> Leaderboard(std::int64_t weekStart, std::int64_t weekEnd, int limit);
+    RankRow RankOf(std::int64_t accountId, std::int64_t weekStart, std::int64_t weekEnd);
+
+    void RecordAnalytics(std::int64_t accountId, std::int64_t eventId, std::int64_t eventTime,
+                         const std::string& data, std::int64_t now);
+    std::int64_t CountAnalytics(std::int64_t accountId);
+
+  private:
+    void Migrate();
+
+    ConnectionPool pool_;
+};
+
+std::string NormaliseEmail(const std::string& email);
+std::string FormatUtc(std::int64_t seconds);  // "yyyy-MM-ddTHH:mm:ssZ"
+
+}  // namespace api

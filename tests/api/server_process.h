@@ -1,0 +1,123 @@
+// Starts the real rivetfall-api in a fresh data folder on 127.0.0.1 with a free port, and
+// stops it when the fixture goes away. Shared by the server and the client tests.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rftest {
+
+// The server program: RF_API_BINARY names it at build time; RF_BIN_DIR overrides the folder.
+inline std::string ServerProgram() {
+    if (const char* dir = std::getenv("RF_BIN_DIR")) return std::string(dir) + "/rivetfall-api";
+    return RF_API_BINARY;
+}
+
+// Runs a program to its end and returns its exit status.
+inline int RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ApiServer {
+  public:
+    // Extra arguments go to the server (for example {"--min-game-version", "1.2.0"}).
+    explicit ApiServer(std::vector<std::string> extra = {}) {
+        char pattern[] = "/tmp/rf-api-XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern;
+        db_ = dir_ + "/api.sqlite";
+        std::ofstream(dir_ + "/api.key") << "0123456789abcdef0123456789abcdef\n";
+        std::ofstream(dir_ + "/identity.key") << "identity-secret-for-tests-000000\n";
+        std::vector<std::string> args = {ServerProgram(), "--listen", "127.0.0.1:0", "--db", db_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        while (line.find('\n') == std::string::npos && poll(&p, 1, 30000) > 0) {
+            char buf[256];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, static_cast<std::size_t>(n));
+        }
+        close(out[0]);
+        const auto colon = line.rfind(':');
+        if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+            Stop();
+            throw std::runtime_error("rivetfall-api did not start: " + line);
+        }
+        port_ = std::stoi(line.substr(colon + 1));
+    }
+    ~ApiServer() {
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    ApiServer(const ApiServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const std::string& db() const { return db_; }
+    const std::string& dir() const { return dir_; }
+    std::string key() const { return "0123456789abcdef0123456789abcdef"; }
+    std::string identitySecret() const { return "identity-secret-for-tests-000000"; }
+
+    // rivetfall-api account add with this server's database and key file.
+    void AddAccount(const std::string& email, const std::string& password, const std::string& name,
+                    std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args = {
+            ServerProgram(),  "account", "add", "--email", email, "--password",
+            password,         "--name",  name,  "--db",    db_,   "--api-key-file",
+            dir_ + "/api.key"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const int rc = RunProgram(args);
+        if (rc != 0) throw std::runtime_error("account add failed");
+    }
+
+  private:
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+    std::string dir_;
+    std::string db_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace rftest
