@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
@@ -64,6 +65,30 @@ void Player::RemapReferences(const engine::CloneMap& map) {
     for (auto& r : renderers) map.Remap(r);
 }
 
+namespace {
+
+// The whole-number first argument of a call; a call without one is ignored.
+std::optional<int64_t> FirstInt(const net::RpcEvent& e) {
+    return e.args.empty() ? std::nullopt : e.args[0].AsInteger();
+}
+
+// Calls only the master client may make (it alone decides deaths and the end of a match).
+bool FromMaster(const net::RpcEvent& e) {
+    net::Client* c = CurrentClient();
+    return c && c->CurrentRoom() && e.sender == c->CurrentRoom()->master;
+}
+
+}  // namespace
+
+// Calls only the tank's owner may make: its shots and its respawn (a scene view's owner is the
+// master client).
+bool Player::FromOwner(const net::RpcEvent& e) const {
+    net::NetworkView* view = GetView();
+    if (!view) return false;
+    if (!view->IsSceneView()) return e.sender == view->ownerActor;
+    return FromMaster(e);
+}
+
 bool Player::IsLocalPlayer() const {
     GameManager* gm = GameManager::GetInstance();
     return gm && gm->localPlayer.get() == this;
@@ -72,15 +97,17 @@ bool Player::IsLocalPlayer() const {
 void Player::BindView() {
     net::NetworkView* view = GetView();
     if (!view) return;
-    view->OnRpc(rpc::CmdShoot, [this](const net::RpcEvent& e) { CmdShoot(e); });
+    view->OnRpc(rpc::CmdShoot, [this](const net::RpcEvent& e) {
+        if (FromOwner(e)) CmdShoot(e);
+    });
     view->OnRpc(rpc::RpcDeath, [this](const net::RpcEvent& e) {
-        if (!e.args.empty()) RpcDeath(static_cast<int16_t>(e.args[0].AsInteger().value_or(0)));
+        if (auto v = FirstInt(e); v && FromMaster(e)) RpcDeath(static_cast<int16_t>(*v));
     });
     view->OnRpc(rpc::RpcRespawn, [this](const net::RpcEvent& e) {
-        if (!e.args.empty()) RpcRespawn(static_cast<int16_t>(e.args[0].AsInteger().value_or(0)));
+        if (auto v = FirstInt(e); v && FromOwner(e)) RpcRespawn(static_cast<int16_t>(*v));
     });
     view->OnRpc(rpc::RpcGameOver, [this](const net::RpcEvent& e) {
-        if (!e.args.empty()) RpcGameOver(static_cast<uint8_t>(e.args[0].AsInteger().value_or(0)));
+        if (auto v = FirstInt(e); v && FromMaster(e)) RpcGameOver(static_cast<uint8_t>(*v));
     });
     view->onSerialize = [this] { return Serialize(); };
     view->onDeserialize = [this](const net::StateEvent& e) { Deserialize(e); };

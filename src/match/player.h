@@ -131,6 +131,7 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
 
   private:
     void BindView();
+    bool FromOwner(const net::RpcEvent& e) const;
     void WireJoysticks();
     void UnwireJoysticks();
     std::vector<engine::Ref<UIJoystick>> sticks_;

@@ -249,7 +249,7 @@ TEST_F(Tanks, ATankDrivingIntoLavaFallsOnceWithoutScore) {
     EXPECT_EQ(RoomExtensions::GetScore(), std::vector<int32_t>(6, 0));
 }
 
-TEST_F(Tanks, DuplicateDeathsAndStrayRespawnsAreIgnored) {
+TEST_F(Tanks, DuplicateDeathsStrayRespawnsAndCallsFromTheWrongSenderAreIgnored) {
     {
         engine::AppScope s(t.room.app(0));
         net::NetworkView* v = t.Tank(0, t.Actor(2))->GetView();
@@ -258,9 +258,25 @@ TEST_F(Tanks, DuplicateDeathsAndStrayRespawnsAreIgnored) {
         net::NetworkView* alive = t.Tank(0, t.Actor(1))->GetView();
         alive->Rpc(rpc::RpcRespawn, net::RpcTarget::AllViaServer, {net::Value(int16_t{2})});
     }
+    {
+        // Calls from clients that may not make them: a death from a non-master, a shot for
+        // someone else's tank.
+        engine::AppScope s(t.room.app(1));
+        t.Tank(1, t.Actor(0))->GetView()->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(int16_t{0})});
+        t.Tank(1, t.Actor(0))
+            ->GetView()
+            ->Rpc(rpc::CmdShoot, net::RpcTarget::AllViaServer,
+                  {net::Value(std::vector<int16_t>{0, 8, 0}), net::Value(int16_t{0})});
+    }
     t.room.Frames(10);
     EXPECT_TRUE(DeadEverywhere(2));
     EXPECT_EQ(t.Data(2).TotalDeath(), 1);
+    for (Player* c : t.Copies(0)) EXPECT_FALSE(c->isDeath);
+    for (std::size_t j = 0; j < 3; ++j) {
+        engine::AppScope s(t.room.app(j));
+        Pool* pool = PoolManager::Pools().Find(t.room.app(j).content().Prefab("BulletNormal"));
+        EXPECT_TRUE(!pool || pool->active.empty()) << "client " << j;
+    }
     for (Player* c : t.Copies(1)) {
         EXPECT_FALSE(c->isDeath);
         EXPECT_LT(glm::length(c->transform().position() - glm::vec3(0, 0, 0)), 0.5f)
