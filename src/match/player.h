@@ -11,7 +11,7 @@
 namespace game {
 
 class Player : public engine::Behaviour<Player> {
-public:
+  public:
     int32_t tankSkinId = 0;
     bool isDeath = false;
     engine::Ref<engine::GameObject> killedBy;  // the tank that destroyed this one

@@ -1,7 +1,9 @@
 #include "engine/core/content.h"
 #include "match/match_kinds.h"
+#include "match/particle_color.h"
 #include "match/pool.h"
 #include "match/pool_manager.h"
+#include "match/pool_particle.h"
 
 namespace game {
 
@@ -9,7 +11,8 @@ void RegisterPoolKinds() {
     using engine::ComponentKinds;
     using engine::ContentReader;
     using engine::GameObject;
-    ComponentKinds::Register("PoolManager", [](GameObject& go, ContentReader&) { return go.AddComponent<PoolManager>(); });
+    ComponentKinds::Register("PoolManager",
+                             [](GameObject& go, ContentReader&) { return go.AddComponent<PoolManager>(); });
     ComponentKinds::Register("Pool", [](GameObject& go, ContentReader& r) -> engine::Component* {
         auto* p = go.AddComponent<Pool>();
         std::string t = r.String("prefab");
@@ -19,6 +22,14 @@ void RegisterPoolKinds() {
         p->limit = r.Bool("limit", false);
         p->maxCount = r.Int("maxCount", 0);
         return p;
+    });
+    ComponentKinds::Register("PoolParticle", [](GameObject& go, ContentReader& r) -> engine::Component* {
+        auto* p = go.AddComponent<PoolParticle>();
+        p->delay = r.Float("delay", 0);
+        return p;
+    });
+    ComponentKinds::Register("ParticleColor", [](GameObject& go, ContentReader&) -> engine::Component* {
+        return go.AddComponent<ParticleColor>();
     });
 }
 

@@ -1,22 +1,86 @@
-// The game's network-synchronised clock: the network time taken at start-up plus the real
-// time elapsed since, unaffected by later changes of the device clock. One per App.
 #pragma once
+// The one place where game code reads and changes the player's values: the saved progress
+// (power-up stock and the other counters), the settings of the preference store, and the
+// per-match counters, and the network-synchronised clock (the network time taken at start-up
+// plus the real time elapsed since, unaffected by later changes of the device clock). One
+// instance per App, created on first use.
 
 #include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class App;
+}
 
 namespace game {
 
 class GameData {
   public:
+    // Preference keys.
+    static constexpr const char* KEY_GUEST_SAVE = "KEY_GUEST_SAVE";
+    static constexpr const char* KEY_MUSIC_VOLUME = "Music_volume";
+    static constexpr const char* KEY_SOUND_VOLUME = "Sound_volume";
+    static constexpr const char* KEY_CAMERA_HEIGHT = "camera_height";
+    static constexpr const char* KEY_CAMERA_DISTANCE = "camera_distance";
+    static constexpr const char* KEY_DISPLAY_NETWORK_INFORMATION = "display_network_information";
+
     using TimePoint = std::chrono::system_clock::time_point;
 
+    explicit GameData(engine::App& app);
+    // The instance of the App running now (created on first use).
     static GameData& Instance();
+    static GameData& Of(engine::App& app);
 
-    // Takes `start` as the time now.
+    // Saved progress: each setter stores the value and saves the progress record.
+    int32_t AmountPowerUpShield() const { return Field("_amountPowerUpShield"); }
+    void SetAmountPowerUpShield(int32_t v) { SetField("_amountPowerUpShield", v); }
+    int32_t AmountPowerUpBounceBullet() const { return Field("_amountPowerUpBounceBullet"); }
+    void SetAmountPowerUpBounceBullet(int32_t v) { SetField("_amountPowerUpBounceBullet", v); }
+    int32_t AmountPowerUpPowerBullet() const { return Field("_amountPowerUpPowerBullet"); }
+    void SetAmountPowerUpPowerBullet(int32_t v) { SetField("_amountPowerUpPowerBullet", v); }
+    int32_t ActiveTank() const { return Field("_activeTank"); }
+    void SetActiveTank(int32_t v) { SetField("_activeTank", v); }
+    int32_t TotalKill() const { return Field("_totalKill"); }
+    void SetTotalKill(int32_t v) { SetField("_totalKill", v); }
+    int32_t TotalDeath() const { return Field("_totalDeath"); }
+    void SetTotalDeath(int32_t v) { SetField("_totalDeath", v); }
+
+    // Settings of the preference store (not part of the progress record).
+    float MusicVolume() const;
+    void SetMusicVolume(float v);
+    float SoundVolume() const;
+    void SetSoundVolume(float v);
+    float CameraHeight() const;
+    void SetCameraHeight(float v);
+    float CameraDistance() const;
+    void SetCameraDistance(float v);
+    int DisplayNetworkInformation() const;
+    void SetDisplayNetworkInformation(int v);
+
+    // The clock: takes `start` as the time now.
     void SetStartTime(TimePoint start);
     TimePoint UTCNow() const;
 
+    // Counters of the current match.
+    int32_t TokenInGame = 0;
+    int32_t KillInGame = 0;
+    int32_t DeathInGame = 0;
+
+    // The progress record as stored: {"SaveData": {...}}.
+    const nlohmann::ordered_json& savedPack() const { return pack_; }
+
   private:
+    int32_t Field(const char* key) const;
+    void SetField(const char* key, int32_t v);
+    void Load();
+    void Save();
+
+    engine::App& app_;
+    nlohmann::ordered_json pack_;
+    bool unreadable_ = false;  // the stored record did not parse: left untouched
     TimePoint _startTime = std::chrono::system_clock::now();
     double _cacheRealtimeSession = 0;
 };

@@ -1,0 +1,24 @@
+#pragma once
+// The idle clock of a match: the game time of the player's last action, and whether more than
+// Timeout seconds have passed since. Kept per App.
+
+namespace engine {
+class App;
+}
+
+namespace game {
+
+class IdleCheck {
+  public:
+    int Timeout = 300;
+    float lastAction = 0;
+
+    // The clock of the App running now.
+    static IdleCheck& Current();
+    static IdleCheck& Of(engine::App& app);
+    // Stores the current game time as the last action.
+    static void ReportAction();
+    static bool IsIdle();
+};
+
+}  // namespace game

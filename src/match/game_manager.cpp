@@ -1,0 +1,263 @@
+#include "match/game_manager.h"
+
+#include <fmt/format.h>
+
+#include "engine/input/input_system.h"
+#include "engine/physics/box_collider.h"
+#include "engine/ui/label.h"
+#include "hud/idle_check.h"
+#include "hud/skill_button_ui.h"
+#include "hud/ui_game.h"
+#include "match/follow_target.h"
+#include "match/player.h"
+#include "persistence/constants.h"
+#include "persistence/game_data.h"
+#include "services/ads_manager.h"
+#include "session/net_access.h"
+#include "session/player_extensions.h"
+#include "session/room_extensions.h"
+#include "util/audio_manager.h"
+
+namespace game {
+using engine::Key;
+
+GameManager* GameManager::GetInstance() {
+    engine::App* app = engine::App::Current();
+    return app ? app->instances().Get<GameManager>() : nullptr;
+}
+
+bool GameManager::isMaster() {
+    net::Client* c = CurrentClient();
+    return c && c->IsMasterClient();
+}
+
+void GameManager::Awake() {
+    app().instances().Set<GameManager>(this);
+    if (!ui) ui = app().FindObjectOfType<UIGame>();
+    if (UIGame* hud = ui.get()) {
+        hud->respawnTime = respawnTime;
+        hud->onUsePowerup = [this](PowerUpType t) { OnUsePowerupTap(t); };
+        if (gameMode != GameMode::INFINITY_WAR) hud->UpdateTargetText(maxScore);
+    }
+    IdleCheck::ReportAction();
+    _isBadNetwork = false;
+    _timeCountUpdatePing = -1;
+    CacheHeart = 1;
+    if (auto* ads = AdsManager::Instance()) ads->HideBanner();
+}
+
+void GameManager::Start() {
+    // The idle check repeats every second, the first time one second after the arena starts.
+    idleRoutine_ = StartRoutine(RepeatIdleCheck());
+}
+
+void GameManager::OnDestroy() {
+    app().log().Info("On Destroy");
+    app().instances().ClearIf(this);
+}
+
+engine::Routine GameManager::RepeatIdleCheck() {
+    for (;;) {
+        co_await engine::WaitSeconds(1.0f);
+        IdleCheckTick();
+    }
+}
+
+void GameManager::Update() {
+    net::Client* client = CurrentClient();
+    engine::Input& input = engine::InputSystem::InputOf(app());
+    if (client && client->InRoom()) {
+        bool held = input.anyKey();
+        for (auto& p : input.pointers()) held = held || p.held;
+        if (held) IdleCheck::ReportAction();
+        PingCheck();
+    }
+    Player* me = localPlayer.get();
+    if (me && !me->isDeath) {
+        if (input.GetKeyDown(Key::Num1)) OnUsePowerupTap(PowerUpType::SHIELD);
+        if (input.GetKeyDown(Key::Num2)) OnUsePowerupTap(PowerUpType::BOUNCE_BULLET);
+        if (input.GetKeyDown(Key::Num3)) OnUsePowerupTap(PowerUpType::POWER_BULLET);
+    }
+}
+
+void GameManager::SetLocalPlayer(Player* player, engine::Transform* shotPoint) {
+    localPlayer = player;
+    if (UIGame* hud = ui.get()) hud->SetAim(shotPoint);
+}
+
+int GameManager::GetTeamFill() const {
+    auto size = RoomExtensions::GetSize();
+    int best = 0;
+    int32_t bestCount = 0;
+    for (int i = 0; i < static_cast<int>(teams.size()); ++i) {
+        // A team without an entry in the room's array counts as empty.
+        int32_t n = size && i < static_cast<int>(size->size()) ? (*size)[static_cast<std::size_t>(i)] : 0;
+        if (i == 0 || n < bestCount) {
+            best = i;
+            bestCount = n;
+        }
+    }
+    return best;
+}
+
+glm::vec3 GameManager::GetSpawnPosition(int teamIndex) {
+    if (teamIndex < 0 || teamIndex >= static_cast<int>(teams.size()) ||
+        !teams[static_cast<std::size_t>(teamIndex)].spawn) {
+        app().log().Error(fmt::format("No spawn point for team {}", teamIndex));
+        return glm::vec3(0);
+    }
+    engine::GameObject& spawn = *teams[static_cast<std::size_t>(teamIndex)].spawn;
+    glm::vec3 pos = spawn.transform().position();
+    auto* box = spawn.GetComponent<engine::BoxCollider>();
+    if (!box) return pos;
+    engine::Bounds b = box->bounds();
+    app().log().Info(fmt::format("{} -{}-{}-{}", b.min.x, b.max.x, b.min.z, b.max.z));
+    auto& rnd = app().random();
+    for (int draw = 0; draw < 10; ++draw) {
+        pos = {rnd.Range(b.min.x, b.max.x), spawn.transform().position().y, rnd.Range(b.min.z, b.max.z)};
+        if (b.Contains(pos)) break;
+    }
+    return pos;
+}
+
+void GameManager::AddScore(ScoreType scoreType, int teamIndex) {
+    int32_t add = scoreType == ScoreType::Kill ? 1 : (gameMode == GameMode::CTF ? 10 : 0);
+    if (add == 0) return;
+    RoomExtensions::AddScore(teamIndex, add);
+}
+
+bool GameManager::IsGameOver() const {
+    if (gameMode == GameMode::INFINITY_WAR) return false;
+    auto score = RoomExtensions::GetScore();
+    if (!score) return false;
+    for (std::size_t i = 0; i < teams.size() && i < score->size(); ++i)
+        if ((*score)[i] >= maxScore) return true;
+    return false;
+}
+
+void GameManager::DisplayDeath(bool) {
+    UIGame* hud = ui.get();
+    Player* me = localPlayer.get();
+    if (!hud || !me) return;
+    if (hud->bulletBoxUI) hud->bulletBoxUI->SetActive(false);
+    for (SkillButtonUI* b : {hud->shieldButtonUI, hud->bounceBulletButtonUI, hud->powerBulletdButtonUI})
+        if (b) b->Disable();
+    Player* killer = me->killedBy ? me->killedBy->GetComponent<Player>() : nullptr;
+    if (!killer) killer = me;
+    std::string name = "YOURSELF";
+    if (killer != me) {
+        if (auto* view = killer->GetView()) name = PlayerExtensions::GetName(*view);
+        if (hud->killCounter.size() == 2) UIGame::BumpCounter(hud->killCounter[1]);
+    }
+    engine::Color colour{1, 1, 1, 1};
+    if (auto* view = killer->GetView()) {
+        int team = PlayerExtensions::GetTeam(*view);
+        if (team >= 0 && team < static_cast<int>(teams.size()))
+            colour = teams[static_cast<std::size_t>(team)].teamColor;
+    }
+    hud->SetDeathText(name, colour);
+}
+
+void GameManager::Respawn() {
+    if (auto* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial();
+    StopRoutine(respawnRoutine_);
+    respawnRoutine_ = StartRoutine(RespawnCountdown());
+}
+
+engine::Routine GameManager::RespawnCountdown() {
+    const double target = app().time().timeAsDouble + respawnTime;
+    for (;;) {
+        double remaining = target - app().time().timeAsDouble;
+        if (remaining <= 0) break;
+        if (UIGame* hud = ui.get()) hud->SetSpawnDelay(static_cast<float>(remaining));
+        co_await engine::NextFrame();
+    }
+    if (UIGame* hud = ui.get()) hud->DisableDeath();
+    if (Player* me = localPlayer.get()) me->CmdRespawn();
+}
+
+void GameManager::DisplayGameOver(int teamIndex) {
+    Player* me = localPlayer.get();
+    if (me) me->SetEnabled(false);
+    if (auto* cam = app().FindObjectOfType<FollowTarget>()) cam->HideMask(true);
+    StopRoutine(respawnRoutine_);
+    respawnRoutine_ = {};
+    UIGame* hud = ui.get();
+    if (!hud || teamIndex < 0 || teamIndex >= static_cast<int>(teams.size())) return;
+    bool won = false;
+    if (me)
+        if (auto* view = me->GetView()) won = PlayerExtensions::GetTeam(*view) == teamIndex;
+    hud->ShowGameOver(teams[static_cast<std::size_t>(teamIndex)],
+                      RoomExtensions::GetScore().value_or(std::vector<int32_t>{}), won);
+}
+
+void GameManager::DisplayDontHaveEnoughToken() {
+    if (UIGame* hud = ui.get()) hud->ShowPopupDontEnoughToken();
+}
+
+void GameManager::DisplayGameOverPanel() {
+    if (UIGame* hud = ui.get()) hud->ShowDeathPanel();
+}
+
+void GameManager::OnUsePowerupTap(PowerUpType powerUpId) {
+    if (auto* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
+    app().log().Info(std::string("Touch: ") + PowerUpTypeName(powerUpId));
+    bool ok = UsePowerUp(powerUpId);
+    UIGame* hud = ui.get();
+    if (!hud) return;
+    SkillButtonUI* button = powerUpId == PowerUpType::SHIELD          ? hud->shieldButtonUI
+                            : powerUpId == PowerUpType::BOUNCE_BULLET ? hud->bounceBulletButtonUI
+                                                                      : hud->powerBulletdButtonUI;
+    if (!button) return;
+    button->PlayButton(ok);
+    if (!ok) return;
+    GameData& data = GameData::Of(app());
+    button->UpdateAmount(powerUpId == PowerUpType::SHIELD          ? data.AmountPowerUpShield()
+                         : powerUpId == PowerUpType::BOUNCE_BULLET ? data.AmountPowerUpBounceBullet()
+                                                                   : data.AmountPowerUpPowerBullet());
+}
+
+bool GameManager::UsePowerUp(PowerUpType type) {
+    Player* me = localPlayer.get();
+    net::NetworkView* view = me ? me->GetView() : nullptr;
+    if (!view) return false;
+    GameData& data = GameData::Of(app());
+    const int32_t bullet = PlayerExtensions::GetBullet(*view);
+    const int32_t ammo = PlayerExtensions::GetAmmo(*view);
+    switch (type) {
+        case PowerUpType::POWER_BULLET:
+            if ((bullet == static_cast<int32_t>(BulletType::RED_POWER) &&
+                 ammo == Constants::MAX_POWERUP_BULLET) ||
+                data.AmountPowerUpPowerBullet() <= 0)
+                return false;
+            data.SetAmountPowerUpPowerBullet(data.AmountPowerUpPowerBullet() - 1);
+            PlayerExtensions::SetAmmo(*view, Constants::MAX_POWERUP_BULLET,
+                                      static_cast<int32_t>(BulletType::RED_POWER));
+            return true;
+        case PowerUpType::BOUNCE_BULLET:
+            if ((bullet == static_cast<int32_t>(BulletType::GREEN_BOUNCE) &&
+                 ammo == Constants::MAX_POWERUP_BULLET) ||
+                data.AmountPowerUpBounceBullet() <= 0)
+                return false;
+            data.SetAmountPowerUpBounceBullet(data.AmountPowerUpBounceBullet() - 1);
+            PlayerExtensions::SetAmmo(*view, Constants::MAX_POWERUP_BULLET,
+                                      static_cast<int32_t>(BulletType::GREEN_BOUNCE));
+            return true;
+        case PowerUpType::SHIELD:
+            if (PlayerExtensions::GetShield(*view) == Constants::MAX_POWERUP_SHIELD ||
+                data.AmountPowerUpShield() <= 0)
+                return false;
+            data.SetAmountPowerUpShield(data.AmountPowerUpShield() - 1);
+            PlayerExtensions::SetShield(*view, Constants::MAX_POWERUP_SHIELD);
+            return true;
+    }
+    return false;
+}
+
+// Completed with the connection-quality, idling and held-heart rules.
+void GameManager::IdleCheckTick() {}
+void GameManager::PingCheck() {}
+void GameManager::OnApplicationPause(bool) {}
+void GameManager::OnCloseWebTab() {}
+
+}  // namespace game

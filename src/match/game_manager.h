@@ -1,0 +1,78 @@
+#pragma once
+// The rules object of a match: the scene's match settings, scores and game over, team fill and
+// spawn positions, the local player's respawn countdown, death and game-over displays, and the
+// power-ups spent from the saved stock. One per match scene, reached through GetInstance().
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "match/match_types.h"
+
+namespace game {
+
+class Player;
+class UIGame;
+
+class GameManager : public engine::Behaviour<GameManager> {
+  public:
+    engine::Ref<Player> localPlayer;
+    GameMode gameMode = GameMode::TDM;
+    DeathModeType deathModeType = DeathModeType::COUNT_KILL;  // carried; no rule reads it
+    engine::Ref<UIGame> ui;
+    std::vector<Team> teams;
+    int32_t maxScore = 30;    // team score that ends a TDM or CTF match
+    int32_t respawnTime = 5;  // seconds of the respawn countdown
+    int32_t CacheHeart = 1;   // the heart held for the local player's current life
+    bool friendlyFire = false;
+    float _timeCountUpdatePing = -1;
+    bool _isBadNetwork = false;
+
+    // The match manager of the App running now (nullptr outside a match scene).
+    static GameManager* GetInstance();
+    static bool isMaster();
+
+    // Called by the local tank when it starts: stores it and puts the aim indicator on its shot point.
+    void SetLocalPlayer(Player* player, engine::Transform* shotPoint = nullptr);
+    // The least-filled team by the room's "size" array; the lowest index on a tie.
+    int GetTeamFill() const;
+    // A point of the team's spawn area (its box collider's bounds), or the spawn object's position.
+    glm::vec3 GetSpawnPosition(int teamIndex);
+    // Master client: adds the score of a kill or a capture to the room's "score" array.
+    void AddScore(ScoreType scoreType, int teamIndex);
+    // A team has reached maxScore (never in INFINITY_WAR).
+    bool IsGameOver() const;
+    // Local death display; skipAd has no effect.
+    void DisplayDeath(bool skipAd = false);
+    // Death panel's play again: asks for an interstitial, then runs the respawn countdown.
+    void Respawn();
+    // End-of-match display on every client; teamIndex is the winning team.
+    void DisplayGameOver(int teamIndex);
+    void DisplayDontHaveEnoughToken();
+    void DisplayGameOverPanel();
+    // Uses one power-up of the saved stock on the local tank (the HUD's buttons and keys 1, 2, 3).
+    void OnUsePowerupTap(PowerUpType powerUpId);
+
+    bool respawnCountdownRunning() const { return !respawnRoutine_.done(); }
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Connection quality, idling, app pause and held heart: completed with those rules.
+    void IdleCheckTick();
+    void PingCheck();
+    void OnApplicationPause(bool paused);
+    void OnCloseWebTab();
+
+  private:
+    engine::Routine RespawnCountdown();
+    engine::Routine RepeatIdleCheck();
+    bool UsePowerUp(PowerUpType type);
+
+    engine::RoutineHandle respawnRoutine_;
+    engine::RoutineHandle idleRoutine_;
+};
+
+}  // namespace game
