@@ -18,6 +18,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/recorder.h"
+#include "match/collectible_team.h"
+#include "match/collectible_zone.h"
+#include "match/object_spawner.h"
 
 namespace engine {
 namespace {
@@ -49,6 +52,13 @@ struct ArenaApp : enginetest::TestApp {
             if (!g->isPrefab())
                 for (DataBlock* b : g->GetComponents<DataBlock>())
                     if (b->kind == kind) out.push_back(b);
+        return out;
+    }
+    std::vector<game::ObjectSpawner*> Spawners() {
+        std::vector<game::ObjectSpawner*> out;
+        for (GameObject* g : app->AllObjects())
+            if (!g->isPrefab())
+                if (auto* s = g->GetComponent<game::ObjectSpawner>()) out.push_back(s);
         return out;
     }
 };
@@ -96,16 +106,29 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     ASSERT_EQ(cam.size(), 1u);
     EXPECT_EQ(cam[0]->data["respawnMask"], Json::array({"UI"}));
     std::set<int> views;
-    for (DataBlock* s : t.Blocks("ObjectSpawner")) {
-        int id = s->data["viewId"];
+    std::set<std::string> kinds, flags;
+    for (game::ObjectSpawner* s : t.Spawners()) {
+        int id = s->GetView()->viewId;
         EXPECT_TRUE(id > 0 && id < 999) << id;
         EXPECT_TRUE(views.insert(id).second) << "view id " << id << " used twice";
+        bool flag = s->prefab->GetComponent<game::CollectibleTeam>() != nullptr;
+        (flag ? flags : kinds).insert(s->prefab->name());
     }
     EXPECT_GE(views.size(), 4u);
-    std::set<std::string> kinds;
-    for (DataBlock* s : t.Blocks("ObjectSpawner")) kinds.insert(s->data["prefab"].get<std::string>());
     EXPECT_EQ(kinds, (std::set<std::string>{"PickupHealth", "PickupShield", "PickupPowerBullet",
                                             "PickupBounceBullet"}));
+    if (GetParam() == 2) {
+        // Capture the flag: two flags and a zone per team that asks for the team's own flag.
+        EXPECT_EQ(flags, (std::set<std::string>{"TeamFlag0", "TeamFlag1"}));
+        int zones = 0;
+        for (GameObject* g : t.app->AllObjects())
+            if (auto* z = g->GetComponent<game::CollectibleZone>()) {
+                ++zones;
+                ASSERT_NE(z->requireObject.get(), nullptr);
+                EXPECT_EQ(z->requireObject->prefab->GetComponent<game::CollectibleTeam>()->teamIndex, z->teamIndex);
+            }
+        EXPECT_EQ(zones, 2);
+    }
 }
 
 TEST_P(EachArena, LayersSuitTheCastsAndTriggers) {
@@ -152,7 +175,7 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
         ASSERT_TRUE(path);
         EXPECT_TRUE(path->complete) << "spawn " << i << " reachable from spawn 0";
     }
-    for (DataBlock* s : t.Blocks("ObjectSpawner")) {
+    for (game::ObjectSpawner* s : t.Spawners()) {
         glm::vec3 p = s->transform().position();
         EXPECT_TRUE(OnMesh(*nav, p)) << s->gameObject().name();
         EXPECT_TRUE(nav->CalculatePath(first, p)->complete) << s->gameObject().name();
