@@ -11,6 +11,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_factory.h"
+#include "hud/box_bullet_ui.h"
+#include "hud/kill_streak_text.h"
 #include "hud/skill_button_ui.h"
 #include "match/ui_joystick.h"
 #include "persistence/game_data.h"
@@ -135,6 +137,18 @@ void UIGame::Build() {
     Image* box = CreatePanel(root, "BulletBox", {200, 80}, {0.1f, 0.12f, 0.18f, 0.8f});
     RectOf(box->gameObject()).Place({1, 0}, {200, 80}, {-300, 620});
     bulletBoxUI = &box->gameObject();
+    auto* boxUi = bulletBoxUI->AddComponent<BoxBulletUI>();
+    Label* amount = CreateLabel(box->transform(), "Amount", "", 40, {200, 80}, {1, 1, 1, 1});
+    RectOf(amount->gameObject()).Stretch();
+    boxUi->amountTxt = &amount->gameObject();
+
+    GameObject* streak = CreateUiObject(root, "KillStreak", {700, 120});
+    RectOf(*streak).Place({0.5f, 1}, {700, 120}, {0, -200});
+    auto* streakText = streak->AddComponent<KillStreakText>();
+    Label* streakLabel = CreateLabel(streak->transform(), "Text", "", 64, {700, 120}, {1, 0.85f, 0.2f, 1});
+    RectOf(streakLabel->gameObject()).Stretch();
+    streakText->text = &streakLabel->gameObject();
+    streakLabel->gameObject().SetActive(false);
 
     gameWinPanel = Panel(root, "GameWinPanel", "VICTORY");
     gameLosePanel = Panel(root, "GameLosePanel", "DEFEAT");

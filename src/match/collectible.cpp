@@ -18,10 +18,16 @@ Player* Collectible::TankOf(engine::Collider* other) {
     return other ? other->gameObject().GetComponentInParent<Player>() : nullptr;
 }
 
-bool Collectible::Apply(Player* p) { return p != nullptr; }
+bool Collectible::Apply(Player* p) {
+    return p != nullptr;
+}
 
-void Collectible::OnTriggerEnter(engine::Collider* other) { TouchPowerup(other); }
-void Collectible::OnTriggerStay(engine::Collider* other) { TouchPowerup(other); }
+void Collectible::OnTriggerEnter(engine::Collider* other) {
+    TouchPowerup(other);
+}
+void Collectible::OnTriggerStay(engine::Collider* other) {
+    TouchPowerup(other);
+}
 
 void Collectible::TouchPowerup(engine::Collider* other) {
     ObjectSpawner* s = spawner.get();

@@ -14,7 +14,7 @@ class ObjectSpawner;
 class Player;
 
 class Collectible : public engine::Behaviour<Collectible> {
-public:
+  public:
     engine::AudioClipPtr useClip;  // played where the object is taken away
     engine::Ref<ObjectSpawner> spawner;
     int32_t carrierId = -1;  // view id of the carrying tank, -1 when nobody carries it
@@ -34,7 +34,7 @@ public:
     // A match sound at a point of the arena, without pitch variation.
     static void PlayAt(const engine::AudioClipPtr& clip, glm::vec3 position);
 
-protected:
+  protected:
     // Master client: a tank touches a power-up; a taken one leaves on every client at once.
     void TouchPowerup(engine::Collider* other);
     // The tank a collider belongs to, or nullptr.

@@ -8,9 +8,9 @@
 namespace game {
 
 class CollectibleTeam : public engine::Behaviour<CollectibleTeam, Collectible> {
-public:
+  public:
     int32_t teamIndex = -1;
-    engine::MaterialPtr baseMaterial;                 // the cloth's colour for no team
+    engine::MaterialPtr baseMaterial;                // the cloth's colour for no team
     engine::Ref<engine::GameObject> targetRenderer;  // the object whose renderer shows the team
 
     void OnTriggerEnter(engine::Collider* other) override;

@@ -13,14 +13,16 @@ namespace game {
 void CollectibleZone::OnTriggerEnter(engine::Collider* other) {
     net::Client* client = CurrentClient();
     GameManager* gm = GameManager::GetInstance();
-    if (!other || !client || !client->InRoom() || !client->IsMasterClient() || !gm || gm->IsGameOver()) return;
+    if (!other || !client || !client->InRoom() || !client->IsMasterClient() || !gm || gm->IsGameOver())
+        return;
     if (ObjectSpawner* own = requireObject.get()) {
         auto* home = own->obj.get() ? own->obj->GetComponent<CollectibleTeam>() : nullptr;
         if (!home || home->carrierId >= 0 || !own->AtHome()) return;
     }
     auto* flag = other->gameObject().GetComponent<CollectibleTeam>();
     ObjectSpawner* flagSpawner = flag ? flag->spawner.get() : nullptr;
-    if (!flag || flag->teamIndex == teamIndex || !flagSpawner || flagSpawner->obj.get() != &flag->gameObject())
+    if (!flag || flag->teamIndex == teamIndex || !flagSpawner ||
+        flagSpawner->obj.get() != &flag->gameObject())
         return;
     Collectible::PlayAt(scoreClip, transform().position());
     gm->AddScore(ScoreType::Capture, teamIndex);

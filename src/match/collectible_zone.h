@@ -10,7 +10,7 @@ namespace game {
 class ObjectSpawner;
 
 class CollectibleZone : public engine::Behaviour<CollectibleZone> {
-public:
+  public:
     int32_t teamIndex = 0;                     // owner team
     engine::Ref<ObjectSpawner> requireObject;  // spawner of the owner team's own flag, or none
     engine::AudioClipPtr scoreClip;

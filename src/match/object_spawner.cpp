@@ -191,7 +191,9 @@ GameObject* ObjectSpawner::Create() {
     return g;
 }
 
-void ObjectSpawner::RpcInstantiate() { Create(); }
+void ObjectSpawner::RpcInstantiate() {
+    Create();
+}
 
 void ObjectSpawner::RpcDestroy() {
     GameObject* g = obj.get();

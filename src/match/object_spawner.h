@@ -21,7 +21,7 @@ class Collectible;
 class Pool;
 
 class ObjectSpawner : public engine::Behaviour<ObjectSpawner>, public net::RoomCallbacks {
-public:
+  public:
     ObjectSpawner() = default;
     ObjectSpawner(const ObjectSpawner& o);
     ~ObjectSpawner() override;
@@ -52,7 +52,7 @@ public:
     // Master client: removes the view's buffered calls, then sends the call to everyone.
     void SendFresh(const char* method, std::vector<net::Value> args = {});
 
-private:
+  private:
     void RegisterCalls(net::NetworkView& view);
     void TakeMasterRole();
     void StartSpawn();

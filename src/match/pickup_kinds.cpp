@@ -74,7 +74,8 @@ void RegisterPickupKinds() {
     ComponentKinds::Register("CollectibleTeam", [](GameObject& go, ContentReader& r) -> engine::Component* {
         auto* f = AddCollectible<CollectibleTeam>(go, r);
         f->teamIndex = r.Int("teamIndex", -1);
-        if (r.Has("baseMaterial")) f->baseMaterial = engine::MakeMaterial(r.String("baseMaterial"), {1, 1, 1, 1});
+        if (r.Has("baseMaterial"))
+            f->baseMaterial = engine::MakeMaterial(r.String("baseMaterial"), {1, 1, 1, 1});
         r.RefObject("targetRenderer", [f](GameObject* g) { f->targetRenderer = g; });
         return f;
     });

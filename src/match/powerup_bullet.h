@@ -7,7 +7,7 @@
 namespace game {
 
 class PowerupBullet : public engine::Behaviour<PowerupBullet, Collectible> {
-public:
+  public:
     PowerUpType Type = PowerUpType::POWER_BULLET;  // carried; the rules read bulletType
     BulletType bulletType = BulletType::RED_POWER;
     bool Apply(Player* p) override;

@@ -6,7 +6,7 @@
 namespace game {
 
 class PowerupHealth : public engine::Behaviour<PowerupHealth, Collectible> {
-public:
+  public:
     int32_t amount = 5;
     bool Apply(Player* p) override;
 };

@@ -6,7 +6,7 @@
 namespace game {
 
 class PowerupShield : public engine::Behaviour<PowerupShield, Collectible> {
-public:
+  public:
     int32_t amount = 3;
     bool Apply(Player* p) override;
 };

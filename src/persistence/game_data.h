@@ -64,6 +64,27 @@ class GameData {
     void SetStartTime(TimePoint start);
     TimePoint UTCNow() const;
 
+    // Account values: the balances with the changes not yet posted, the memo of the next token
+    // post, and the signed-in user (none for a guest). Kept in memory until progress saving
+    // takes them over.
+    bool IsGuest() const { return userId_.empty(); }
+    const std::string& UserID() const { return userId_; }
+    void SetUserID(std::string id) { userId_ = std::move(id); }
+    int32_t Token() const { return token_; }
+    void SetToken(int32_t v) {
+        difToken_ += v - token_;
+        token_ = v;
+    }
+    int32_t Heart() const { return heart_; }
+    void SetHeart(int32_t v) {
+        difHeart_ += v - heart_;
+        heart_ = v;
+    }
+    int32_t DifToken() const { return difToken_; }
+    int32_t DifHeart() const { return difHeart_; }
+    const std::string& TokenMemo() const { return tokenMemo_; }
+    void SetTokenMemo(std::string memo) { tokenMemo_ = std::move(memo); }
+
     // Counters of the current match.
     int32_t TokenInGame = 0;
     int32_t KillInGame = 0;
@@ -79,6 +100,8 @@ class GameData {
     void Save();
 
     engine::App& app_;
+    std::string userId_, tokenMemo_;
+    int32_t token_ = 0, heart_ = 0, difToken_ = 0, difHeart_ = 0;
     nlohmann::ordered_json pack_;
     bool unreadable_ = false;  // the stored record did not parse: left untouched
     TimePoint _startTime = std::chrono::system_clock::now();

@@ -1,5 +1,6 @@
 // The arena scenes and the tank, bullet, effect and pick-up templates: they load, their blocks
 // carry the match settings, and everything the bots and spawners stand on lies on the mesh.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,16 +12,23 @@
 #include "engine/core/app.h"
 #include "engine/core/layers.h"
 #include "engine/nav/nav_mesh_agent.h"
-#include "engine/physics/data_block.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/data_block.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/recorder.h"
+#include "hud/ui_game.h"
+#include "match/bullet.h"
 #include "match/collectible_team.h"
 #include "match/collectible_zone.h"
+#include "match/follow_target.h"
+#include "match/game_manager.h"
+#include "match/lava_controller.h"
 #include "match/object_spawner.h"
+#include "match/player.h"
+#include "net/engine/network_view.h"
 
 namespace engine {
 namespace {
@@ -32,9 +40,7 @@ struct ArenaApp : enginetest::TestApp {
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
     }
-    ArenaApp() : TestApp(Options()) {
-        app::InstallSimulation(*app);
-    }
+    ArenaApp() : TestApp(Options()) { app::InstallSimulation(*app); }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);
         // The file is read on a worker thread: give it real time.
@@ -46,19 +52,20 @@ struct ArenaApp : enginetest::TestApp {
         ASSERT_EQ(op->error(), "");
         Frames(2);
     }
+    template <class T>
+    std::vector<T*> All() {
+        std::vector<T*> out;
+        for (GameObject* g : app->AllObjects())
+            if (!g->isPrefab())
+                for (T* c : g->GetComponents<T>()) out.push_back(c);
+        return out;
+    }
     std::vector<DataBlock*> Blocks(std::string_view kind) {
         std::vector<DataBlock*> out;
         for (GameObject* g : app->AllObjects())
             if (!g->isPrefab())
                 for (DataBlock* b : g->GetComponents<DataBlock>())
                     if (b->kind == kind) out.push_back(b);
-        return out;
-    }
-    std::vector<game::ObjectSpawner*> Spawners() {
-        std::vector<game::ObjectSpawner*> out;
-        for (GameObject* g : app->AllObjects())
-            if (!g->isPrefab())
-                if (auto* s = g->GetComponent<game::ObjectSpawner>()) out.push_back(s);
         return out;
     }
 };
@@ -81,19 +88,22 @@ class EachArena : public ::testing::TestWithParam<int> {};
 TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     ArenaApp t;
     t.Load(GetParam());
-    auto gm = t.Blocks("GameManager");
+    auto gm = t.All<game::GameManager>();
     ASSERT_EQ(gm.size(), 1u);
-    const Json& d = gm[0]->data;
-    EXPECT_EQ(d["gameMode"], "INFINITY_WAR");
-    EXPECT_EQ(d["maxScore"], 30);
-    EXPECT_EQ(d["respawnTime"], 5);
-    EXPECT_EQ(d["friendlyFire"], false);
-    ASSERT_EQ(d["teams"].size(), 6u);
+    EXPECT_EQ(game::GameManager::GetInstance(), gm[0]);
+    EXPECT_EQ(gm[0]->gameMode, game::GameMode::INFINITY_WAR);
+    EXPECT_EQ(gm[0]->maxScore, 30);
+    EXPECT_EQ(gm[0]->respawnTime, 5);
+    EXPECT_FALSE(gm[0]->friendlyFire);
+    ASSERT_NE(gm[0]->ui.get(), nullptr) << "the arena's HUD";
+    ASSERT_EQ(gm[0]->teams.size(), 6u);
     std::set<std::string> colours, names;
     for (std::size_t i = 0; i < 6; ++i) {
-        colours.insert(d["teams"][i]["teamColor"].get<std::string>());
-        names.insert(d["teams"][i]["name"].get<std::string>());
-        GameObject* spawn = gm[0]->Ref("teams[" + std::to_string(i) + "].spawn");
+        const game::Team& team = gm[0]->teams[i];
+        colours.insert(fmt::format("{}/{}/{}", team.teamColor.r, team.teamColor.g, team.teamColor.b));
+        names.insert(team.name);
+        ASSERT_NE(team.material, nullptr);
+        GameObject* spawn = team.spawn.get();
         ASSERT_NE(spawn, nullptr);
         EXPECT_NE(spawn->GetComponent<BoxCollider>(), nullptr) << "spawn area";
     }
@@ -102,12 +112,12 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     auto bots = t.Blocks("BotSpawner");
     ASSERT_EQ(bots.size(), 1u);
     EXPECT_EQ(bots[0]->data["maxBots"], 5);
-    auto cam = t.Blocks("FollowTarget");
+    auto cam = t.All<game::FollowTarget>();
     ASSERT_EQ(cam.size(), 1u);
-    EXPECT_EQ(cam[0]->data["respawnMask"], Json::array({"UI"}));
+    EXPECT_EQ(cam[0]->respawnMask, 1u << Layers::UI);
     std::set<int> views;
     std::set<std::string> kinds, flags;
-    for (game::ObjectSpawner* s : t.Spawners()) {
+    for (game::ObjectSpawner* s : t.All<game::ObjectSpawner>()) {
         int id = s->GetView()->viewId;
         EXPECT_TRUE(id > 0 && id < 999) << id;
         EXPECT_TRUE(views.insert(id).second) << "view id " << id << " used twice";
@@ -121,12 +131,12 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
         // Capture the flag: two flags and a zone per team that asks for the team's own flag.
         EXPECT_EQ(flags, (std::set<std::string>{"TeamFlag0", "TeamFlag1"}));
         int zones = 0;
-        for (GameObject* g : t.app->AllObjects())
-            if (auto* z = g->GetComponent<game::CollectibleZone>()) {
-                ++zones;
-                ASSERT_NE(z->requireObject.get(), nullptr);
-                EXPECT_EQ(z->requireObject->prefab->GetComponent<game::CollectibleTeam>()->teamIndex, z->teamIndex);
-            }
+        for (game::CollectibleZone* z : t.All<game::CollectibleZone>()) {
+            ++zones;
+            ASSERT_NE(z->requireObject.get(), nullptr);
+            EXPECT_EQ(z->requireObject->prefab->GetComponent<game::CollectibleTeam>()->teamIndex,
+                      z->teamIndex);
+        }
         EXPECT_EQ(zones, 2);
     }
 }
@@ -138,7 +148,7 @@ TEST_P(EachArena, LayersSuitTheCastsAndTriggers) {
     int lava = 0;
     for (Collider* c : ps->colliders()) {
         const GameObject& g = c->gameObject();
-        if (DataBlock::Find(g, "LavaController")) {
+        if (g.GetComponent<game::LavaController>()) {
             ++lava;
             EXPECT_TRUE(c->isTrigger);
             EXPECT_EQ(g.layer(), Layers::IgnoreRaycast);
@@ -160,11 +170,11 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
     t.Load(GetParam());
     NavSystem* nav = NavSystem::Of(*t.app);
     ASSERT_NE(nav->mesh(), nullptr) << "baked when the arena loaded";
-    auto gm = t.Blocks("GameManager");
+    auto gm = t.All<game::GameManager>();
     ASSERT_EQ(gm.size(), 1u);
     glm::vec3 first{0.0f};
     for (int i = 0; i < 6; ++i) {
-        GameObject* spawn = gm[0]->Ref("teams[" + std::to_string(i) + "].spawn");
+        GameObject* spawn = gm[0]->teams[static_cast<std::size_t>(i)].spawn.get();
         Bounds b = spawn->GetComponent<BoxCollider>()->bounds();
         for (glm::vec3 p :
              {b.min, b.max, glm::vec3(b.min.x, 0, b.max.z), glm::vec3(b.max.x, 0, b.min.z), b.center()})
@@ -175,23 +185,25 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
         ASSERT_TRUE(path);
         EXPECT_TRUE(path->complete) << "spawn " << i << " reachable from spawn 0";
     }
-    for (game::ObjectSpawner* s : t.Spawners()) {
+    for (game::ObjectSpawner* s : t.All<game::ObjectSpawner>()) {
         glm::vec3 p = s->transform().position();
         EXPECT_TRUE(OnMesh(*nav, p)) << s->gameObject().name();
         EXPECT_TRUE(nav->CalculatePath(first, p)->complete) << s->gameObject().name();
     }
     // Bots never plan a way across lava.
-    for (DataBlock* lava : t.Blocks("LavaController"))
-        EXPECT_FALSE(nav->SamplePosition(lava->transform().position() * glm::vec3(1, 0, 1), 1.0f))
-            << lava->gameObject().name();
+    for (GameObject* g : t.app->AllObjects())
+        if (!g->isPrefab() && g->GetComponent<game::LavaController>())
+            EXPECT_FALSE(nav->SamplePosition(g->transform().position() * glm::vec3(1, 0, 1), 1.0f))
+                << g->name();
 }
 
 TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
     ArenaApp t;
     t.Load(GetParam());
-    auto gm = t.Blocks("GameManager");
-    glm::vec3 from = gm[0]->Ref("teams[0].spawn")->transform().position();
-    glm::vec3 to = gm[0]->Ref("teams[3].spawn")->transform().position();
+    auto gm = t.All<game::GameManager>();
+    ASSERT_EQ(gm.size(), 1u);
+    glm::vec3 from = gm[0]->teams[0].spawn->transform().position();
+    glm::vec3 to = gm[0]->teams[3].spawn->transform().position();
     GameObject* bot = t.app->content().Instantiate("TankBot1", from, glm::quat(1, 0, 0, 0));
     ASSERT_NE(bot, nullptr);
     auto* agent = bot->GetComponent<NavMeshAgent>();
@@ -222,16 +234,28 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             ASSERT_NE(tank->GetComponent<Rigidbody>(), nullptr);
             EXPECT_EQ(tank->GetComponent<Rigidbody>()->isKinematic, bot) << name;
             EXPECT_EQ(tank->GetComponent<NavMeshAgent>() != nullptr, bot) << name;
-            DataBlock* p = DataBlock::Find(*tank, bot ? "PlayerBot" : "Player");
+            if (bot) {
+                DataBlock* p = DataBlock::Find(*tank, "PlayerBot");
+                ASSERT_NE(p, nullptr) << name;
+                EXPECT_EQ(p->data["tankSkinId"], skin);
+                EXPECT_EQ(p->data["bullets"], Json::array({"BulletNormal", "BulletRed", "BulletGreen"}));
+                continue;
+            }
+            auto* p = tank->GetComponent<game::Player>();
             ASSERT_NE(p, nullptr) << name;
-            EXPECT_EQ(p->data["tankSkinId"], skin);
-            EXPECT_EQ(p->data["fireRate"], 0.75);
-            EXPECT_EQ(p->data["moveSpeed"], 8.0);
-            EXPECT_EQ(p->data["shieldDecreaseSpeed"], 0.5);
-            EXPECT_EQ(p->data["bullets"], Json::array({"BulletNormal", "BulletRed", "BulletGreen"}));
-            for (const char* ref : {"turret", "shotPos", "camTarget", "mainObj", "label", "shieldFX",
-                                    "getHeartFX", "auraGreenFX", "auraRedFX", "renderers[2]"})
-                EXPECT_NE(p->Ref(ref), nullptr) << name << "." << ref;
+            EXPECT_NE(tank->GetComponent<net::NetworkView>(), nullptr) << name;
+            EXPECT_EQ(p->tankSkinId, skin);
+            EXPECT_EQ(p->fireRate, 0.75f);
+            EXPECT_EQ(p->moveSpeed, 8.0f);
+            EXPECT_EQ(p->shieldDecreaseSpeed, 0.5f);
+            ASSERT_EQ(p->bullets.size(), 3u);
+            EXPECT_EQ(p->bullets[1]->name(), "BulletRed");
+            for (GameObject* ref : {p->turret.get(), p->shotPos.get(), p->camTarget.get(), p->mainObj.get(),
+                                    p->label.get(), p->shieldFX.get(), p->getHeartFX.get(),
+                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(2).get()}) {
+                ASSERT_NE(ref, nullptr) << name;
+                EXPECT_TRUE(ref->transform().IsChildOf(&tank->transform())) << name << ": " << ref->name();
+            }
         }
     }
     const char* bulletNames[] = {"BulletNormal", "BulletRed", "BulletGreen"};
@@ -243,14 +267,14 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->isTrigger);
         EXPECT_FALSE(b->GetComponent<Rigidbody>()->useGravity);
-        DataBlock* d = DataBlock::Find(*b, "Bullet");
-        const char* typeNames[] = {"NORMAL", "RED_POWER", "GREEN_BOUNCE"};
-        EXPECT_EQ(d->data["bulletType"], typeNames[type]);
-        EXPECT_NE(d->Ref("rocketModel"), nullptr) << "skin 5 shows the rocket";
-        EXPECT_FALSE(d->Ref("rocketModel")->activeSelf());
+        auto* d = b->GetComponent<game::Bullet>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(static_cast<int>(d->bulletType), type);
+        ASSERT_NE(d->rocketModel, nullptr) << "skin 5 shows the rocket";
+        EXPECT_FALSE(d->rocketModel->activeSelf());
     }
-    EXPECT_GT(DataBlock::Find(*content.Prefab("BulletRed"), "Bullet")->data["maxTargets"].get<int>(), 1);
-    EXPECT_GT(DataBlock::Find(*content.Prefab("BulletGreen"), "Bullet")->data["bounce"].get<int>(), 0);
+    EXPECT_GT(content.Prefab("BulletRed")->GetComponent<game::Bullet>()->maxTargets, 1);
+    EXPECT_GT(content.Prefab("BulletGreen")->GetComponent<game::Bullet>()->bounce, 0);
     for (const char* name :
          {"PickupHealth", "PickupShield", "PickupPowerBullet", "PickupBounceBullet", "TeamFlag0"}) {
         GameObject* p = content.Prefab(name);

@@ -1,0 +1,44 @@
+#include "hud/box_bullet_ui.h"
+
+#include <string>
+
+#include "match/match_types.h"
+#include "match/tank_fx.h"
+
+namespace game {
+
+BoxBulletUI* BoxBulletUI::GetInstance() {
+    engine::App* app = engine::App::Current();
+    return app ? app->instances().Get<BoxBulletUI>() : nullptr;
+}
+
+void BoxBulletUI::Awake() {
+    app().instances().Set<BoxBulletUI>(this);
+}
+void BoxBulletUI::OnDestroy() {
+    app().instances().ClearIf<BoxBulletUI>(this);
+}
+
+void BoxBulletUI::Active(int32_t amountBullet, int32_t bulletType) {
+    app().log().Info("Bullet box: " + std::to_string(amountBullet) + " of type " +
+                     std::to_string(bulletType));
+    if (bulletType != static_cast<int32_t>(BulletType::RED_POWER) &&
+        bulletType != static_cast<int32_t>(BulletType::GREEN_BOUNCE))
+        return;
+    type_ = bulletType;
+    SetBullet(amountBullet);
+    shown_ = true;
+    gameObject().SetActive(true);
+}
+
+void BoxBulletUI::SetBullet(int32_t amount) {
+    amount_ = amount;
+    fx::SetText(amountTxt.get(), "x" + std::to_string(amount));
+}
+
+void BoxBulletUI::Deactive() {
+    shown_ = false;
+    gameObject().SetActive(false);
+}
+
+}  // namespace game

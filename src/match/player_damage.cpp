@@ -1,0 +1,253 @@
+// The tank's hits, destruction, kill credit and respawn.
+#include <cmath>
+
+#include "account/lives_system.h"
+#include "engine/physics/rigidbody.h"
+#include "hud/kill_streak_text.h"
+#include "hud/score_fx.h"
+#include "hud/ui_game.h"
+#include "match/bullet.h"
+#include "match/carriable.h"
+#include "match/follow_target.h"
+#include "match/game_manager.h"
+#include "match/match_types.h"
+#include "match/particle_color.h"
+#include "match/player.h"
+#include "match/pool_manager.h"
+#include "match/tank_fx.h"
+#include "menus/review_controller.h"
+#include "persistence/constants.h"
+#include "persistence/game_data.h"
+#include "services/tracking_manager.h"
+#include "session/net_access.h"
+#include "session/player_extensions.h"
+#include "session/room_extensions.h"
+#include "session/rpc_names.h"
+
+namespace game {
+
+using Ext = PlayerExtensions;
+
+namespace {
+
+// Tokens of one kill: 100 less the tax, the product taken in single precision as the game
+// always computed it.
+int32_t KillReward(float tax) {
+    return 100 - static_cast<int32_t>(std::trunc(100.0f * tax));
+}
+
+bool IsMaster() {
+    net::Client* c = CurrentClient();
+    return c && c->IsMasterClient();
+}
+
+}  // namespace
+
+void Player::DropCarried() {
+    net::Client* c = CurrentClient();
+    glm::vec3 p = transform().position();
+    for (Carriable* carried : gameObject().GetComponentsInChildren<Carriable>(true)) {
+        net::NetworkView* spawner = carried->SpawnerView();
+        if (!spawner || !c) continue;
+        c->RemoveBufferedRpcs(spawner->viewId);
+        spawner->Rpc(rpc::Drop, net::RpcTarget::AllBuffered, {net::Value(net::Vec3{p.x, p.y, p.z})});
+    }
+}
+
+void Player::TakeDamage(const Bullet& bullet) {
+    net::NetworkView* view = GetView();
+    if (!view || !IsMaster()) return;
+    int32_t health = Ext::GetHealth(*view);
+    if (Ext::GetShield(*view) >= 1) {
+        Ext::DecreaseShield(*view, 1);
+        return;
+    }
+    int32_t left = health - bullet.damage;
+    if (left > 0) {
+        app().log().Info(fx::LabelText(label.get()) + " Takde Damage: " + std::to_string(left));
+        Ext::SetHealth(*view, left, 0);
+        return;
+    }
+    GameManager* gm = GameManager::GetInstance();
+    if (gm && gm->IsGameOver()) return;
+    // A shooter who left the room leaves a bullet without a tank: the kill is nobody's.
+    Player* shooter = bullet.owner ? bullet.owner->GetComponent<Player>() : nullptr;
+    net::NetworkView* shooterView = shooter ? shooter->GetView() : nullptr;
+    int32_t myTeam = Ext::GetTeam(*view);
+    int32_t killerTeam = shooterView ? Ext::GetTeam(*shooterView) : -1;
+    if (gm && shooterView && killerTeam != myTeam) gm->AddScore(ScoreType::Kill, killerTeam);
+    DropCarried();
+    Ext::SetHealth(*view, -1, 0);
+    Ext::SetBullet(*view, static_cast<int32_t>(BulletType::NORMAL));
+    int16_t killerId = shooterView ? static_cast<int16_t>(shooterView->viewId) : int16_t{0};
+    if (gm && gm->IsGameOver()) {
+        if (net::Client* c = CurrentClient()) c->SetRoomOpen(false);
+        view->Rpc(rpc::RpcGameOver, net::RpcTarget::All, {net::Value(static_cast<uint8_t>(killerTeam))});
+    } else {
+        view->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(killerId)});
+    }
+}
+
+void Player::FallToLava() {
+    net::NetworkView* view = GetView();
+    if (!view || !IsMaster() || isDeath) return;
+    DropCarried();
+    Ext::SetHealth(*view, -1, 0);
+    Ext::SetBullet(*view, static_cast<int32_t>(BulletType::NORMAL));
+    view->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(int16_t{-1})});
+}
+
+void Player::RpcDeath(int16_t senderId) {
+    if (isDeath) return;
+    killedBy = nullptr;
+    isDeath = true;
+    SetActive(false);
+    net::NetSystem* ns = net::NetSystem::Of(app());
+    if (senderId > 0 && ns)
+        if (net::NetworkView* killer = ns->Find(senderId)) killedBy = &killer->gameObject();
+    GameManager* gm = GameManager::GetInstance();
+    Player* local = gm ? gm->localPlayer.get() : nullptr;
+    if (local && local != this && killedBy && killedBy.get() == &local->gameObject()) {
+        app().log().Info("Death In Game");
+        local->KillerHandle();
+    }
+    PlayDeathEffects();
+    if (IsLocalPlayer()) OnLocalDeath();
+}
+
+void Player::PlayDeathEffects() {
+    if (!explosionFX) return;
+    glm::vec3 p = transform().position();
+    glm::quat r = transform().rotation();
+    GameManager* gm = GameManager::GetInstance();
+    net::NetworkView* view = GetView();
+    int32_t team = view ? Ext::GetTeam(*view) : 0;
+    auto tint = [&](engine::GameObject* o) {
+        if (!o || !gm || team < 0 || team >= static_cast<int>(gm->teams.size())) return;
+        if (auto* pc = o->GetComponent<ParticleColor>()) pc->SetColor(gm->teams[team].teamColor);
+    };
+    tint(PoolManager::Spawn(explosionFX.get(), p, r));
+    if (smokeFX) tint(PoolManager::Spawn(smokeFX.get(), p + glm::vec3(0, 0.3f, 0), r));
+    fx::PlaySound(explosionClip, p);
+}
+
+void Player::OnLocalDeath() {
+    _killStreak = 0;
+    if (camFollow) {
+        if (Player* killer = killedBy ? killedBy->GetComponent<Player>() : nullptr)
+            camFollow->target = killer->camTarget ? killer->camTarget : killedBy;
+        camFollow->HideMask(true);
+    }
+    GameData& data = GameData::Instance();
+    data.SetTotalDeath(data.TotalDeath() + 1);
+    GameManager* gm = GameManager::GetInstance();
+    if (gm && gm->gameMode == GameMode::INFINITY_WAR) {
+        if (!data.IsGuest()) {
+            if (LivesSystem::Instance().Lives() > 0)
+                LivesSystem::Instance().RemoveLife();
+            else
+                gm->CacheHeart -= 1;
+        }
+        data.DeathInGame += 1;
+        TrackingManager::Instance().TrackEvent(TrackingEventID::USE_HEART, {data.DeathInGame, 1});
+        data.SetTokenMemo("Token from play");
+        if (UIGame* ui = Hud()) {
+            if (LivesSystem::Instance().Lives() <= 0)
+                ui->ShowPopupDontEnoughToken();
+            else
+                ui->ShowDeathPanel();
+        }
+    }
+    isDeath = true;
+    if (gm) gm->DisplayDeath(false);
+}
+
+void Player::KillerHandle() {
+    if (UIGame* ui = Hud())
+        if (!ui->killCounter.empty()) UIGame::BumpCounter(ui->killCounter[0]);
+    GameData& data = GameData::Instance();
+    data.SetTokenMemo("Token from play");
+    data.KillInGame += 1;
+    int32_t reward = KillReward(Constants::PERCENT_TAX_PER_GAME);
+    data.TokenInGame += reward;
+    data.SetToken(data.Token() + reward);
+    data.SetTotalKill(data.TotalKill() + 1);
+    ReviewController::Instance().AddTokens(reward);
+    _killStreak += 1;
+    if (_killStreak >= 2)
+        if (KillStreakText* streak = KillStreakText::GetInstance()) streak->Active(_killStreak);
+    if (scoreFx) {
+        if (engine::GameObject* o = PoolManager::Spawn(
+                scoreFx.get(), transform().position() + glm::vec3(0, 2, 0), glm::quat(1, 0, 0, 0))) {
+            if (auto* score = o->GetComponent<ScoreFX>()) score->SetText(reward);
+            PoolManager::Despawn(o, 2);
+        }
+    }
+}
+
+void Player::CmdRespawn() {
+    int32_t slot = RoomExtensions::GetSpawnId();
+    RoomExtensions::IncreaseSpawnID();
+    if (auto* view = GetView())
+        view->Rpc(rpc::RpcRespawn, net::RpcTarget::AllViaServer, {net::Value(static_cast<int16_t>(slot))});
+}
+
+void Player::RpcRespawn(int16_t spawnId) {
+    if (!isDeath) return;
+    isDeath = false;
+    SetActive(true);
+    net::NetworkView* view = GetView();
+    if (view && IsMaster()) {
+        Ext::SetHealth(*view, Constants::MAX_HEALTH, 0);
+        Ext::SetShield(*view, 1);
+    }
+    int32_t slot = spawnId >= 0 ? spawnId : RoomExtensions::GetSpawnId();
+    GameManager* gm = GameManager::GetInstance();
+    glm::vec3 p = gm ? gm->GetSpawnPosition(slot) : _spawnPos;
+    _spawnPos = p;
+    latestPos = p;
+    _positionAtLastPacket = p;
+    transform().SetPosition(p);
+    if (rb) rb->MovePosition(p);
+    if (view && view->IsMine()) {
+        ResetPosition();
+        if (UIGame* ui = Hud()) ui->ShowJoystick();
+        if (gm && gm->CacheHeart <= 0) {
+            gm->CacheHeart = 1;
+            LivesSystem::Instance().RemoveLife();
+        }
+    } else {
+        app().log().Info("Respawn at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                         std::to_string(p.z));
+        if (mainObj) {
+            mainObj->SetActive(false);
+            StartRoutine(ShowBodyLater());
+        }
+    }
+}
+
+engine::Routine Player::ShowBodyLater() {
+    co_await engine::WaitSeconds(0.1f);
+    if (mainObj) mainObj->SetActive(true);
+}
+
+void Player::ResetPosition() {
+    isDeath = false;
+    if (camFollow) {
+        camFollow->target = camTarget;
+        camFollow->HideMask(false);
+    }
+    if (rb) {
+        rb->SetVelocity(glm::vec3(0.0f));
+        rb->SetAngularVelocity(glm::vec3(0.0f));
+        rb->MoveRotation(glm::quat(1, 0, 0, 0));
+    }
+    transform().SetRotation(glm::quat(1, 0, 0, 0));
+    if (UIGame* ui = Hud()) ui->ResetJoysticks();
+}
+
+void Player::RpcGameOver(uint8_t teamIndex) {
+    if (GameManager* gm = GameManager::GetInstance()) gm->DisplayGameOver(teamIndex);
+}
+
+}  // namespace game
