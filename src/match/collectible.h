@@ -7,13 +7,14 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/app.h"
+#include "match/carriable.h"
 
 namespace game {
 
 class ObjectSpawner;
 class Player;
 
-class Collectible : public engine::Behaviour<Collectible> {
+class Collectible : public engine::Behaviour<Collectible>, public Carriable {
   public:
     engine::AudioClipPtr useClip;  // played where the object is taken away
     engine::Ref<ObjectSpawner> spawner;
@@ -27,6 +28,7 @@ class Collectible : public engine::Behaviour<Collectible> {
     virtual void OnDrop() {}
     virtual void OnReturn() {}
     void OnMessage(std::string_view name, const std::any& arg) override;
+    net::NetworkView* SpawnerView() const override;
 
     // The tank's destruction: every collectible it carries falls where the tank is, announced
     // by "Drop" on its spawner's view (master client only).
