@@ -22,6 +22,11 @@ bool Collectible::Apply(Player* p) {
     return p != nullptr;
 }
 
+net::NetworkView* Collectible::SpawnerView() const {
+    ObjectSpawner* s = spawner.get();
+    return s ? s->GetView() : nullptr;
+}
+
 void Collectible::OnTriggerEnter(engine::Collider* other) {
     TouchPowerup(other);
 }
