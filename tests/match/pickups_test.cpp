@@ -392,5 +392,21 @@ TEST_F(Pickups, TheNewMasterTakesOverTheRoutinesWithoutASecondSpawn) {
     }
 }
 
+TEST_F(Pickups, AFlagWhoseCarrierLeavesTheRoomComesHome) {
+    Start(3);
+    AddSpawner(10, "TeamFlag0", {0, 0, 20}, 5);
+    room.Frames(5);
+    Place(1, {0, 0, 20});
+    Place(1, {0, 0, 30});
+    ASSERT_EQ(Carrier(2, 10), tanks[1]);
+    room.client(1).LeaveRoom();  // its tank, and the flag on it, go for everyone
+    room.Frames(30);
+    for (std::size_t c : {0u, 2u}) {
+        ASSERT_NE(Obj(c, 10), nullptr) << "client " << c;
+        EXPECT_TRUE(Spawner(c, 10)->AtHome());
+        EXPECT_EQ(Carrier(c, 10), -1);
+    }
+}
+
 }  // namespace
 }  // namespace game
