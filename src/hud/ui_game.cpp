@@ -43,7 +43,7 @@ Label* Counter(Transform& parent, const std::string& name, const std::string& sp
     Image* icon = CreateImage(row->transform(), "Icon", sprite, {56, 56});
     RectOf(icon->gameObject()).Place({0, 0.5f}, {56, 56}, {34, 0});
     Label* l = CreateLabel(row->transform(), name, "0", 48, {140, 70}, {1, 1, 1, 1});
-    RectOf(l->gameObject()).Place({0, 0.5f}, {140, 70}, {140, 0});
+    RectOf(l->gameObject()).Place({0, 0.5f}, {120, 70}, {120, 0});
     AddPulse(l->gameObject());
     return l;
 }
@@ -109,6 +109,12 @@ void UIGame::Build() {
     RectOf(aim->gameObject()).anchorMin = {0.5f, 0};
     RectOf(aim->gameObject()).anchorMax = {1, 1};
     RectOf(aim->gameObject()).sizeDelta = {0, 0};
+    // The bases rest low in each half of the screen, under the thumbs.
+    for (auto [stick, x] : {std::pair{move, -180.f}, std::pair{aim, 180.f}}) {
+        stick->joystickUI->anchoredPosition = {x, -250};
+        stick->Awake();
+        stick->Reset();
+    }
     controls = {move, aim};
 
     killCounter = {Counter(root, "KillCount", "icon_star", {140, -60}),
@@ -124,7 +130,7 @@ void UIGame::Build() {
     RectOf(spawnDelaySlider->gameObject()).Place({0.5f, 0.5f}, {700, 28}, {0, 30});
 
     GameObject* skills = CreateUiObject(root, "PowerUps", {520, 170});
-    RectOf(*skills).Place({1, 0}, {520, 170}, {-300, 480});
+    RectOf(*skills).Place({1, 1}, {520, 170}, {-290, -110});
     shieldButtonUI = SkillButtonUI::Create(skills->transform(), "Shield", PowerUpType::SHIELD, "shield");
     bounceBulletButtonUI =
         SkillButtonUI::Create(skills->transform(), "BounceBullet", PowerUpType::BOUNCE_BULLET, "ammo_green");
@@ -135,7 +141,7 @@ void UIGame::Build() {
     RectOf(powerBulletdButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {175, 0});
 
     Image* box = CreatePanel(root, "BulletBox", {200, 80}, {0.1f, 0.12f, 0.18f, 0.8f});
-    RectOf(box->gameObject()).Place({1, 0}, {200, 80}, {-300, 620});
+    RectOf(box->gameObject()).Place({1, 1}, {200, 80}, {-290, -240});
     bulletBoxUI = &box->gameObject();
     auto* boxUi = bulletBoxUI->AddComponent<BoxBulletUI>();
     Label* amount = CreateLabel(box->transform(), "Amount", "", 40, {200, 80}, {1, 1, 1, 1});

@@ -64,8 +64,10 @@ engine::Routine GameManager::RepeatIdleCheck() {
 }
 
 void GameManager::Update() {
+    auto* inputs = app().GetSystem<engine::InputSystem>();
+    if (!inputs) return;
+    engine::Input& input = inputs->input();
     net::Client* client = CurrentClient();
-    engine::Input& input = engine::InputSystem::InputOf(app());
     if (client && client->InRoom()) {
         bool held = input.anyKey();
         for (auto& p : input.pointers()) held = held || p.held;
