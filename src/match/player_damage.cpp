@@ -30,12 +30,6 @@ using Ext = PlayerExtensions;
 
 namespace {
 
-// Tokens of one kill: 100 less the tax, the product taken in single precision as the game
-// always computed it.
-int32_t KillReward(float tax) {
-    return 100 - static_cast<int32_t>(std::trunc(100.0f * tax));
-}
-
 bool IsMaster() {
     net::Client* c = CurrentClient();
     return c && c->IsMasterClient();
@@ -168,7 +162,7 @@ void Player::KillerHandle() {
     GameData& data = GameData::Instance();
     data.SetTokenMemo("Token from play");
     data.KillInGame += 1;
-    int32_t reward = KillReward(Constants::PERCENT_TAX_PER_GAME);
+    int32_t reward = Constants::KillReward();
     data.TokenInGame += reward;
     data.SetToken(data.Token() + reward);
     data.SetTotalKill(data.TotalKill() + 1);
