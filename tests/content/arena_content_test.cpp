@@ -28,6 +28,7 @@
 #include "match/lava_controller.h"
 #include "match/object_spawner.h"
 #include "match/player.h"
+#include "net/engine/net_system.h"
 #include "net/engine/network_view.h"
 
 namespace engine {
@@ -219,6 +220,36 @@ TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, EachArena, ::testing::Values(2, 3, 4));
+
+TEST(ArenaContent, TheFoundrysCaptureTheFlagLayoutPutsBothFlagsHome) {
+    ArenaApp t;
+    auto client = std::make_unique<net::Client>();
+    ASSERT_TRUE(client->SetOfflineMode(true));
+    net::Client& c = net::NetSystem::Install(*t.app, std::move(client)).client();
+    for (int i = 0; i < 20 && !c.IsConnectedAndReady(); ++i) t.Frames(1);
+    net::RoomOptions options;
+    options.maxPlayers = 6;
+    c.CreateRoom("offline", options);
+    for (int i = 0; i < 20 && !c.InRoom(); ++i) t.Frames(1);
+    ASSERT_TRUE(c.InRoom() && c.IsMasterClient());
+    t.Load(2);
+    GameObject* layout = nullptr;
+    for (GameObject* g : t.app->AllObjects())
+        if (g->name() == "CaptureTheFlag") layout = g;
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(layout->activeSelf()) << "off until a team mode turns it on";
+    layout->SetActive(true);
+    t.Frames(3);
+    ASSERT_EQ(t.All<game::CollectibleZone>().size(), 2u);
+    for (game::CollectibleZone* z : t.All<game::CollectibleZone>()) {
+        game::ObjectSpawner* home = z->requireObject.get();
+        ASSERT_NE(home->obj.get(), nullptr) << "flag of team " << z->teamIndex;
+        EXPECT_EQ(home->colType, game::CollectionType::Pickup);
+        EXPECT_TRUE(home->AtHome());
+        EXPECT_EQ(home->obj->GetComponent<game::CollectibleTeam>()->teamIndex, z->teamIndex);
+        EXPECT_EQ(net::NetSystem::Of(*t.app)->Find(home->GetView()->viewId), home->GetView());
+    }
+}
 
 TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
     ArenaApp t;
