@@ -9,19 +9,22 @@ IdleCheck& IdleCheck::Of(engine::App& app) {
     return *app.SetService(std::make_unique<IdleCheck>());
 }
 
-IdleCheck& IdleCheck::Current() {
-    return Of(*engine::App::Current());
-}
-
-void IdleCheck::ReportAction() {
-    engine::App& app = *engine::App::Current();
+void IdleCheck::ReportAction(engine::App& app) {
     Of(app).lastAction = app.time().time;
 }
 
-bool IdleCheck::IsIdle() {
-    engine::App& app = *engine::App::Current();
+bool IdleCheck::IsIdle(engine::App& app) {
     IdleCheck& c = Of(app);
     return app.time().time - c.lastAction > static_cast<float>(c.Timeout);
+}
+
+void IdleCheck::ReportAction() {
+    if (engine::App* app = engine::App::Current()) ReportAction(*app);
+}
+
+bool IdleCheck::IsIdle() {
+    engine::App* app = engine::App::Current();
+    return app && IsIdle(*app);
 }
 
 }  // namespace game

@@ -13,12 +13,12 @@ class IdleCheck {
     int Timeout = 300;
     float lastAction = 0;
 
-    // The clock of the App running now.
-    static IdleCheck& Current();
     static IdleCheck& Of(engine::App& app);
     // Stores the current game time as the last action.
     static void ReportAction();
+    static void ReportAction(engine::App& app);
     static bool IsIdle();
+    static bool IsIdle(engine::App& app);
 };
 
 }  // namespace game

@@ -39,7 +39,7 @@ void GameManager::Awake() {
         hud->onUsePowerup = [this](PowerUpType t) { OnUsePowerupTap(t); };
         if (gameMode != GameMode::INFINITY_WAR) hud->UpdateTargetText(maxScore);
     }
-    IdleCheck::ReportAction();
+    IdleCheck::ReportAction(app());
     _isBadNetwork = false;
     _timeCountUpdatePing = -1;
     CacheHeart = 1;
@@ -65,20 +65,20 @@ engine::Routine GameManager::RepeatIdleCheck() {
 
 void GameManager::Update() {
     auto* inputs = app().GetSystem<engine::InputSystem>();
-    if (!inputs) return;
-    engine::Input& input = inputs->input();
+    const engine::Input* input = inputs ? &inputs->input() : nullptr;
     net::Client* client = CurrentClient();
     if (client && client->InRoom()) {
-        bool held = input.anyKey();
-        for (auto& p : input.pointers()) held = held || p.held;
-        if (held) IdleCheck::ReportAction();
+        bool held = input && input->anyKey();
+        if (input)
+            for (auto& p : input->pointers()) held = held || p.held;
+        if (held) IdleCheck::ReportAction(app());
         PingCheck();
     }
     Player* me = localPlayer.get();
-    if (me && !me->isDeath) {
-        if (input.GetKeyDown(Key::Num1)) OnUsePowerupTap(PowerUpType::SHIELD);
-        if (input.GetKeyDown(Key::Num2)) OnUsePowerupTap(PowerUpType::BOUNCE_BULLET);
-        if (input.GetKeyDown(Key::Num3)) OnUsePowerupTap(PowerUpType::POWER_BULLET);
+    if (input && me && !me->isDeath) {
+        if (input->GetKeyDown(Key::Num1)) OnUsePowerupTap(PowerUpType::SHIELD);
+        if (input->GetKeyDown(Key::Num2)) OnUsePowerupTap(PowerUpType::BOUNCE_BULLET);
+        if (input->GetKeyDown(Key::Num3)) OnUsePowerupTap(PowerUpType::POWER_BULLET);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "persistence/game_data.h"
 
 #include "engine/core/app.h"
+#include "persistence/save_game_manager.h"
 
 namespace game {
 namespace {
@@ -31,8 +32,17 @@ nlohmann::ordered_json NewSaveData() {
 
 }  // namespace
 
-GameData::GameData(engine::App& app) : app_(app), _cacheRealtimeSession(app.time().realtimeSinceStartup) {
+GameData::GameData(engine::App& app) : app_(app) {
     Load();
+}
+
+GameData& GameData::Of(engine::App& app) {
+    if (auto* d = app.Service<GameData>()) return *d;
+    return *app.SetService(std::make_unique<GameData>(app));
+}
+
+GameData& GameData::Instance() {
+    return Of(*engine::App::Current());
 }
 
 void GameData::SetStartTime(TimePoint start) {
@@ -44,15 +54,6 @@ GameData::TimePoint GameData::UTCNow() const {
     const double elapsed = app_.time().realtimeSinceStartup - _cacheRealtimeSession;
     return _startTime + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                             std::chrono::duration<double>(elapsed));
-}
-
-GameData& GameData::Of(engine::App& app) {
-    if (auto* d = app.Service<GameData>()) return *d;
-    return *app.SetService(std::make_unique<GameData>(app));
-}
-
-GameData& GameData::Instance() {
-    return Of(*engine::App::Current());
 }
 
 void GameData::Load() {
@@ -89,6 +90,8 @@ int32_t GameData::Field(const char* key) const {
 void GameData::SetField(const char* key, int32_t v) {
     pack_["SaveData"][key] = v;
     Save();
+    engine::AppScope scope(app_);
+    SaveGameManager::Instance().OnRequestSaveGame();
 }
 
 float GameData::MusicVolume() const {

@@ -1,9 +1,9 @@
 #pragma once
 // The one place where game code reads and changes the player's values: the saved progress
-// (power-up stock and the other counters), the settings of the preference store, and the
-// per-match counters, and the network-synchronised clock (the network time taken at start-up
-// plus the real time elapsed since, unaffected by later changes of the device clock). One
-// instance per App, created on first use.
+// (power-up stock and the other counters), the settings of the preference store, the
+// per-match counters, and the game's network-synchronised clock (the network time taken at
+// start-up plus the real time elapsed since, unaffected by later changes of the device clock).
+// One instance per App, created on first use.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +19,8 @@ namespace game {
 
 class GameData {
   public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
     // Preference keys.
     static constexpr const char* KEY_GUEST_SAVE = "KEY_GUEST_SAVE";
     static constexpr const char* KEY_MUSIC_VOLUME = "Music_volume";
@@ -27,12 +29,14 @@ class GameData {
     static constexpr const char* KEY_CAMERA_DISTANCE = "camera_distance";
     static constexpr const char* KEY_DISPLAY_NETWORK_INFORMATION = "display_network_information";
 
-    using TimePoint = std::chrono::system_clock::time_point;
-
     explicit GameData(engine::App& app);
     // The instance of the App running now (created on first use).
     static GameData& Instance();
     static GameData& Of(engine::App& app);
+
+    // Takes `start` as the time now.
+    void SetStartTime(TimePoint start);
+    TimePoint UTCNow() const;
 
     // Saved progress: each setter stores the value and saves the progress record.
     int32_t AmountPowerUpShield() const { return Field("_amountPowerUpShield"); }
@@ -59,10 +63,6 @@ class GameData {
     void SetCameraDistance(float v);
     int DisplayNetworkInformation() const;
     void SetDisplayNetworkInformation(int v);
-
-    // The clock: takes `start` as the time now.
-    void SetStartTime(TimePoint start);
-    TimePoint UTCNow() const;
 
     // Account values: the balances with the changes not yet posted, the memo of the next token
     // post, and the signed-in user (none for a guest). Kept in memory until progress saving
@@ -102,10 +102,10 @@ class GameData {
     engine::App& app_;
     std::string userId_, tokenMemo_;
     int32_t token_ = 0, heart_ = 0, difToken_ = 0, difHeart_ = 0;
-    nlohmann::ordered_json pack_;
-    bool unreadable_ = false;  // the stored record did not parse: left untouched
     TimePoint _startTime = std::chrono::system_clock::now();
     double _cacheRealtimeSession = 0;
+    nlohmann::ordered_json pack_;
+    bool unreadable_ = false;  // the stored record did not parse: left untouched
 };
 
 }  // namespace game
