@@ -11,6 +11,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
+#include "match/bullet.h"
 #include "match/collectible_team.h"
 #include "match/collectible_zone.h"
 #include "match/game_manager.h"
@@ -153,9 +154,21 @@ class Pickups : public ::testing::Test {
         AppScope scope(room.app(0));
         f(*View(0, tanks.at(1)));
     }
-    // The tank is destroyed where it stands, as its damage routine does it on the master: what it
-    // carries is dropped, then every client hides the tank.
-    void Destroy(std::size_t owner) {
+    // A lethal shot from tank 0 on the master: the tank's own damage routine drops what it
+    // carries and destroys it on every client.
+    void Shoot(std::size_t owner) {
+        AsMaster([](net::NetworkView& v) { Ext::SetShield(v, 0); });
+        AppScope scope(room.app(0));
+        GameObject* shot = room.app(0).CreateObject("Shot");
+        shot->SetActive(false);
+        auto* bullet = shot->AddComponent<Bullet>();
+        bullet->damage = 20;
+        bullet->owner = &Tank(0, 0)->gameObject();
+        Tank(0, owner)->TakeDamage(*bullet);
+        room.Frames(10);
+    }
+    // The drop entry point itself, then the destruction every client plays.
+    void DropThenDestroy(std::size_t owner) {
         AppScope scope(room.app(0));
         Player* tank = Tank(0, owner);
         Collectible::DropAll(tank->gameObject());
@@ -262,7 +275,8 @@ TEST_F(Pickups, FlagsAreCarriedDroppedAndBroughtHome) {
         EXPECT_EQ(Obj(c, 10)->transform().parent(), &Tank(c, 1)->transform());
     }
     // Destroyed where it stands: the flag lies there on every client, then goes home by itself.
-    Destroy(1);
+    Shoot(1);
+    EXPECT_TRUE(Tank(1, 1)->isDeath);
     for (std::size_t c = 0; c < 2; ++c) {
         EXPECT_EQ(Carrier(c, 10), -1);
         EXPECT_LT(glm::distance(Obj(c, 10)->transform().position(), field), 0.3f) << "client " << c;
@@ -279,7 +293,7 @@ TEST_F(Pickups, FlagsAreCarriedDroppedAndBroughtHome) {
     Revive(1);
     Place(1, home);
     Place(1, field);
-    Destroy(1);
+    DropThenDestroy(1);
     Place(0, field);
     for (std::size_t c = 0; c < 2; ++c) {
         EXPECT_TRUE(Spawner(c, 10)->AtHome()) << "client " << c;
