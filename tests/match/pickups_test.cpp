@@ -150,14 +150,14 @@ class Pickups : public ::testing::Test {
         return get(*View(c, tanks.at(owner)));
     }
     template <class F>
-    void AsMaster(F&& f) {
+    void AsMaster(F&& f, std::size_t owner = 1) {
         AppScope scope(room.app(0));
-        f(*View(0, tanks.at(1)));
+        f(*View(0, tanks.at(owner)));
     }
     // A lethal shot from tank 0 on the master: the tank's own damage routine drops what it
     // carries and destroys it on every client.
     void Shoot(std::size_t owner) {
-        AsMaster([](net::NetworkView& v) { Ext::SetShield(v, 0); });
+        AsMaster([](net::NetworkView& v) { Ext::SetShield(v, 0); }, owner);
         AppScope scope(room.app(0));
         GameObject* shot = room.app(0).CreateObject("Shot");
         shot->SetActive(false);
@@ -366,12 +366,21 @@ TEST_F(Pickups, ALateJoinerSeesTheCarriedFlagAndTheWaitingPowerup) {
     ASSERT_EQ(Obj(0, 11), nullptr);
     Place(1, {0, 0, 30});
     const float due = Spawner(0, 11)->nextSpawn;
+    // The blue flag is taken, dropped and brought home: nothing of it is left to replay.
+    AddSpawner(12, "TeamFlag1", {20, 0, 20}, 30);
+    room.Frames(5);
+    Place(0, {20, 0, 20});
+    Place(0, {20, 0, 30});
+    Shoot(0);
+    Place(1, {20, 0, 30});
+    ASSERT_TRUE(Spawner(0, 12)->AtHome());
 
     App& late = AddClient();
     room.client(late).ConnectToRegion("eu");
     room.Frames(3);
     AddSpawnerOn(2, 10, "TeamFlag0", {0, 0, 20}, 5);
     AddSpawnerOn(2, 11, "PickupShield", {10, 0, 20}, 30);
+    AddSpawnerOn(2, 12, "TeamFlag1", {20, 0, 20}, 30);
     room.client(late).JoinRoom("match");
     room.Frames(20);
     ASSERT_TRUE(room.client(late).InRoom());
@@ -380,6 +389,9 @@ TEST_F(Pickups, ALateJoinerSeesTheCarriedFlagAndTheWaitingPowerup) {
     EXPECT_EQ(Obj(2, 10)->transform().parent(), &Tank(2, 1)->transform());
     EXPECT_EQ(Obj(2, 11), nullptr);
     EXPECT_FLOAT_EQ(Spawner(2, 11)->nextSpawn, due);
+    ASSERT_NE(Obj(2, 12), nullptr);
+    EXPECT_TRUE(Spawner(2, 12)->AtHome());
+    EXPECT_EQ(Carrier(2, 12), -1);
 }
 
 TEST_F(Pickups, TheNewMasterTakesOverTheRoutinesWithoutASecondSpawn) {
