@@ -1,11 +1,11 @@
 #include "match/collectible.h"
 
-#include "engine/audio/audio_system.h"
 #include "engine/physics/collider.h"
 #include "match/object_spawner.h"
 #include "match/player.h"
 #include "session/net_access.h"
 #include "session/rpc_names.h"
+#include "util/audio_manager.h"
 
 namespace game {
 
@@ -55,7 +55,8 @@ void Collectible::OnMessage(std::string_view name, const std::any&) {
 }
 
 void Collectible::PlayAt(const engine::AudioClipPtr& clip, glm::vec3) {
-    if (clip) engine::AudioSystem::Of(*engine::App::Current()).PlayOneShot(clip);
+    // At the player's sound volume; the audio manager has no positional one-shot yet.
+    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(clip);
 }
 
 void Collectible::DropAll(engine::GameObject& tank) {
