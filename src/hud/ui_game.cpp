@@ -170,8 +170,6 @@ void UIGame::Awake() {
     ResetUI();
 }
 
-void UIGame::Start() {}
-
 void UIGame::ResetUI() {
     for (Label* l : killCounter) l->SetText("0");
     if (spawnDelaySlider) spawnDelaySlider->gameObject().SetActive(false);

@@ -74,7 +74,6 @@ class UIGame : public engine::Behaviour<UIGame> {
     static void BumpCounter(engine::Label* counter);
 
     void Awake() override;
-    void Start() override;
 
   private:
     bool built_ = false;

@@ -5,9 +5,9 @@
 namespace game {
 
 void RegisterMatchKinds();
-void RegisterPoolKinds();    // pools and pooled effects
-void RegisterRulesKinds();   // match manager, lava, camera rig, sticks
-void RegisterTankKinds();    // tanks and bullets
-void RegisterPickupKinds();  // spawners, collectibles, zones
+void RegisterPoolKinds();       // pools and pooled effects
+void RegisterRulesKinds();      // match manager, lava, camera rig, sticks
+void RegisterTankKinds();       // tanks and bullets
+void RegisterPickupKinds();     // spawners, collectibles, zones
 
 }  // namespace game

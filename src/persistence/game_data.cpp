@@ -1,32 +1,35 @@
 #include "persistence/game_data.h"
 
+#include "crypto/bit_shifting.h"
 #include "engine/core/app.h"
 #include "persistence/save_game_manager.h"
 
 namespace game {
 namespace {
 
-// The progress record of a new player, keys in their stored order.
+// The progress record of a new player, keys in their stored order, every number scrambled.
 nlohmann::ordered_json NewSaveData() {
+    auto i = [](int32_t v) { return BitShifting::ShiftInt(v); };
+    auto l = [](int64_t v) { return BitShifting::ShiftLong(v); };
     nlohmann::ordered_json d;
-    d["_activeTank"] = 0;
-    d["_skinUnlocked"] = nlohmann::ordered_json::array({0});
-    d["_playerLevel"] = 1;
-    d["_playerExp"] = 0;
-    d["_nextLifeTime"] = 0;
-    d["_freeSpinRemain"] = 0;
-    d["_nextFreeSpin"] = 0;
-    d["_freeWatchAdsSpinRemain"] = 0;
-    d["_nextFreeToken"] = 0;
-    d["_totalKill"] = 0;
-    d["_totalDeath"] = 0;
-    d["_totalMVP"] = 0;
-    d["_totalWin"] = 0;
-    d["_totalPlay"] = 0;
-    d["_totalPentakill"] = 0;
-    d["_amountPowerUpShield"] = 3;
-    d["_amountPowerUpBounceBullet"] = 3;
-    d["_amountPowerUpPowerBullet"] = 3;
+    d["_activeTank"] = i(0);
+    d["_skinUnlocked"] = nlohmann::ordered_json::array({i(0)});
+    d["_playerLevel"] = i(1);
+    d["_playerExp"] = i(0);
+    d["_nextLifeTime"] = l(0);
+    d["_freeSpinRemain"] = i(0);
+    d["_nextFreeSpin"] = l(0);
+    d["_freeWatchAdsSpinRemain"] = i(0);
+    d["_nextFreeToken"] = l(0);
+    d["_totalKill"] = i(0);
+    d["_totalDeath"] = i(0);
+    d["_totalMVP"] = i(0);
+    d["_totalWin"] = i(0);
+    d["_totalPlay"] = i(0);
+    d["_totalPentakill"] = i(0);
+    d["_amountPowerUpShield"] = i(3);
+    d["_amountPowerUpBounceBullet"] = i(3);
+    d["_amountPowerUpPowerBullet"] = i(3);
     return d;
 }
 
@@ -84,11 +87,11 @@ void GameData::Save() {
 int32_t GameData::Field(const char* key) const {
     const auto& d = pack_["SaveData"];
     auto it = d.find(key);
-    return it != d.end() && it->is_number_integer() ? it->get<int32_t>() : 0;
+    return it != d.end() && it->is_number_integer() ? BitShifting::UnShiftInt(it->get<int32_t>()) : 0;
 }
 
 void GameData::SetField(const char* key, int32_t v) {
-    pack_["SaveData"][key] = v;
+    pack_["SaveData"][key] = BitShifting::ShiftInt(v);
     Save();
     engine::AppScope scope(app_);
     SaveGameManager::Instance().OnRequestSaveGame();

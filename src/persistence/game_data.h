@@ -90,7 +90,7 @@ class GameData {
     int32_t KillInGame = 0;
     int32_t DeathInGame = 0;
 
-    // The progress record as stored: {"SaveData": {...}}.
+    // The progress record as stored: {"SaveData": {...}}, every number scrambled.
     const nlohmann::ordered_json& savedPack() const { return pack_; }
 
   private:

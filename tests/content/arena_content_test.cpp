@@ -41,7 +41,9 @@ struct ArenaApp : enginetest::TestApp {
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
     }
-    ArenaApp() : TestApp(Options()) { app::InstallSimulation(*app); }
+    ArenaApp() : TestApp(Options()) {
+        app::InstallSimulation(*app);
+    }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);
         // The file is read on a worker thread: give it real time.

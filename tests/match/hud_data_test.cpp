@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crypto/bit_shifting.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/app.h"
@@ -51,8 +52,14 @@ TEST_F(Fixture, GuestProgressKeepsThePowerUpStockAndSettingsHaveTheirDefaults) {
 
     d.SetAmountPowerUpPowerBullet(1);
     d.SetCameraHeight(0.25f);
-    std::string stored = app->prefs().GetString(GameData::KEY_GUEST_SAVE);
-    EXPECT_EQ(stored.rfind("{\"SaveData\":{\"_activeTank\":0,\"_skinUnlocked\":[0],", 0), 0u) << stored;
+    auto stored = nlohmann::ordered_json::parse(app->prefs().GetString(GameData::KEY_GUEST_SAVE));
+    const auto& save = stored["SaveData"];
+    ASSERT_EQ(save.size(), 18u);
+    EXPECT_EQ(save.begin().key(), "_activeTank") << "the record's own key order";
+    EXPECT_EQ(save["_skinUnlocked"], nlohmann::ordered_json::array({BitShifting::ShiftInt(0)}));
+    EXPECT_EQ(save["_playerLevel"], BitShifting::ShiftInt(1)) << "numbers are kept scrambled";
+    EXPECT_NE(BitShifting::ShiftInt(1), 1);
+    EXPECT_EQ(save["_amountPowerUpPowerBullet"], BitShifting::ShiftInt(1));
     EXPECT_EQ(app->prefs().GetFloat("camera_height"), 0.25f);
 
     // A second App over the same store (a restart) reads them back.

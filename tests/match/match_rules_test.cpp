@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crypto/bit_shifting.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/box_collider.h"
 #include "engine/ui/button.h"
@@ -276,8 +277,8 @@ TEST_F(MatchRules, PowerUpsFromTheStockAreAcceptedOrRefusedAndOthersSeeTheResult
     // The stock is kept with the saved progress.
     AppScope scope(app);
     auto saved = nlohmann::json::parse(app.prefs().GetString(GameData::KEY_GUEST_SAVE));
-    EXPECT_EQ(saved["SaveData"]["_amountPowerUpShield"], 0);
-    EXPECT_EQ(saved["SaveData"]["_amountPowerUpBounceBullet"], 0);
+    EXPECT_EQ(BitShifting::UnShiftInt(saved["SaveData"]["_amountPowerUpShield"].get<int32_t>()), 0);
+    EXPECT_EQ(BitShifting::UnShiftInt(saved["SaveData"]["_amountPowerUpBounceBullet"].get<int32_t>()), 0);
 }
 
 TEST_F(MatchRules, HotKeysUseThePowerUpsOnlyWhileTheTankIsAlive) {
