@@ -8,6 +8,7 @@
 #include "hud/kill_streak_text.h"
 #include "match/bullet.h"
 #include "match/lava_controller.h"
+#include "match/ui_joystick.h"
 #include "persistence/constants.h"
 #include "services/tracking_manager.h"
 #include "session/room_extensions.h"
@@ -372,4 +373,38 @@ TEST_F(Tanks, ARemoteCopyMovesSmoothlyBetweenPacketsAndNeverJumpsToNaN) {
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_NEAR(p.x - start.x, 4, 1e-4f);
     EXPECT_EQ(copy->turretRotation, 90);
+}
+
+TEST_F(Tanks, TheAimStickFiresOnATapButNotOnADragReleasedWithinAQuarterSecond) {
+    UIGame* hud = t.Manager(1)->ui.get();
+    ASSERT_EQ(hud->controls.size(), 2u);
+    UIJoystick* aim = hud->controls[1];
+    auto shots = [&] {
+        engine::AppScope s(t.room.app(1));
+        Pool* pool = PoolManager::Pools().Find(t.room.app(1).content().Prefab("BulletNormal"));
+        return pool ? pool->active.size() : 0u;
+    };
+    auto release = [&] {
+        engine::AppScope s(t.room.app(1));
+        aim->onDragEnd.Raise({0, 0});
+    };
+    {
+        engine::AppScope s(t.room.app(1));
+        aim->onDragBegin.Raise();
+        aim->onDrag.Raise({1, 0});
+    }
+    t.Seconds(0.1);
+    release();
+    t.room.Frames(5);
+    EXPECT_EQ(shots(), 0u) << "released 0.1 s after the drag began";
+    EXPECT_EQ(shooter->turretRotation, 90) << "the drag still aims";
+    t.Seconds(0.2);  // the quarter second of the drag has passed
+    {
+        engine::AppScope s(t.room.app(1));
+        aim->onDrag.Raise({0, 0});  // a tap: no drag, one (0, 0) then the release
+    }
+    release();
+    t.room.Frames(5);
+    EXPECT_EQ(shots(), 1u);
+    EXPECT_EQ(shooter->turretRotation, 90) << "fired where the turret points";
 }

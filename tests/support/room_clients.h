@@ -16,7 +16,8 @@
 namespace gametest {
 
 // Room options of a free-for-all match room, as matchmaking creates it.
-inline net::RoomOptions MatchRoomOptions(uint8_t mode = 0, uint8_t map = 0, uint8_t guest = 0, int teams = 6) {
+inline net::RoomOptions MatchRoomOptions(uint8_t mode = 0, uint8_t map = 0, uint8_t guest = 0,
+                                         int teams = 6) {
     net::RoomOptions o;
     o.maxPlayers = 6;
     o.lobbyKeys = {"mode", "map", "guest"};
@@ -32,9 +33,10 @@ inline net::RoomOptions MatchRoomOptions(uint8_t mode = 0, uint8_t map = 0, uint
 }
 
 class RoomClients {
-public:
-    explicit RoomClients(std::string contentDir = {}) : contentDir_(std::move(contentDir)) {
-        net::RelayConfig config;
+  public:
+    // `config` sets the relay's limits; its regions are always "eu", "asia" and "us".
+    explicit RoomClients(std::string contentDir = {}, net::RelayConfig config = {})
+        : contentDir_(std::move(contentDir)) {
         config.regions = {"eu", "asia", "us"};
         relay_.AddRegion("local", config);
     }
@@ -98,7 +100,7 @@ public:
     engine::ManualClock& clock() { return *clock_; }
     net::LoopbackRelay& relay() { return relay_; }
 
-private:
+  private:
     std::string contentDir_;
     net::LoopbackRelay relay_;
     std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
