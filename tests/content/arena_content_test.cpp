@@ -21,10 +21,14 @@
 #include "engine/recorder.h"
 #include "hud/ui_game.h"
 #include "match/bullet.h"
+#include "match/collectible_team.h"
+#include "match/collectible_zone.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/lava_controller.h"
+#include "match/object_spawner.h"
 #include "match/player.h"
+#include "net/engine/net_system.h"
 #include "net/engine/network_view.h"
 
 namespace engine {
@@ -115,16 +119,29 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     ASSERT_EQ(cam.size(), 1u);
     EXPECT_EQ(cam[0]->respawnMask, 1u << Layers::UI);
     std::set<int> views;
-    for (DataBlock* s : t.Blocks("ObjectSpawner")) {
-        int id = s->data["viewId"];
+    std::set<std::string> kinds, flags;
+    for (game::ObjectSpawner* s : t.All<game::ObjectSpawner>()) {
+        int id = s->GetView()->viewId;
         EXPECT_TRUE(id > 0 && id < 999) << id;
         EXPECT_TRUE(views.insert(id).second) << "view id " << id << " used twice";
+        bool flag = s->prefab->GetComponent<game::CollectibleTeam>() != nullptr;
+        (flag ? flags : kinds).insert(s->prefab->name());
     }
     EXPECT_GE(views.size(), 4u);
-    std::set<std::string> kinds;
-    for (DataBlock* s : t.Blocks("ObjectSpawner")) kinds.insert(s->data["prefab"].get<std::string>());
     EXPECT_EQ(kinds, (std::set<std::string>{"PickupHealth", "PickupShield", "PickupPowerBullet",
                                             "PickupBounceBullet"}));
+    if (GetParam() == 2) {
+        // Capture the flag: two flags and a zone per team that asks for the team's own flag.
+        EXPECT_EQ(flags, (std::set<std::string>{"TeamFlag0", "TeamFlag1"}));
+        int zones = 0;
+        for (game::CollectibleZone* z : t.All<game::CollectibleZone>()) {
+            ++zones;
+            ASSERT_NE(z->requireObject.get(), nullptr);
+            EXPECT_EQ(z->requireObject->prefab->GetComponent<game::CollectibleTeam>()->teamIndex,
+                      z->teamIndex);
+        }
+        EXPECT_EQ(zones, 2);
+    }
 }
 
 TEST_P(EachArena, LayersSuitTheCastsAndTriggers) {
@@ -171,7 +188,7 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
         ASSERT_TRUE(path);
         EXPECT_TRUE(path->complete) << "spawn " << i << " reachable from spawn 0";
     }
-    for (DataBlock* s : t.Blocks("ObjectSpawner")) {
+    for (game::ObjectSpawner* s : t.All<game::ObjectSpawner>()) {
         glm::vec3 p = s->transform().position();
         EXPECT_TRUE(OnMesh(*nav, p)) << s->gameObject().name();
         EXPECT_TRUE(nav->CalculatePath(first, p)->complete) << s->gameObject().name();
@@ -205,6 +222,36 @@ TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, EachArena, ::testing::Values(2, 3, 4));
+
+TEST(ArenaContent, TheFoundrysCaptureTheFlagLayoutPutsBothFlagsHome) {
+    ArenaApp t;
+    auto client = std::make_unique<net::Client>();
+    ASSERT_TRUE(client->SetOfflineMode(true));
+    net::Client& c = net::NetSystem::Install(*t.app, std::move(client)).client();
+    for (int i = 0; i < 20 && !c.IsConnectedAndReady(); ++i) t.Frames(1);
+    net::RoomOptions options;
+    options.maxPlayers = 6;
+    c.CreateRoom("offline", options);
+    for (int i = 0; i < 20 && !c.InRoom(); ++i) t.Frames(1);
+    ASSERT_TRUE(c.InRoom() && c.IsMasterClient());
+    t.Load(2);
+    GameObject* layout = nullptr;
+    for (GameObject* g : t.app->AllObjects())
+        if (g->name() == "CaptureTheFlag") layout = g;
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(layout->activeSelf()) << "off until a team mode turns it on";
+    layout->SetActive(true);
+    t.Frames(3);
+    ASSERT_EQ(t.All<game::CollectibleZone>().size(), 2u);
+    for (game::CollectibleZone* z : t.All<game::CollectibleZone>()) {
+        game::ObjectSpawner* home = z->requireObject.get();
+        ASSERT_NE(home->obj.get(), nullptr) << "flag of team " << z->teamIndex;
+        EXPECT_EQ(home->colType, game::CollectionType::Pickup);
+        EXPECT_TRUE(home->AtHome());
+        EXPECT_EQ(home->obj->GetComponent<game::CollectibleTeam>()->teamIndex, z->teamIndex);
+        EXPECT_EQ(net::NetSystem::Of(*t.app)->Find(home->GetView()->viewId), home->GetView());
+    }
+}
 
 TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
     ArenaApp t;
