@@ -22,11 +22,6 @@ bool Collectible::Apply(Player* p) {
     return p != nullptr;
 }
 
-net::NetworkView* Collectible::SpawnerView() const {
-    ObjectSpawner* s = spawner.get();
-    return s ? s->GetView() : nullptr;
-}
-
 void Collectible::OnTriggerEnter(engine::Collider* other) {
     TouchPowerup(other);
 }

@@ -7,14 +7,13 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/app.h"
-#include "match/carriable.h"
 
 namespace game {
 
 class ObjectSpawner;
 class Player;
 
-class Collectible : public engine::Behaviour<Collectible>, public Carriable {
+class Collectible : public engine::Behaviour<Collectible> {
   public:
     engine::AudioClipPtr useClip;  // played where the object is taken away
     engine::Ref<ObjectSpawner> spawner;
@@ -28,7 +27,6 @@ class Collectible : public engine::Behaviour<Collectible>, public Carriable {
     virtual void OnDrop() {}
     virtual void OnReturn() {}
     void OnMessage(std::string_view name, const std::any& arg) override;
-    net::NetworkView* SpawnerView() const override;
 
     // The tank's destruction: every collectible it carries falls where the tank is, announced
     // by "Drop" on its spawner's view (master client only).

@@ -108,7 +108,6 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     void CmdShoot(const net::RpcEvent& e);
     void RpcOnShot();
     void ShieldDecay();
-    void DropCarried();
     void PlayDeathEffects();
     void OnLocalDeath();
     std::vector<net::Value> Serialize() const;

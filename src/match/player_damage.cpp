@@ -8,7 +8,7 @@
 #include "hud/score_fx.h"
 #include "hud/ui_game.h"
 #include "match/bullet.h"
-#include "match/carriable.h"
+#include "match/collectible.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/match_types.h"
@@ -38,17 +38,6 @@ bool IsMaster() {
 
 }  // namespace
 
-void Player::DropCarried() {
-    net::Client* c = CurrentClient();
-    glm::vec3 p = transform().position();
-    for (Carriable* carried : gameObject().GetComponentsInChildren<Carriable>(true)) {
-        net::NetworkView* spawner = carried->SpawnerView();
-        if (!spawner || !c) continue;
-        c->RemoveBufferedRpcs(spawner->viewId);
-        spawner->Rpc(rpc::Drop, net::RpcTarget::AllBuffered, {net::Value(net::Vec3{p.x, p.y, p.z})});
-    }
-}
-
 void Player::TakeDamage(const Bullet& bullet) {
     net::NetworkView* view = GetView();
     if (!view || !IsMaster()) return;
@@ -71,7 +60,7 @@ void Player::TakeDamage(const Bullet& bullet) {
     int32_t myTeam = Ext::GetTeam(*view);
     int32_t killerTeam = shooterView ? Ext::GetTeam(*shooterView) : -1;
     if (gm && shooterView && killerTeam != myTeam) gm->AddScore(ScoreType::Kill, killerTeam);
-    DropCarried();
+    Collectible::DropAll(gameObject());
     Ext::SetHealth(*view, -1, 0);
     Ext::SetBullet(*view, static_cast<int32_t>(BulletType::NORMAL));
     int16_t killerId = shooterView ? static_cast<int16_t>(shooterView->viewId) : int16_t{0};
@@ -86,7 +75,7 @@ void Player::TakeDamage(const Bullet& bullet) {
 void Player::FallToLava() {
     net::NetworkView* view = GetView();
     if (!view || !IsMaster() || isDeath) return;
-    DropCarried();
+    Collectible::DropAll(gameObject());
     Ext::SetHealth(*view, -1, 0);
     Ext::SetBullet(*view, static_cast<int32_t>(BulletType::NORMAL));
     view->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(int16_t{-1})});

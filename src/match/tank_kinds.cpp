@@ -4,6 +4,7 @@
 #include "match/bullet.h"
 #include "match/lava_controller.h"
 #include "match/match_kinds.h"
+#include "net/engine/net_system.h"
 #include "match/player.h"
 #include "net/engine/network_view.h"
 
@@ -74,14 +75,8 @@ void ReadPlayerFields(Player& p, ContentReader& r) {
 
 void RegisterTankKinds() {
     using engine::ComponentKinds;
-    // Tank templates carry their object view, so the tank sees its identity from creation on;
-    // clients register the kind with their net system, content checks need it without one.
-    if (!ComponentKinds::Find("NetworkView"))
-        ComponentKinds::Register("NetworkView", [](GameObject& go, ContentReader& r) -> engine::Component* {
-            auto* v = go.AddComponent<net::NetworkView>();
-            v->viewId = r.Int("viewId", 0);
-            return v;
-        });
+    // Tank templates carry their object view, so the tank sees its identity from creation on.
+    net::RegisterNetKinds();
     ComponentKinds::Register("Player", [](GameObject& go, ContentReader& r) -> engine::Component* {
         auto* p = go.AddComponent<Player>();
         ReadPlayerFields(*p, r);

@@ -19,15 +19,17 @@ NetSystem::~NetSystem() {
     for (auto& [id, view] : views_) view->registered_ = false;
 }
 
+void RegisterNetKinds() {
+    engine::ComponentKinds::Register("NetworkView", [](engine::GameObject& go, engine::ContentReader& r) {
+        auto* v = go.AddComponent<NetworkView>();
+        v->viewId = r.Int("viewId", 0);
+        return static_cast<engine::Component*>(v);
+    });
+}
+
 NetSystem& NetSystem::Install(engine::App& app, std::unique_ptr<Client> client) {
     static std::once_flag once;
-    std::call_once(once, [] {
-        engine::ComponentKinds::Register("NetworkView", [](engine::GameObject& go, engine::ContentReader& r) {
-            auto* v = go.AddComponent<NetworkView>();
-            v->viewId = r.Int("viewId", 0);
-            return static_cast<engine::Component*>(v);
-        });
-    });
+    std::call_once(once, [] { RegisterNetKinds(); });
     return *static_cast<NetSystem*>(app.AddSystem(std::make_unique<NetSystem>(app, std::move(client))));
 }
 

@@ -12,6 +12,10 @@
 
 namespace net {
 
+// Registers the "NetworkView" content kind (Install does it too); content checks without a
+// net system call it directly.
+void RegisterNetKinds();
+
 class NetSystem : public engine::System, public RoomCallbacks {
   public:
     NetSystem(engine::App& app, std::unique_ptr<Client> client);
