@@ -58,13 +58,11 @@ void BindMesh(GameObject& go, const Json& d) {
     Color c = HexColor(d, "color", {1, 1, 1, 1});
     // Each renderer gets its own material, so painting one (a team colour) leaves the rest.
     mr->material = MakeMaterial(d.value("material", go.name()), {c.r, c.g, c.b, c.a});
-    // Lava volumes glow and move.
-    for (Transform* t = &go.transform(); t; t = t->parent())
-        if (DataBlock::Find(t->gameObject(), "LavaController")) {
-            mr->material->shading = Shading::Lava;
-            mr->material->color = {1, 1, 1, 1};
-            break;
-        }
+    // "shading": "lava" glows and moves.
+    if (d.value("shading", "") == "lava") {
+        mr->material->shading = Shading::Lava;
+        mr->material->color = {1, 1, 1, 1};
+    }
 }
 
 void BindCamera(GameObject& go, const Json& d) {
