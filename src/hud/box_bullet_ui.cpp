@@ -1,5 +1,7 @@
 #include "hud/box_bullet_ui.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "match/match_types.h"
@@ -33,7 +35,7 @@ void BoxBulletUI::Active(int32_t amountBullet, int32_t bulletType) {
 
 void BoxBulletUI::SetBullet(int32_t amount) {
     amount_ = amount;
-    fx::SetText(amountTxt.get(), "x" + std::to_string(amount));
+    fx::SetText(amountTxt.get(), fmt::format("x{}", amount));
 }
 
 void BoxBulletUI::Deactive() {

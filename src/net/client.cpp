@@ -22,6 +22,7 @@ Client::~Client() {
 }
 
 double Client::Now() const {
+    if (clock) return clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 

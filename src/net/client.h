@@ -59,6 +59,7 @@ class Client {
     double pingInterval = 1.0;   // seconds between round-trip measurements
     int sendRate = 20;           // outgoing flushes per second the game's pump aims for
     int serializationRate = 10;  // state-stream packets per second per object
+    std::function<double()> clock;  // seconds for pings and server time; empty: the steady system clock
 
     // Problems that are not the game's callbacks (an outgoing message over its bound).
     std::function<void(const std::string&)> onWarning;

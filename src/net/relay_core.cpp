@@ -19,15 +19,19 @@ struct RelayCore::Peer {
 RelayCore::RelayCore(RelayConfig config, RelaySink& sink)
     : config_(std::move(config)),
       sink_(sink),
-      start_(std::chrono::steady_clock::now()),
       random_(std::random_device{}()) {
     config_.maxPlayersPerRoom = std::clamp(config_.maxPlayersPerRoom, 1, kMaxActor);
+    if (!config_.clock)
+        config_.clock = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+    start_ = config_.clock();
 }
 
 RelayCore::~RelayCore() = default;
 
 double RelayCore::ServerTime() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    return config_.clock() - start_;
 }
 
 int RelayCore::PlayersInRooms(const std::string& region) const {

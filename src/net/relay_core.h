@@ -3,6 +3,7 @@
 // loopback both feed it peer events and give it a RelaySink.
 #pragma once
 
+#include <functional>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@ struct RelayConfig {
     double messagesPerSecond = 200;  // sustained rate per peer before it counts as flooding
     double messageBurst = 400;
     double handshakeTimeout = 5;  // seconds a connected peer may take to say hello
+    std::function<double()> clock;  // seconds; empty: the steady system clock (tests pass their own)
     Limits limits;
 };
 
@@ -89,7 +91,7 @@ class RelayCore {
 
     RelayConfig config_;
     RelaySink& sink_;
-    std::chrono::steady_clock::time_point start_;
+    double start_ = 0;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
     // Per region, oldest first: random joins fill old rooms first.
     std::map<std::string, std::vector<std::unique_ptr<RelayRoom>>> rooms_;

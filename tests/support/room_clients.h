@@ -38,6 +38,9 @@ class RoomClients {
     explicit RoomClients(std::string contentDir = {}, net::RelayConfig config = {})
         : contentDir_(std::move(contentDir)) {
         config.regions = {"eu", "asia", "us"};
+        // Relay and clients keep time by the test's clock, so a run does not depend on the machine's load.
+        auto clock = clock_;
+        config.clock = [clock] { return clock->Now(); };
         relay_.AddRegion("local", config);
     }
     ~RoomClients() {
@@ -58,6 +61,7 @@ class RoomClients {
         for (const char* code : {"eu", "asia", "us"}) client->regions.Set(code, "local");
         client->appId = "rivetfall-test";
         client->nickName = name;
+        client->clock = [clock = clock_] { return clock->Now(); };
         net::NetSystem::Install(*app, std::move(client));
         if (setup) setup(*app);
         apps_.push_back(std::move(app));
