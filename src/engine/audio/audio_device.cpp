@@ -31,12 +31,12 @@ class SilentDevice final : public AudioDevice {
     std::vector<float> scratch_;
 };
 
-class SdlDevice final : public AudioDevice {
+class SdlAudioDevice final : public AudioDevice {
   public:
-    SdlDevice(SDL_AudioDeviceID id, std::string name) : id_(id), name_(std::move(name)) {
+    SdlAudioDevice(SDL_AudioDeviceID id, std::string name) : id_(id), name_(std::move(name)) {
         SDL_PauseAudioDevice(id_, 0);
     }
-    ~SdlDevice() override {
+    ~SdlAudioDevice() override {
         SDL_CloseAudioDevice(id_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -93,7 +93,7 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool forceSilent, std
         return MakeSilentAudioDevice(mixer);
     }
     const char* driver = SDL_GetCurrentAudioDriver();
-    return std::make_unique<SdlDevice>(id, driver ? driver : "sdl");
+    return std::make_unique<SdlAudioDevice>(id, driver ? driver : "sdl");
 }
 
 }  // namespace engine
