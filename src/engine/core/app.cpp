@@ -18,7 +18,8 @@ App::App(AppOptions options)
     : options_(std::move(options)),
       clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
       random_(options_.seed),
-      device_(std::make_unique<Device>()) {
+      device_(std::make_unique<Device>()),
+      events_(std::make_unique<EventLog>(*this)) {
     AppScope scope(*this);
     if (!options_.dataDir.empty()) {
         prefs_ = PreferenceStore(options_.dataDir + "/prefs.json");

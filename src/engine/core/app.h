@@ -11,6 +11,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/content.h"
 #include "engine/core/device.h"
+#include "engine/core/event_log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/instances.h"
 #include "engine/core/lifecycle.h"
@@ -58,6 +59,7 @@ public:
     SceneManager& scenes() { return *scenes_; }
     Content& content() { return *content_; }
     Log& log() { return log_; }
+    EventLog& events() { return *events_; }
     Random& random() { return random_; }
     PreferenceStore& prefs() { return prefs_; }
     Settings& settings() { return settings_; }
@@ -166,6 +168,7 @@ private:
     PreferenceStore prefs_;
     Settings settings_;
     std::unique_ptr<Device> device_;
+    std::unique_ptr<EventLog> events_;
     Lifecycle lifecycle_;
     Instances instances_;
     Services services_;
