@@ -244,6 +244,9 @@ void Player::OnShieldChange(int32_t value) {
     else
         fx::Stop(shieldFX.get(), true);
     if (value > _curShield) _curShieldDecrease = 0;
+    // A lower value written elsewhere (another copy's decay, a hit) has used up the units it
+    // took: their decayed part goes with them, so this copy does not take a unit off again.
+    if (value < _curShield) _curShieldDecrease = std::max(0.0f, _curShieldDecrease - (_curShield - value));
     _curShield = value;
     fx::SetBar(shieldSlider.get(), value - _curShieldDecrease);
 }
