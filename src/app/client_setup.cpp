@@ -1,11 +1,11 @@
 #include "app/client_setup.h"
 
+#include "account/login_service.h"
 #include "engine/core/app.h"
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
-#include "account/login_service.h"
 #include "match/match_kinds.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"

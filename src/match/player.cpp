@@ -190,6 +190,14 @@ void Player::Start() {
     }
     rb = GetComponent<engine::Rigidbody>();
     collider = GetComponent<engine::BoxCollider>();
+    if (view) {
+        glm::vec3 p = transform().position();
+        app().events().Emit("tank_spawned", {{"view", view->viewId},
+                                             {"name", Ext::GetName(*view)},
+                                             {"team", team},
+                                             {"position", {p.x, p.y, p.z}},
+                                             {"mine", view->IsMine()}});
+    }
     if (view && view->IsMine()) {
         if (_curHeart == 0) {
             _curHeart = Constants::MAX_HEALTH;
@@ -367,6 +375,9 @@ void Player::CmdShoot(const net::RpcEvent& e) {
     glm::vec3 spawn = own + 0.6f * (received - own);
     turretRotation = angle;
     OnTurretRotation();
+    if (view)
+        app().events().Emit("shot",
+                            {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"bullet", type}});
     if (type < 0 || type >= static_cast<int>(bullets.size())) type = 0;
     if (!bullets.empty() && bullets[type]) {
         if (engine::GameObject* b = PoolManager::Spawn(bullets[type].get(), spawn, fx::Yaw(angle)))

@@ -97,7 +97,8 @@ void NetworkManagerCustom::Init() {
     SaveGameManager::Instance();
     _modeSettingses.clear();
     _modeSettingses.emplace(GameMode::INFINITY_WAR, GameModeSettings(6, 6));
-    if (_appId.empty()) _appId = BitShifting::ShiftString(app().settings().GetString("net.app_id", "rivetfall"));
+    if (_appId.empty())
+        _appId = BitShifting::ShiftString(app().settings().GetString("net.app_id", "rivetfall"));
     if (net::Client* c = Client()) {
         c->appVersion = APIManager::GetGameVersion();
         c->appId = BitShifting::UnShiftString(_appId);
@@ -174,8 +175,8 @@ int NetworkManagerCustom::PlayerInRoom() {
 Player* NetworkManagerCustom::FindTank(int32_t actor) const {
     for (engine::GameObject* root : app().scenes().GetRootGameObjects())
         for (Player* p : root->GetComponentsInChildren<Player>(true))
-            if (net::NetworkView* v = p->GetView(); v && !v->IsSceneView() && v->ownerActor == actor &&
-                                                   !p->gameObject().IsDestroyed())
+            if (net::NetworkView* v = p->GetView();
+                v && !v->IsSceneView() && v->ownerActor == actor && !p->gameObject().IsDestroyed())
                 return p;
     return nullptr;
 }
@@ -215,7 +216,8 @@ void NetworkManagerCustom::OnJoinedLobby() {
 }
 
 void NetworkManagerCustom::OnDisconnected(net::DisconnectCause cause) {
-    app().events().Emit("disconnected", {{"cause", static_cast<int>(cause)}, {"name", net::CauseName(cause)}});
+    app().events().Emit("disconnected",
+                        {{"cause", static_cast<int>(cause)}, {"name", net::CauseName(cause)}});
     sceneWait_ = {};
     if (net::Client* c = Client()) c->SetMessageQueueRunning(true);
     Shared& s = Statics();
@@ -229,16 +231,17 @@ void NetworkManagerCustom::OnDisconnected(net::DisconnectCause cause) {
     }
     GameManager* gm = GameManager::GetInstance();
     if (gm && gm->ui && gm->ui->IsGameEndPanelOpen()) return;
-    if (app().scenes().GetActiveScene().buildIndex != offlineSceneIndex) app().scenes().LoadScene(offlineSceneIndex);
+    if (app().scenes().GetActiveScene().buildIndex != offlineSceneIndex)
+        app().scenes().LoadScene(offlineSceneIndex);
 }
 
 void NetworkManagerCustom::OnJoinedRoom() {
     net::Client* c = Client();
     if (!c || !c->CurrentRoom()) return;
     app().log().Info("On Joined Rooom");
-    app().events().Emit("joined_room", {{"room", c->CurrentRoom()->name},
-                                        {"actor", c->LocalActor()},
-                                        {"master", c->CurrentRoom()->master}});
+    app().events().Emit(
+        "joined_room",
+        {{"room", c->CurrentRoom()->name}, {"actor", c->LocalActor()}, {"master", c->CurrentRoom()->master}});
     if (LoginService::IsGuestUser())
         if (AdsManager* ads = AdsManager::Instance()) ads->HideBanner();
     GameData::Instance().OnJoinRoomCompleted();
@@ -300,7 +303,8 @@ void NetworkManagerCustom::AddPlayer() {
     int32_t slot = RoomExtensions::GetSpawnId();
     glm::vec3 position(0.0f);
     glm::quat rotation(1, 0, 0, 0);
-    if (gm && slot >= 0 && slot < static_cast<int>(gm->teams.size()) && gm->teams[static_cast<std::size_t>(slot)].spawn) {
+    if (gm && slot >= 0 && slot < static_cast<int>(gm->teams.size()) &&
+        gm->teams[static_cast<std::size_t>(slot)].spawn) {
         engine::Transform& t = gm->teams[static_cast<std::size_t>(slot)].spawn->transform();
         position = t.position();
         rotation = t.rotation();
@@ -312,7 +316,8 @@ void NetworkManagerCustom::AddPlayer() {
 void NetworkManagerCustom::OnPlayerLeftRoom(const net::NetPlayer& player) {
     app().events().Emit("player_left", PlayerFields(player));
     net::Client* c = Client();
-    if (c && player.actor != c->LocalActor()) SystemMessage(fmt::format("{0} has left the room", player.nickname));
+    if (c && player.actor != c->LocalActor())
+        SystemMessage(fmt::format("{0} has left the room", player.nickname));
     if (!c || !c->IsMasterClient()) return;
     if (Player* tank = FindTank(player.actor)) Collectible::DropAll(tank->gameObject());
     c->DestroyPlayerObjects(player.actor);

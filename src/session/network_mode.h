@@ -11,7 +11,8 @@ inline constexpr const char* KV_networkMode = "KV_networkMode";
 
 // The mode stored in the preference store (Online when none is stored).
 inline NetworkMode StoredNetworkMode(engine::App& app) {
-    return static_cast<NetworkMode>(app.prefs().GetInt(KV_networkMode, static_cast<int>(NetworkMode::Online)));
+    return static_cast<NetworkMode>(
+        app.prefs().GetInt(KV_networkMode, static_cast<int>(NetworkMode::Online)));
 }
 
 }  // namespace game

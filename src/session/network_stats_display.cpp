@@ -14,7 +14,8 @@ void NetworkStatsDisplay::Awake() {
 void NetworkStatsDisplay::Update() {
     net::Client* c = CurrentClient();
     if (!text_) return;
-    text_->SetText(fmt::format("Ping: {0} - Package Loss: {1}", c ? c->Ping() : 0, c ? c->PacketsLost() : 0u));
+    text_->SetText(
+        fmt::format("Ping: {0} - Package Loss: {1}", c ? c->Ping() : 0, c ? c->PacketsLost() : 0u));
 }
 
 }  // namespace game
