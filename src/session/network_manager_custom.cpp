@@ -123,9 +123,15 @@ void NetworkManagerCustom::PrepareClient(net::Client& c) {
     c.appId = BitShifting::UnShiftString(_appId);
 }
 
-void NetworkManagerCustom::Connect(const std::string& region) {
+void NetworkManagerCustom::Connect(std::string region) {
     net::Client* c = Client();
     if (!c) return;
+    // A connection still closing: the new one starts once the old one has ended.
+    if (c->state() != net::ClientState::Disconnected) {
+        pendingRegion_ = region;
+        return;
+    }
+    pendingRegion_.clear();
     // LAN play goes to the stored server address instead of the region's relay.
     std::string lan = app().prefs().GetString(KV_serverAddress, "");
     if (StoredNetworkMode(app()) == NetworkMode::LAN && !lan.empty())
@@ -220,6 +226,10 @@ void NetworkManagerCustom::OnDisconnected(net::DisconnectCause cause) {
                         {{"cause", static_cast<int>(cause)}, {"name", net::CauseName(cause)}});
     sceneWait_ = {};
     if (net::Client* c = Client()) c->SetMessageQueueRunning(true);
+    if (!pendingRegion_.empty()) {
+        Connect(std::string(pendingRegion_));  // the old connection was closed for this one
+        return;
+    }
     Shared& s = Statics();
     if (IsVersionRefusal(cause)) {
         // Not a connection failure: this build is older than the relay accepts.
@@ -319,7 +329,11 @@ void NetworkManagerCustom::OnPlayerLeftRoom(const net::NetPlayer& player) {
     if (c && player.actor != c->LocalActor())
         SystemMessage(fmt::format("{0} has left the room", player.nickname));
     if (!c || !c->IsMasterClient()) return;
-    if (Player* tank = FindTank(player.actor)) Collectible::DropAll(tank->gameObject());
+    if (Player* tank = FindTank(player.actor)) {
+        // Out of the arena first, so the leaving tank cannot touch what it drops before it goes.
+        tank->SetActive(false);
+        Collectible::DropAll(tank->gameObject());
+    }
     c->DestroyPlayerObjects(player.actor);
     int team = PlayerExtensions::GetTeam(player);
     if (Statics().CurMode == GameMode::INFINITY_WAR) RoomExtensions::ResetScore(team);

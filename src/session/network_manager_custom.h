@@ -71,7 +71,7 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
 
   private:
     void Init();
-    void Connect(const std::string& region);
+    void Connect(std::string region);
     void PrepareClient(net::Client& c);
     void HandlePlayerEntered(const net::NetPlayer& player);
     engine::Routine WaitForScene();
@@ -82,6 +82,7 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
     net::Client* callbacksOn_ = nullptr;
     engine::EventId sceneLoaded_ = 0;
     engine::RoutineHandle sceneWait_;
+    std::string pendingRegion_;  // to connect to once the closing connection has ended
 };
 
 // True for the disconnect causes that mean this build is too old for the relay.
