@@ -165,6 +165,8 @@ void Player::UnwireJoysticks() {
 }
 
 void Player::OnDestroy() {
+    if (net::NetworkView* view = GetView(); view && !view->IsSceneView())
+        app().events().Emit("tank_removed", {{"view", view->viewId}, {"name", Ext::GetName(*view)}});
     UnwireJoysticks();
     if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
     callbacksOn_ = nullptr;

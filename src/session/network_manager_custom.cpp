@@ -324,20 +324,28 @@ void NetworkManagerCustom::AddPlayer() {
 }
 
 void NetworkManagerCustom::OnPlayerLeftRoom(const net::NetPlayer& player) {
-    app().events().Emit("player_left", PlayerFields(player));
     net::Client* c = Client();
+    const int team = PlayerExtensions::GetTeam(player);
+    nlohmann::ordered_json fields = PlayerFields(player);
+    fields["team"] = team;
     if (c && player.actor != c->LocalActor())
         SystemMessage(fmt::format("{0} has left the room", player.nickname));
-    if (!c || !c->IsMasterClient()) return;
+    if (!c || !c->IsMasterClient()) {
+        app().events().Emit("player_left", fields);
+        return;
+    }
     if (Player* tank = FindTank(player.actor)) {
         // Out of the arena first, so the leaving tank cannot touch what it drops before it goes.
         tank->SetActive(false);
         Collectible::DropAll(tank->gameObject());
     }
     c->DestroyPlayerObjects(player.actor);
-    int team = PlayerExtensions::GetTeam(player);
     if (Statics().CurMode == GameMode::INFINITY_WAR) RoomExtensions::ResetScore(team);
     RoomExtensions::AddSize(team, -1);
+    // The master's record also shows the room after the clean-up.
+    fields["size"] = RoomExtensions::GetSize().value_or(std::vector<int32_t>{});
+    fields["score"] = RoomExtensions::GetScore().value_or(std::vector<int32_t>{});
+    app().events().Emit("player_left", fields);
 }
 
 void NetworkManagerCustom::OnJoinRandomFailed(net::OpError, const std::string& message) {
