@@ -165,8 +165,7 @@ void Player::UnwireJoysticks() {
 }
 
 void Player::OnDestroy() {
-    if (net::NetworkView* view = GetView(); view && !view->IsSceneView())
-        app().events().Emit("tank_removed", {{"view", view->viewId}, {"name", Ext::GetName(*view)}});
+    if (spawnedView_) app().events().Emit("tank_removed", {{"view", spawnedView_}, {"name", spawnedName_}});
     UnwireJoysticks();
     if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
     callbacksOn_ = nullptr;
@@ -193,6 +192,8 @@ void Player::Start() {
     rb = GetComponent<engine::Rigidbody>();
     collider = GetComponent<engine::BoxCollider>();
     if (view) {
+        spawnedView_ = view->IsSceneView() ? 0 : view->viewId;
+        spawnedName_ = Ext::GetName(*view);
         glm::vec3 p = transform().position();
         app().events().Emit("tank_spawned", {{"view", view->viewId},
                                              {"name", Ext::GetName(*view)},
