@@ -31,8 +31,12 @@ LoginServiceType StoredLoginType(engine::App& app) {
 
 }  // namespace
 
-void QuickPlay::Start() {
+void QuickPlay::Awake() {
+    // Kept from creation on: the first scene may finish loading before the first frame.
     app().DontDestroyOnLoad(&gameObject());
+}
+
+void QuickPlay::Start() {
     if (net::NetSystem* ns = net::NetSystem::Of(app())) {
         callbacksOn_ = &ns->client();
         callbacksOn_->AddCallbacks(this);

@@ -24,6 +24,7 @@ class QuickPlay : public engine::Behaviour<QuickPlay>, public net::RoomCallbacks
     // The exit status of the run: 0 while all goes well.
     int exitCode = 0;
 
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
     void OnJoinedRoom() override;

@@ -25,7 +25,8 @@ using nlohmann::json;
 // One headless client playing in the relay's "eu" region, with its own data folder and events file.
 class PlayProcess {
   public:
-    PlayProcess(const std::string& dir, const std::string& relayAddress) : events_(dir + "/events.jsonl") {
+    PlayProcess(const std::string& dir, const std::string& relayAddress)
+        : events_(dir + "/events.jsonl"), log_(dir + "/client.log") {
         std::string exe = net::test::RelayProcess::BinDir() + "/rivetfall";
         std::vector<std::string> args = {exe,          "--headless",
                                          "--play",     "eu",
@@ -33,10 +34,9 @@ class PlayProcess {
                                          "--events",   events_,
                                          "--set",      "net.regions.eu=" + relayAddress,
                                          "--set",      "net.app_id=rivetfall-test"};
-        std::string log = dir + "/client.log";
         pid_ = fork();
         if (pid_ == 0) {
-            FILE* f = std::fopen(log.c_str(), "w");
+            FILE* f = std::fopen(log_.c_str(), "w");
             if (f) {
                 dup2(fileno(f), 1);
                 dup2(fileno(f), 2);
@@ -82,6 +82,11 @@ class PlayProcess {
         }
         return Find(name, match);
     }
+    // What the client printed, for a failure's message.
+    std::string Log() const {
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     bool Alive() const {
         if (pid_ <= 0) return false;
         int status = 0;
@@ -103,7 +108,7 @@ class PlayProcess {
     }
 
   private:
-    std::string events_;
+    std::string events_, log_;
     pid_t pid_ = -1;
 };
 
@@ -138,7 +143,7 @@ TEST(PlayOnline, SixProcessesShareARoomASeventhOpensAnotherAndLeaversAreCleanedU
         std::filesystem::create_directories(dir);
         players.push_back(std::make_unique<PlayProcess>(dir, relay.AddressOf("eu")));
         json j = players.back()->WaitFor("joined_room");
-        ASSERT_FALSE(j.is_null()) << "player " << i << " joined no room";
+        ASSERT_FALSE(j.is_null()) << "player " << i << " joined no room:\n" << players.back()->Log();
         joined.push_back(j);
     }
     for (int i = 1; i < 6; ++i) EXPECT_EQ(joined[i]["room"], joined[0]["room"]) << i;
