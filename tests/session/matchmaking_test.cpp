@@ -3,11 +3,16 @@
 // leaves, and where a dropped connection leads.
 #include <gtest/gtest.h>
 
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/collectible.h"
 #include "match/match_types.h"
 #include "match/object_spawner.h"
 #include "match_room_fixture.h"
+#include "session/network_mode.h"
+#include "session/region_option.h"
 #include "session/rpc_names.h"
 
 namespace game {
@@ -174,6 +179,57 @@ TEST(Matchmaking, LeavingOnRequestIsNoConnectionFailure) {
     ASSERT_TRUE(m.room.FramesUntil([&] { return app.scenes().GetActiveScene().buildIndex == 1; }));
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE(m.client(0).IsConnected());
+}
+
+TEST(Matchmaking, AnIdlePlayerIsSentToTheMenuWithTheIdleNotice) {
+    MatchRoom m;
+    m.Add("a");
+    ASSERT_TRUE(m.PlayAndSpawn(0));
+    engine::App& app = m.room.app(0);
+    IdleCheck::Of(app).lastAction = app.time().time - IdleCheck::Of(app).Timeout - 1;
+    ASSERT_TRUE(m.room.FramesUntil([&] { return app.scenes().GetActiveScene().buildIndex == 1; }, 300));
+    engine::AppScope s(app);
+    EXPECT_TRUE(NetworkManagerCustom::Statics().IsKickFromRoom);
+}
+
+TEST(Matchmaking, LanPlayGoesToTheStoredServerAddress) {
+    MatchRoom m;
+    engine::App& app = m.Add("lan");
+    m.client(0).regions.Set("eu", "nowhere");  // the region's own relay is not reachable
+    app.prefs().SetInt(KV_networkMode, static_cast<int>(NetworkMode::LAN));
+    app.prefs().SetString(NetworkManagerCustom::KV_serverAddress, "local");
+    EXPECT_TRUE(m.PlayAndSpawn(0));
+}
+
+TEST(RegionRow, ShowsPlayersPingAndTheColourOfItsBand) {
+    engine::App app;
+    engine::AppScope s(app);
+    engine::GameObject* g = app.CreateObject("Row");
+    auto* row = g->AddComponent<RegionOption>();
+    row->nameRegion = app.CreateObject("Name")->AddComponent<engine::Label>();
+    row->pingTxt = app.CreateObject("Ping")->AddComponent<engine::Label>();
+    row->wifiIcon = app.CreateObject("Wifi")->AddComponent<engine::Image>();
+    row->checkMark = app.CreateObject("Check")->AddComponent<engine::Image>();
+    struct Case {
+        int ping;
+        const char* text;
+        engine::Color colour;
+    };
+    for (const Case& c : {Case{100, "100ms", row->wifiColors[0]}, Case{101, "101ms", row->wifiColors[1]},
+                          Case{170, "170ms", row->wifiColors[1]}, Case{171, "171ms", row->wifiColors[2]},
+                          Case{-1, "-", engine::Color{1, 1, 1, 1}}}) {
+        row->Init(0, "EU", 12, c.ping, true, {});
+        EXPECT_EQ(row->pingTxt->text(), c.text);
+        EXPECT_EQ(row->wifiIcon->color.r, c.colour.r) << c.ping;
+        EXPECT_EQ(row->wifiIcon->color.g, c.colour.g) << c.ping;
+    }
+    EXPECT_EQ(row->nameRegion->text(), "EU(12)");
+    int clicked = -1;
+    row->Init(2, "US", 0, 50, false, [&](int id) { clicked = id; });
+    EXPECT_FALSE(row->IsSelected());
+    EXPECT_FALSE(row->checkMark->gameObject().activeSelf());
+    row->OnClick();
+    EXPECT_EQ(clicked, 2);
 }
 
 }  // namespace
