@@ -13,7 +13,6 @@
 static void BM_JoinToFirstArenaFrame(benchmark::State& state) {
     setenv("RF_SOURCE_DIR", RF_SOURCE_DIR, 0);
     const bool joinsExisting = state.range(0) == 1;
-    int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = std::make_unique<gametest::MatchRoom>();
@@ -38,11 +37,9 @@ static void BM_JoinToFirstArenaFrame(benchmark::State& state) {
             }
         }
         m->room.Frames(1);  // the first arena frame with the tank in it
-        frames += n + 1;
         state.PauseTiming();
         m.reset();
         state.ResumeTiming();
     }
-    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_JoinToFirstArenaFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
