@@ -115,9 +115,10 @@ void UiSystem::Layout(bool draw) {
     }
     // Overriding canvases last, lowest order first (in the order met on a tie); one may hold more.
     while (!overlays_.empty()) {
-        auto next = std::min_element(overlays_.begin(), overlays_.end(), [](const Overlay& a, const Overlay& b) {
-            return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-        });
+        auto next =
+            std::min_element(overlays_.begin(), overlays_.end(), [](const Overlay& a, const Overlay& b) {
+                return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+            });
         Overlay o = *next;
         overlays_.erase(next);
         overlayRoot_ = o.object;
@@ -152,7 +153,8 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
             mask = true;
         } else if (type == typeid(Canvas)) {
             auto* nested = static_cast<Canvas*>(p);
-            if (!root && !state.world && nested->overrideSorting && nested->enabled() && &go != overlayRoot_) {
+            if (!root && !state.world && nested->overrideSorting && nested->enabled() &&
+                &go != overlayRoot_) {
                 VisitState s = state;
                 s.clipped = false;
                 overlays_.push_back({&go, parentRect, parentWorld, s, nested->sortingOrder, overlaySeq_++});
