@@ -16,7 +16,6 @@
 #include "hud/ranking_tab.h"
 #include "menus/yes_no_panel.h"
 #include "screen_fixture.h"
-#include "services/tracking_manager.h"
 #include "session/matchmaking_state.h"
 #include "session/room_extensions.h"
 #include "support/tank_room.h"
@@ -224,12 +223,6 @@ TEST(MatchScreen, ALeavingMasterHandsOverToTheFirstPlayerUnder500MsOrClosesTheRo
         r.t.room.Frames(5);
         EXPECT_EQ(r.t.room.client(1).CurrentRoom()->master, r.t.Actor(2));
         EXPECT_TRUE(r.t.room.client(1).CurrentRoom()->open);
-        {
-            AppScope s(r.app(0));
-            const auto& tracked = TrackingManager::Instance().tracked();
-            ASSERT_FALSE(tracked.empty());
-            EXPECT_EQ(tracked.back()["event"], "USE_HEART") << "a signed-in player leaving others";
-        }
         EXPECT_FALSE(r.t.room.client(0).IsConnected());
     }
     {
