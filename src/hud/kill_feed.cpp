@@ -65,7 +65,12 @@ void KillFeed::Add(const std::string& killer, Color killerColor, const std::stri
         k->gameObject().GetComponent<Label>()->SetText(killer.empty() ? "" : Coloured(killer, killerColor));
     if (auto* v = t.Find("Victim"))
         v->gameObject().GetComponent<Label>()->SetText(Coloured(victim, victimColor));
-    if (auto* i = t.Find("Icon")) i->gameObject().GetComponent<Image>()->SetSprite(icon);
+    if (auto* i = t.Find("Icon")) {
+        auto* image = i->gameObject().GetComponent<Image>();
+        image->SetSprite(icon);
+        // The white icons take a colour; the ammunition sprites have their own.
+        image->color = icon == "icon_flame" ? Color{1, 0.55f, 0.15f, 1} : Color{1, 1, 1, 1};
+    }
     t.SetAsFirstSibling();
     row->SetActive(true);
     lines_.insert(lines_.begin(),

@@ -39,10 +39,12 @@ PausePanel* PausePanel::Create(Transform& parent, UIGame* ui) {
     style::Text(f, "ControlsTitle", "CONTROLS", 40, {800, 60}, {0, 70}, style::kGrey);
     float y = 0;
     for (const auto& [control, action] : Controls()) {
-        Label* key = style::Text(f, "Control", control, 34, {320, 56}, {-230, y});
+        Label* key = style::Text(f, "Control", control, 34, {440, 56}, {-240, y});
         key->align = TextAlign::MiddleRight;
-        Label* what = style::Text(f, "Action", action, 34, {520, 56}, {230, y}, {0.3f, 0.34f, 0.42f, 1});
+        key->wrap = false;
+        Label* what = style::Text(f, "Action", action, 34, {460, 56}, {250, y}, {0.3f, 0.34f, 0.42f, 1});
         what->align = TextAlign::MiddleLeft;
+        what->wrap = false;
         y -= 60;
     }
     root->SetActive(false);

@@ -18,13 +18,13 @@ RankingTab* RankingTab::Create(Transform& parent, int index) {
     RectOf(tab->rankingTxt->gameObject()).Place({0, 0.5f}, {50, 50}, {32, 0});
     tab->tankIcon = CreateImage(t, "Tank", "icon_tank", {40, 40});
     RectOf(tab->tankIcon->gameObject()).Place({0, 0.5f}, {40, 40}, {84, 0});
-    tab->userNameTxt = CreateLabel(t, "Name", "", 30, {200, 50}, {1, 1, 1, 1});
+    tab->userNameTxt = CreateLabel(t, "Name", "", 30, {170, 50}, {1, 1, 1, 1});
     tab->userNameTxt->align = TextAlign::MiddleLeft;
     tab->userNameTxt->wrap = false;
-    RectOf(tab->userNameTxt->gameObject()).Place({0, 0.5f}, {200, 50}, {214, 0});
+    RectOf(tab->userNameTxt->gameObject()).Place({0, 0.5f}, {170, 50}, {136, 0});
     tab->scoreTxt = CreateLabel(t, "Score", "0", 32, {80, 50}, {1, 1, 1, 1});
     tab->scoreTxt->align = TextAlign::MiddleRight;
-    RectOf(tab->scoreTxt->gameObject()).Place({1, 0.5f}, {80, 50}, {-52, 0});
+    RectOf(tab->scoreTxt->gameObject()).Place({1, 0.5f}, {80, 50}, {-20, 0});
     return tab;
 }
 

@@ -59,7 +59,7 @@ StatsUI* StatsUI::Create(Transform& parent) {
     RectOf(ui->tokenImage->gameObject()).Place({0, 0.5f}, {52, 52}, {42, 0});
     ui->tokenTxt = CreateLabel(ui->tokenBarImage->transform(), "Amount", "0", 38, {220, 64}, {1, 1, 1, 1});
     ui->tokenTxt->align = TextAlign::MiddleLeft;
-    RectOf(ui->tokenTxt->gameObject()).Place({0, 0.5f}, {220, 64}, {190, 0});
+    RectOf(ui->tokenTxt->gameObject()).Place({0, 0.5f}, {200, 64}, {108, 0});
     NameElement(*bar, "stats.bar");
     bar->SetActive(true);
     return ui;

@@ -75,7 +75,7 @@ Label* Counter(Transform& parent, const std::string& name, const std::string& el
     Image* icon = CreateImage(row->transform(), "Icon", sprite, {50, 50});
     RectOf(icon->gameObject()).Place({0, 0.5f}, {50, 50}, {44, 0});
     Label* l = CreateLabel(row->transform(), name, "0", 46, {100, 70}, {1, 1, 1, 1});
-    RectOf(l->gameObject()).Place({0, 0.5f}, {100, 70}, {125, 0});
+    RectOf(l->gameObject()).Place({0, 0.5f}, {90, 70}, {96, 0});
     AddPulse(l->gameObject());
     NameElement(l->gameObject(), element);
     return l;
@@ -296,8 +296,10 @@ UIGame::~UIGame() {
 }
 
 void UIGame::Update() {
-    if (pingTxt && debugUI && debugUI->activeSelf())
-        if (net::Client* c = CurrentClient()) pingTxt->SetText("Ping: " + std::to_string(c->Ping()) + " ms");
+    if (pingTxt && debugUI && debugUI->activeSelf()) {
+        net::Client* c = CurrentClient();
+        pingTxt->SetText(c && c->IsConnected() ? "Ping: " + std::to_string(c->Ping()) + " ms" : "Offline");
+    }
     auto* inputs = app().GetSystem<InputSystem>();
     if (!inputs) return;
     const Input& input = inputs->input();

@@ -45,13 +45,13 @@ void ShareUIManager::Build() {
     canvas->GetComponent<Canvas>()->sortingOrder = kSortingOrder;
     canvas->transform().SetParent(&transform(), false);
 
-    Image* bar = CreatePanel(canvas->transform(), "Toast", {1000, 96}, {0.1f, 0.12f, 0.18f, 0.94f}, 28);
-    bar->shadowSize = 12;
+    Image* bar = CreatePanel(canvas->transform(), "Toast", {1000, 80}, {0.1f, 0.12f, 0.18f, 0.94f}, 24);
+    bar->shadowSize = 8;  // stays above the screen's top edge while hidden
     bar->raycastTarget = false;
     toast = &RectOf(bar->gameObject());
-    toast->Place({0.5f, 1}, {1000, 96}, {0, TOAST_HIDDEN_Y});
+    toast->Place({0.5f, 1}, {1000, 80}, {0, TOAST_HIDDEN_Y});
     toast->pivot = {0.5f, 1};
-    textToast = CreateLabel(bar->transform(), "Text", "", 38, {960, 96}, {1, 1, 1, 1});
+    textToast = CreateLabel(bar->transform(), "Text", "", 38, {960, 80}, {1, 1, 1, 1});
     RectOf(textToast->gameObject()).Stretch();
     NameElement(bar->gameObject(), "share.toast");
 
