@@ -257,7 +257,10 @@ bool GameManager::UsePowerUp(PowerUpType type) {
 }
 
 // Completed with the connection-quality, idling and held-heart rules.
-void GameManager::IdleCheckTick() {}
+void GameManager::IdleCheckTick() {
+    if (!IdleCheck::IsIdle(app())) return;
+    if (UIGame* hud = ui.get()) hud->Disconnect(true);
+}
 void GameManager::PingCheck() {}
 void GameManager::OnApplicationPause(bool) {}
 void GameManager::OnCloseWebTab() {}
