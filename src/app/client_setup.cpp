@@ -6,6 +6,7 @@
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
 #include "match/match_kinds.h"
+#include "startup/startup_kinds.h"
 
 namespace app {
 
@@ -15,6 +16,7 @@ void RegisterAllKinds() {
     engine::RegisterDataBlockKind();
     engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
+    game::RegisterStartupKinds();
 }
 
 void InstallSimulation(engine::App& app) {
