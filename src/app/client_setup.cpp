@@ -11,6 +11,7 @@
 #include "net/engine/net_system.h"
 #include "session/network_manager_custom.h"
 #include "util/audio_manager.h"
+#include "startup/startup_kinds.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ void RegisterAllKinds() {
     engine::RegisterDataBlockKind();
     engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
+    game::RegisterStartupKinds();
 }
 
 void InstallSimulation(engine::App& app) {
