@@ -97,6 +97,9 @@ std::string GameData::NickName() const {
 std::string GameData::PlayerID() const {
     return Manager().User().UserID();
 }
+void GameData::SetUserID(const std::string& id) {
+    Manager().User().SetUserID(id);
+}
 std::int32_t GameData::DifToken() const {
     return Manager().User().DifToken();
 }

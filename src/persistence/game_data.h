@@ -70,6 +70,8 @@ class GameData {
     std::string NickName() const;
     std::string PlayerID() const;
     std::string UserID() const { return PlayerID(); }
+    // Replaces the account id of the values in use (for a run whose account is set up in code).
+    void SetUserID(const std::string& id);
     std::int32_t DifToken() const;
     std::int32_t DifHeart() const;
     // Why the token balance changes (sent with the next report).

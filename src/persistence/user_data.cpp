@@ -19,6 +19,9 @@ UserData::UserData(const std::string& userID, std::string username, std::int32_t
 std::string UserData::UserID() const {
     return BitShifting::UnShiftString(_userID);
 }
+void UserData::SetUserID(const std::string& id) {
+    _userID = BitShifting::ShiftString(id);
+}
 std::int32_t UserData::Token() const {
     return Unscramble(_token);
 }

@@ -19,6 +19,7 @@ class UserData {
     std::string Username;
 
     std::string UserID() const;
+    void SetUserID(const std::string& id);
     std::int32_t Token() const;
     // Stores the balance and adds the change to DifToken (changes add up until reported).
     void SetToken(std::int32_t value);
