@@ -8,14 +8,19 @@ namespace app {
 
 struct ClientOptions {
     bool headless = false;
-    bool realtime = false;     // headless frames follow the wall clock instead of 1/60 s steps
-    long frames = -1;          // step this many frames and exit 0; -1 runs until quit
+    bool realtime = false;  // headless frames follow the wall clock instead of 1/60 s steps
+    long frames = -1;       // step this many frames and exit 0; -1 runs until quit
     int scene = 0;
     std::string dataDir, configFile, contentDir;
     std::vector<std::string> overrides;  // "key=value" settings
     unsigned long long seed = 0;         // 0 = from the clock
     std::string screenshot;
     bool gallery = false;
+    // Quick matches.
+    bool offline = false;    // a match against bots at once, no server
+    int map = 0;             // the arena of a quick match
+    bool autopilot = false;  // the bot driver steers the local tank
+    std::string eventsFile;  // JSON lines of what a player notices
 };
 
 // Parses argv; returns an exit code >= 0 when the program should stop (help, bad usage).

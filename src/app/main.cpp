@@ -1,17 +1,20 @@
 // The game client: reads its options and settings, makes the App and runs the first scene.
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "app/client_options.h"
 #include "app/client_setup.h"
+#include "app/offline_match.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
 #include "engine/render/presentation.h"
+#include "match/autopilot.h"
+#include "util/audio_manager.h"
 
 namespace {
 
@@ -39,8 +42,10 @@ int main(int argc, char** argv) {
         manual = std::make_shared<engine::ManualClock>();
         ao.clock = manual;
     }
-    ao.seed = opt.seed ? opt.seed
-                       : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    ao.seed =
+        opt.seed
+            ? opt.seed
+            : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::error_code ec;
     std::filesystem::create_directories(ao.dataDir, ec);
 
@@ -82,9 +87,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }
+    if (!opt.eventsFile.empty()) {
+        std::string err;
+        if (!app.events().Open(opt.eventsFile, err)) {
+            std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+            return 2;
+        }
+    }
+    if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
+    if (opt.autopilot) game::Autopilot::Create(app);
     std::shared_ptr<engine::SceneLoadOperation> load;
-    if (opt.gallery) engine::BuildGallery(app);
-    else load = app.scenes().LoadScene(opt.scene);
+    if (opt.gallery)
+        engine::BuildGallery(app);
+    else if (opt.offline)
+        app::StartOfflineMatch(app, opt.map);
+    else
+        load = app.scenes().LoadScene(opt.scene);
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
