@@ -1,7 +1,7 @@
 // The game client: reads its options and settings, makes the App and runs the first scene.
 
-#include <chrono>
 #include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -42,10 +42,8 @@ int main(int argc, char** argv) {
         manual = std::make_shared<engine::ManualClock>();
         ao.clock = manual;
     }
-    ao.seed =
-        opt.seed
-            ? opt.seed
-            : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    ao.seed = opt.seed ? opt.seed
+                       : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::error_code ec;
     std::filesystem::create_directories(ao.dataDir, ec);
 
