@@ -4,9 +4,12 @@
 
 #include "engine/core/layers.h"
 #include "engine/nav/nav_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "hud/idle_check.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
+#include "match/lava_controller.h"
 #include "match/player.h"
 #include "match/tank_fx.h"
 #include "session/player_extensions.h"
@@ -32,6 +35,15 @@ Player* OwnTank() {
     Player* me = gm ? gm->localPlayer.get() : nullptr;
     net::NetworkView* view = me ? me->GetView() : nullptr;
     return view && view->IsMine() ? me : nullptr;
+}
+
+// Lava within a tank's length ahead.
+bool LavaAhead(glm::vec3 at, glm::vec3 direction) {
+    for (engine::Collider* c :
+         engine::Physics::OverlapSphere(at + direction * 1.6f, 1.1f, 1u << engine::Layers::IgnoreRaycast,
+                                        engine::QueryTriggers::Collide))
+        if (c->gameObject().GetComponent<LavaController>()) return true;
+    return false;
 }
 
 }  // namespace
@@ -97,13 +109,20 @@ void Autopilot::Steer(Player& me) {
         if (auto p = nav->CalculatePath(at, driver_.targetPoint)) path_ = p->corners;
     }
     glm::vec3 next = driver_.targetPoint;
-    for (const glm::vec3& c : path_)
-        if (glm::length(glm::vec2(c.x - at.x, c.z - at.z)) > 0.6f) {
-            next = c;
+    // The first corner is where the path was asked from: head for the next one not yet reached.
+    for (std::size_t i = 1; i < path_.size(); ++i)
+        if (glm::length(glm::vec2(path_[i].x - at.x, path_[i].z - at.z)) > 0.6f) {
+            next = path_[i];
             break;
         }
     glm::vec3 to = next - at;
     if (glm::length(glm::vec2(to.x, to.z)) < 0.05f) return;
+    if (LavaAhead(at, glm::normalize(glm::vec3(to.x, 0, to.z)))) {
+        // A player steers clear of the lava it sees: another way.
+        NewDestination(BotDriver::RandomSpawnPoint(app()), wanderRadius);
+        me.MoveEnd({0, 0});
+        return;
+    }
     // The stick is read relative to the follow camera, as a player's thumb is.
     float camYaw = me.camFollow ? me.camFollow->transform().eulerAngles().y : 0.0f;
     float yaw = glm::radians(fx::YawOf({to.x, 0, to.z}) - camYaw);

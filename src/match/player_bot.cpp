@@ -58,7 +58,7 @@ void PlayerBot::FixedUpdate() {
     if (drivingOff_) return;
     GameManager* gm = GameManager::GetInstance();
     if (gm && gm->IsGameOver()) {
-        if (agent) agent->Stop();
+        Halt();
         StopAllRoutines();
         drivingOff_ = true;
         return;
@@ -86,6 +86,12 @@ void PlayerBot::RpcDeath(int16_t senderId) {
     RpcRespawn(senderId);
 }
 
+void PlayerBot::Halt() {
+    if (!agent) return;
+    agent->Warp(transform().position());  // no gliding on: the agent's speed drops to 0 at once
+    agent->Stop();
+}
+
 void PlayerBot::SetParts(bool on) {
     if (rb) rb->isKinematic = on;
     if (collider) collider->SetEnabled(on);
@@ -97,7 +103,7 @@ void PlayerBot::RpcRespawn(int16_t killerViewId) {
     isDead = true;
     isDeath = true;
     driver_.inRange.clear();
-    if (agent) agent->Stop();
+    Halt();
     killedBy = nullptr;
     net::NetSystem* ns = net::NetSystem::Of(app());
     if (killerViewId > 0 && ns)

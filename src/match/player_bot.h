@@ -37,6 +37,7 @@ class PlayerBot : public engine::Behaviour<PlayerBot, Player>, public BotValues 
     engine::Routine Sensing();
     engine::Routine RespawnLater();
     void SetParts(bool on);
+    void Halt();
     void NewDestination(glm::vec3 center, float radius);
 
     BotDriver driver_;
