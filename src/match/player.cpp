@@ -395,7 +395,7 @@ void Player::CmdShoot(const net::RpcEvent& e) {
 void Player::RpcOnShot() {
     glm::vec3 muzzle = shotPos ? shotPos->transform().position() : transform().position();
     if (shotFX) PoolManager::Spawn(shotFX.get(), muzzle, glm::quat(1, 0, 0, 0));
-    fx::PlaySound(shotClip, muzzle, app().random().Range(0.9f, 1.1f));
+    fx::PlaySound(shotClip, muzzle, 0.1f);
 }
 
 std::vector<net::Value> Player::Serialize() const {

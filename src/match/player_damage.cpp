@@ -11,6 +11,7 @@
 #include "match/collectible.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
+#include "match/match_events.h"
 #include "match/match_types.h"
 #include "match/particle_color.h"
 #include "match/player.h"
@@ -83,6 +84,7 @@ void Player::FallToLava() {
 
 void Player::RpcDeath(int16_t senderId) {
     if (isDeath) return;
+    EmitDeath(*this, senderId);
     killedBy = nullptr;
     isDeath = true;
     SetActive(false);
