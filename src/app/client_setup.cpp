@@ -7,6 +7,7 @@
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
 #include "match/match_kinds.h"
+#include "menus/main_menu/main_menu_kinds.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"
 #include "session/network_manager_custom.h"
@@ -22,6 +23,7 @@ void RegisterAllKinds() {
     engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
     game::RegisterStartupKinds();
+    game::RegisterMainMenuKinds();
 }
 
 void InstallSimulation(engine::App& app) {

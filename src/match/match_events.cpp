@@ -31,13 +31,16 @@ void EmitTankSpawned(const Player& tank) {
     if (const net::NetworkView* view = tank.GetView()) f["team"] = PlayerExtensions::GetTeam(*view);
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
+    if (const net::NetworkView* view = tank.GetView()) f["mine"] = view->IsMine();
     tank.app().events().Emit("tank_spawned", f);
 }
 
-void EmitRespawn(const Player& tank) {
+void EmitRespawn(const Player& tank, int slot) {
     nlohmann::ordered_json f = TankRef(tank);
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
+    f["slot"] = slot;
+    if (const net::NetworkView* view = tank.GetView()) f["mine"] = view->IsMine();
     tank.app().events().Emit("respawn", f);
 }
 

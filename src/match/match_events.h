@@ -16,6 +16,7 @@ nlohmann::ordered_json TankRef(const Player& tank);
 // the view `killerViewId` destroyed it.
 void EmitDeath(const Player& victim, int16_t killerViewId);
 void EmitTankSpawned(const Player& tank);
-void EmitRespawn(const Player& tank);
+// "respawn" at the tank's position; slot is the spawn slot it came back at (-1 unknown).
+void EmitRespawn(const Player& tank, int slot = -1);
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "match/player.h"
 
+#include "match/match_events.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -190,14 +192,7 @@ void Player::Start() {
     }
     rb = GetComponent<engine::Rigidbody>();
     collider = GetComponent<engine::BoxCollider>();
-    if (view) {
-        glm::vec3 p = transform().position();
-        app().events().Emit("tank_spawned", {{"view", view->viewId},
-                                             {"name", Ext::GetName(*view)},
-                                             {"team", team},
-                                             {"position", {p.x, p.y, p.z}},
-                                             {"mine", view->IsMine()}});
-    }
+    if (view) EmitTankSpawned(*this);
     if (view && view->IsMine()) {
         if (_curHeart == 0) {
             _curHeart = Constants::MAX_HEALTH;

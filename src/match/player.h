@@ -109,7 +109,6 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     void RpcOnShot();
     void ShieldDecay();
     void PlayDeathEffects();
-    void EmitDeath(int16_t senderId);
     void OnLocalDeath();
     std::vector<net::Value> Serialize() const;
     void Deserialize(const net::StateEvent& e);
