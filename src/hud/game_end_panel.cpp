@@ -78,8 +78,20 @@ void GameEndPanel::SetData(const std::string& kill, const std::string& death,
                 }
     }
     if (continueBtn) continueBtn->SetActive(false);
+    HoldContinue();
+}
+
+void GameEndPanel::Open() {
+    if (_isOpen) return;
+    BasePanel::Open();
+    if (continueBtn && !continueBtn->activeSelf() && continue_.done()) HoldContinue();
+}
+
+void GameEndPanel::HoldContinue() {
     StopRoutine(continue_);
-    continue_ = StartRoutine(ShowContinueLater());
+    continue_ = {};
+    // Routines run on an active panel only: a panel filled before it opens starts the wait on opening.
+    if (gameObject().activeInHierarchy()) continue_ = StartRoutine(ShowContinueLater());
 }
 
 Routine GameEndPanel::ShowContinueLater() {

@@ -35,6 +35,7 @@ class GameEndPanel : public engine::Behaviour<GameEndPanel, BasePanel> {
 
     void SetData(const std::string& kill, const std::string& death, const std::vector<int32_t>& scores,
                  const std::vector<int>& scoresSorted);
+    void Open() override;
     void OnTapToContinueButtonClick();
     // Team indices from top to bottom as the rows stand now.
     std::vector<int> rowOrder() const;
@@ -42,6 +43,7 @@ class GameEndPanel : public engine::Behaviour<GameEndPanel, BasePanel> {
     void RemapReferences(const engine::CloneMap& map) override;
 
   private:
+    void HoldContinue();
     engine::Routine ShowContinueLater();
     engine::RoutineHandle continue_;
 };

@@ -66,9 +66,21 @@ void GameOverPanel::SetData(const std::string& kill, const std::string& death) {
     if (deathTxt) deathTxt->SetText(death);
     if (container) container->SetActive(true);
     if (backHomeBtn) backHomeBtn->SetActive(false);
-    StopRoutine(backHome_);
-    backHome_ = StartRoutine(ShowBackHomeLater());
+    HoldBackHome();
     OnCheckPlayAgain();
+}
+
+void GameOverPanel::Open() {
+    if (_isOpen) return;
+    BasePanel::Open();
+    if (backHomeBtn && !backHomeBtn->activeSelf() && backHome_.done()) HoldBackHome();
+}
+
+void GameOverPanel::HoldBackHome() {
+    StopRoutine(backHome_);
+    backHome_ = {};
+    // Routines run on an active panel only: a panel filled before it opens starts the wait on opening.
+    if (gameObject().activeInHierarchy()) backHome_ = StartRoutine(ShowBackHomeLater());
 }
 
 Routine GameOverPanel::ShowBackHomeLater() {

@@ -34,6 +34,7 @@ class GameOverPanel : public engine::Behaviour<GameOverPanel, BasePanel> {
     static GameOverPanel* Create(engine::Transform& parent, const std::string& name, UIGame* ui);
 
     void SetData(const std::string& kill, const std::string& death);
+    void Open() override;
     void OnCheckPlayAgain();
     void OnTapToBackHomeButtonClick();
     void OnPlayAgainTap();
@@ -45,6 +46,8 @@ class GameOverPanel : public engine::Behaviour<GameOverPanel, BasePanel> {
     void RemapReferences(const engine::CloneMap& map) override;
 
   private:
+    // Holds back home for 3 s of real time from now (once the panel is up).
+    void HoldBackHome();
     engine::Routine ShowBackHomeLater();
     engine::RoutineHandle backHome_;
 };

@@ -14,11 +14,9 @@ using namespace engine;
 
 const std::vector<std::pair<std::string, std::string>>& PausePanel::Controls() {
     static const std::vector<std::pair<std::string, std::string>> controls = {
-        {"Left stick", "drive"},
-        {"Right stick", "aim; release to fire"},
-        {"1  2  3", "shield, bounce bullets, power bullets"},
-        {"Hold Tab", "full scoreboard"},
-        {"Esc", "this menu"},
+        {"W A S D or left stick", "drive"},  {"Mouse or right stick", "aim"},
+        {"Click, Space or release", "fire"}, {"1  2  3", "shield, bounce, power bullets"},
+        {"Hold Tab", "full scoreboard"},     {"Esc", "this menu"},
     };
     return controls;
 }

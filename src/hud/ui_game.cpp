@@ -18,6 +18,7 @@
 #include "engine/ui/sprite_atlas.h"
 #include "engine/ui/ui_factory.h"
 #include "hud/box_bullet_ui.h"
+#include "hud/dev_cheat_panel.h"
 #include "hud/full_scoreboard.h"
 #include "hud/game_end_panel.h"
 #include "hud/game_over_panel.h"
@@ -251,6 +252,8 @@ void UIGame::Build() {
 
     for (const char* icon : {"heart", "ammo_green", "ammo_red", "shield"})
         itemIcons.push_back(atlas->Find(icon));
+
+    DevCheatPanel::Create(root, this);
 
     gameWinPanel = GameEndPanel::Create(root, "end_win", "VICTORY", kTeams, this);
     gameLosePanel = GameEndPanel::Create(root, "end_lose", "DEFEAT", kTeams, this);
