@@ -116,7 +116,9 @@ void TokenBar::Update() {
     const float target = static_cast<float>(GameData::Of(app()).Token());
     if (IsDelayShowCoin || _fToken == target) return;
     _fToken = SmoothDamp(_fToken, target, _velocity, SMOOTH_TIME, app().time().deltaTime);
-    const float rounded = std::round(_fToken);
+    float rounded = std::round(_fToken);
+    // Single precision stalls a hair short of the balance: once it rounds to it, it is the balance.
+    if (rounded == target) _fToken = target;
     // Frames whose smoothed value is exactly whole keep their text; the last one shows the count.
     if (tokenTxt && (_fToken != rounded || _fToken == target))
         tokenTxt->SetText(Utility::ChangeThousandsSeparator(static_cast<long long>(rounded)));

@@ -82,6 +82,7 @@ SettingPanel* SettingPanel::Create(Transform& parent, bool overlay) {
     panel->networkDisplayToggleBG = switchBg;
     panel->networkDisplayToggleCircle = CreatePanel(switchBg->transform(), "Knob", {66, 66}, {1, 1, 1, 1}, 33);
     RectOf(panel->networkDisplayToggleCircle->gameObject()).Place({0.5f, 0.5f}, {66, 66}, {KNOB_X, 0});
+    panel->networkDisplayToggleCircle->raycastTarget = false;  // taps on the knob reach the switch
 
     panel->versionTxt = style::Text(f, "Version", "", 30, {400, 50}, {-330, -340}, style::kGrey);
     NameElement(panel->versionTxt->gameObject(), "settings.version");
