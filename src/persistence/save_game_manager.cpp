@@ -15,7 +15,9 @@
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "persistence/pref_keys.h"
+#include "services/ad_modules.h"
 #include "services/ads_manager.h"
+#include "services/notification_manager.h"
 
 namespace game {
 namespace {
@@ -140,7 +142,7 @@ void SaveGameManager::Apply(const RequestUserInfor& infor, bool announce) {
     if (!guest) {
         if (!infor.ReferralLink.empty()) referralLink = infor.ReferralLink;
         if (infor.GameConfig.time_show_ads > 0 || infor.GameConfig.tax_per_kill > 0) {
-            Constants::TIME_SHOW_ADS = static_cast<float>(infor.GameConfig.time_show_ads);
+            InterstitialAdModule::DelayShowInterstitial(app_) = static_cast<float>(infor.GameConfig.time_show_ads);
             Constants::PERCENT_TAX_PER_GAME = static_cast<float>(infor.GameConfig.tax_per_kill) / 100.0f;
         }
     }
@@ -153,6 +155,9 @@ void SaveGameManager::Apply(const RequestUserInfor& infor, bool announce) {
     }
     app_.events().Emit("signed_in", {{"kind", LoginServiceTypeName(LoginService::CurLoginServiceType())}, {"guest", guest}});
     LivesSystem::Instance().Init();
+    ReminderClock clock = ReminderClock::System(app_);
+    clock.nextFreeSpinTicks = [this] { return savedPack ? savedPack->SaveData.NextFreeSpin() : 0; };
+    NotificationManager::Create(app_, std::move(clock));
     GameData::Of(app_).SetToken(userData->Token());
     app_.events().Emit("progress_loaded", {{"guest", guest},
                                            {"token", userData->Token()},

@@ -12,6 +12,7 @@
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
+#include "services/google_play_service_manager.h"
 #include "services/tracking_manager.h"
 #include "startup/network_time.h"
 #include "startup/ui_loading.h"
@@ -44,7 +45,8 @@ void LoadingManager::Start() {
     } else {
         app().log().Error("start-up: no game API client in the scene");
     }
-    TrackingManager::Instance();
+    if (!GooglePlayServiceManager::Instance(app())) GooglePlayServiceManager::Create(app());
+    TrackingManager::Of(app());
     Loading();
 }
 
@@ -128,7 +130,8 @@ engine::Routine LoadingManager::AfterUserInfor(int run) {
     LivesSystem::Instance().Init();
     _uiLoading->OnLoadingDataComplete(true);
     if (offer_.valid()) StopRoutine(offer_);
-    TrackingManager::Instance();
+    TrackingManager& tracking = TrackingManager::Of(app());
+    if (!tracking.isInit()) tracking.Init();
 }
 
 void LoadingManager::OnRequestUserInforFailed(const std::string& msg) {
