@@ -41,7 +41,8 @@ void LoadingManager::Start() {
         authSub_ = apiManager->OnRequestAuthencationDataSuccess.Add([this] { LoadGameData(); });
         inforOkSub_ = apiManager->OnRequestUserInforSuccess.Add(
             [this](const RequestUserInfor& infor) { OnRequestUserInforSuccess(infor); });
-        inforFailSub_ = apiManager->OnRequestUserInforFailed.Add([this](std::string m) { OnRequestUserInforFailed(m); });
+        inforFailSub_ =
+            apiManager->OnRequestUserInforFailed.Add([this](std::string m) { OnRequestUserInforFailed(m); });
     } else {
         app().log().Error("start-up: no game API client in the scene");
     }
@@ -168,7 +169,8 @@ engine::Routine LoadingManager::NetworkTime(std::function<void()> onComplete) {
         auto request = UWebRequestCreator::GetRequest(NetworkTimeUrl(), handler);
         UWebRequestCreator::SetupRequestHeaders(
             *request, {{"Access-Control-Allow-Credentials", "true"},
-                       {"Access-Control-Allow-Headers", "Accept, X-Access-Token, X-Application-Name, X-Request-Sent-Time"},
+                       {"Access-Control-Allow-Headers",
+                        "Accept, X-Access-Token, X-Application-Name, X-Request-Sent-Time"},
                        {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
                        {"Access-Control-Allow-Origin", "*"}});
         engine::HttpClient::Of(app()).Send(request);

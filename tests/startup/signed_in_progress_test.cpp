@@ -178,7 +178,8 @@ TEST_F(SignedIn, SignInByEmailLoadsTheAccountTheServerHoldsTheBalancesAndASecond
         ASSERT_TRUE(c.Until([&] { return c.Scene() == 1; }));
         c.app->prefs().Save();
         // The token is nowhere in the clear.
-        for (const std::string& file : {data.path() + "/prefs.json", eventsFile, data.path() + "/analytics.jsonl"})
+        for (const std::string& file :
+             {data.path() + "/prefs.json", eventsFile, data.path() + "/analytics.jsonl"})
             EXPECT_EQ(ReadAll(file).find(token), std::string::npos) << file;
         EXPECT_EQ(c.logText.find(token), std::string::npos);
         EXPECT_NE(ReadAll(data.path() + "/prefs.json").find("sealed:"), std::string::npos);
@@ -231,7 +232,8 @@ TEST_F(SignedIn, ChangesWaitForAServerThatIsStoppedMidWayAndArriveOnceWhenItIsBa
     server.Kill();
     Play(c, 3, 1);
     c.Until([] { return false; }, 3);
-    EXPECT_FALSE(game::SaveGameManager::Of(*c.app).pendingUpdates().empty()) << "kept while the server is away";
+    EXPECT_FALSE(game::SaveGameManager::Of(*c.app).pendingUpdates().empty())
+        << "kept while the server is away";
     server.StartAgain();
     ASSERT_TRUE(AllConfirmed(c));
     const Json account = ServerAccount();

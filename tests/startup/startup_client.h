@@ -29,7 +29,8 @@ inline std::string ShippedContent() {
 
 class StartupClient {
   public:
-    explicit StartupClient(const std::string& dataDir, std::vector<std::pair<std::string, std::string>> settings = {}) {
+    explicit StartupClient(const std::string& dataDir,
+                           std::vector<std::pair<std::string, std::string>> settings = {}) {
         static bool registered = false;
         if (!registered) app::RegisterAllKinds();
         registered = true;
@@ -43,7 +44,8 @@ class StartupClient {
         app::InstallSimulation(*app);
         for (auto& [k, v] : settings) app->settings().Set(k, v);
         app->events().onEvent.Add([this](const nlohmann::ordered_json& e) { events.push_back(e); });
-        app->log().onMessage.Add([this](engine::LogLevel, const std::string& line) { logText += line + "\n"; });
+        app->log().onMessage.Add(
+            [this](engine::LogLevel, const std::string& line) { logText += line + "\n"; });
     }
     ~StartupClient() {
         app->lifecycle().onQuit.Raise();

@@ -30,7 +30,8 @@ void TapToStartIntoTheMenu(StartupClient& c) {
     std::string lastPercent;
     ASSERT_TRUE(c.Until([&] {
         if (c.Active("loading.percent"))
-            lastPercent = engine::FindElement(*c.app, "loading.percent")->GetComponent<engine::Label>()->text();
+            lastPercent =
+                engine::FindElement(*c.app, "loading.percent")->GetComponent<engine::Label>()->text();
         return c.Scene() == 1;
     }));
     EXPECT_EQ(lastPercent, "100%") << "the held activation shows the full bar";
@@ -56,7 +57,8 @@ TEST(StartupFlow, AGuestsFirstStartWithoutNetworkReachesTheMenuWithTheDefaultsAn
         EXPECT_EQ(d.AmountPowerUpShield(), 3);
         EXPECT_EQ(d.AmountPowerUpBounceBullet(), 3);
         EXPECT_EQ(d.AmountPowerUpPowerBullet(), 3);
-        EXPECT_EQ(game::SaveGameManager::Of(*c.app).SavedPack().SaveData.SkinUnlocked(), std::vector<int32_t>{0});
+        EXPECT_EQ(game::SaveGameManager::Of(*c.app).SavedPack().SaveData.SkinUnlocked(),
+                  std::vector<int32_t>{0});
         EXPECT_TRUE(game::LivesSystem::Instance().isInit());
         ASSERT_NE(c.Event("signed_in"), nullptr);
         EXPECT_EQ((*c.Event("signed_in"))["guest"], true);
@@ -80,7 +82,8 @@ TEST(StartupFlow, AGuestsFirstStartWithoutNetworkReachesTheMenuWithTheDefaultsAn
         EXPECT_EQ(d.Token(), 90);
         EXPECT_EQ(d.Heart(), 9);
         EXPECT_EQ(d.TotalKill(), 1);
-        EXPECT_EQ(c.logText.find("Network error!"), std::string::npos) << "a guest never waits for the network";
+        EXPECT_EQ(c.logText.find("Network error!"), std::string::npos)
+            << "a guest never waits for the network";
     }
 }
 
@@ -88,7 +91,8 @@ TEST(StartupFlow, ASignedInStartWithoutNetworkWaitsAndOffersToPlayOnAsAGuest) {
     enginetest::TempDir data;
     {
         engine::PreferenceStore prefs(data.path() + "/prefs.json");
-        prefs.SetString("KEY_LOGIN_DATA", R"({"LoginType":3,"AccessToken":"plain-token-of-an-older-version"})");
+        prefs.SetString("KEY_LOGIN_DATA",
+                        R"({"LoginType":3,"AccessToken":"plain-token-of-an-older-version"})");
         ASSERT_TRUE(prefs.Save());
     }
     auto settings = Offline();
