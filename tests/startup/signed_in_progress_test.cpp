@@ -233,7 +233,7 @@ TEST_F(SignedIn, ChangesWaitForAServerThatIsStoppedMidWayAndArriveOnceWhenItIsBa
     ASSERT_TRUE(AllConfirmed(c));
     server.Kill();
     Play(c, 3, 1);
-    c.Until([] { return false; }, 3);
+    c.Frames(3);
     EXPECT_FALSE(game::SaveGameManager::Of(*c.app).pendingUpdates().empty())
         << "kept while the server is away";
     server.StartAgain();
@@ -302,6 +302,34 @@ TEST_F(SignedIn, LoginOutcomesReachTheScreenAndAProviderSignInIsVerifiedByTheSer
     ASSERT_TRUE(c.WaitFor("loading.tap_to_start"));
     engine::AppScope s(*c.app);
     EXPECT_EQ(GameData::Of(*c.app).NickName(), "Gina");
+}
+
+// The account load fails (the game API is away, the time host answers): "Error" with the
+// generic text, and its OK runs the sequence again.
+TEST_F(SignedIn, AFailedAccountLoadShowsTheErrorAndItsConfirmationStartsOver) {
+    {
+        StartupClient first(data.path(), Settings(server.url()));
+        SignInThroughTheScreens(first);
+    }
+    auto settings = Settings("http://127.0.0.1:9/");
+    settings.push_back({"net_time.url", server.url()});
+    StartupClient c(data.path(), settings);
+    c.Start();
+    ASSERT_TRUE(c.WaitFor("loading.info"));
+    auto text = [&](const char* name) {
+        return engine::FindElement(*c.app, name)->GetComponent<engine::Label>()->text();
+    };
+    EXPECT_EQ(text("loading.info_title"), "Error");
+    EXPECT_EQ(text("loading.info_message"), "Something went wrong.\nPlease try again!");
+    EXPECT_FALSE(c.Active("loading.tap_to_start"));
+    {
+        engine::AppScope s(*c.app);
+        game::APIManager::Instance()->serverHostUrl = server.url();  // the game API is back
+    }
+    c.Tap("loading.info_ok");
+    EXPECT_FALSE(c.Active("loading.info"));
+    ASSERT_TRUE(c.WaitFor("loading.tap_to_start"));
+    EXPECT_EQ((*c.Event("signed_in"))["kind"], "EMAIL");
 }
 
 }  // namespace

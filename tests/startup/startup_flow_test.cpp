@@ -11,6 +11,7 @@
 #include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
 #include "startup/startup_client.h"
+#include "startup/ui_loading.h"
 
 namespace rftest {
 namespace {
@@ -46,6 +47,16 @@ TEST(StartupFlow, AGuestsFirstStartWithoutNetworkReachesTheMenuWithTheDefaultsAn
         ASSERT_TRUE(c.WaitFor("loading.guest")) << "a first start offers the choice";
         EXPECT_TRUE(c.Active("loading.login"));
         EXPECT_FALSE(c.Active("loading.tap_to_start"));
+        {
+            // The bar's label rounds to whole percent.
+            engine::AppScope s(*c.app);
+            auto* view = c.app->FindObjectOfType<game::UILoading>();
+            ASSERT_NE(view, nullptr);
+            view->OnUpdateLoadingProgress(0.45f);
+            EXPECT_EQ(view->loadingPercentTxt->text(), "45%");
+            view->OnUpdateLoadingProgress(0.9f);
+            EXPECT_EQ(view->loadingPercentTxt->text(), "90%");
+        }
         c.Tap("loading.guest");
         EXPECT_FALSE(c.Active("loading.guest"));
         TapToStartIntoTheMenu(c);
@@ -101,7 +112,7 @@ TEST(StartupFlow, ASignedInStartWithoutNetworkWaitsAndOffersToPlayOnAsAGuest) {
     c.app->device().SetForcedOffline(true);
     c.Start();
     ASSERT_TRUE(c.Until([&] { return c.Active("loading.spinner"); }));
-    c.Until([] { return false; }, 10);
+    c.Frames(10);
     EXPECT_FALSE(c.Active("loading.play_offline")) << "not before 15 s";
     EXPECT_FALSE(c.Active("loading.tap_to_start"));
     EXPECT_NE(c.logText.find("Network error!"), std::string::npos);
