@@ -288,7 +288,8 @@ UpdateOutcome AccountStore::ApplyUpdate(std::int64_t accountId, const std::strin
     Transaction tx(*db, true);
     UpdateOutcome outcome;
     if (!change.updateId.empty()) {
-        auto seen = db->Prepare("SELECT token, heart FROM applied_updates WHERE account_id = ?1 AND update_id = ?2");
+        auto seen =
+            db->Prepare("SELECT token, heart FROM applied_updates WHERE account_id = ?1 AND update_id = ?2");
         seen.Bind(1, accountId).Bind(2, change.updateId);
         if (seen.Step()) {
             outcome.kind = UpdateOutcome::Kind::Repeat;

@@ -48,8 +48,10 @@ void LivesSystem::RemoveLife() {
     onCountdownFinished.Raise(data.Heart());
 }
 
-LivesSystem::Subscription LivesSystem::Subscribe(UpdateCallback updateCallback, FinishCallback finishCallback) {
-    return {onCountdownUpdated.Add(std::move(updateCallback)), onCountdownFinished.Add(std::move(finishCallback))};
+LivesSystem::Subscription LivesSystem::Subscribe(UpdateCallback updateCallback,
+                                                 FinishCallback finishCallback) {
+    return {onCountdownUpdated.Add(std::move(updateCallback)),
+            onCountdownFinished.Add(std::move(finishCallback))};
 }
 
 void LivesSystem::Unsubscribe(Subscription subscription) {
@@ -63,11 +65,13 @@ void LivesSystem::StartCountdown(double seconds) {
 }
 
 void LivesSystem::SetTimeToNextLife(double seconds) {
-    nextLifeTime = GameData::Of(app_).UTCNow() +
-                   std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
+    nextLifeTime =
+        GameData::Of(app_).UTCNow() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                          std::chrono::duration<double>(seconds));
     // Ticks: 100 ns since 0001-01-01.
     constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(nextLifeTime.time_since_epoch());
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(nextLifeTime.time_since_epoch());
     SaveGameManager& saves = SaveGameManager::Of(app_);
     saves.SavedPack().SaveData.SetNextLifeTime(kUnixEpochTicks + sinceEpoch.count() / 100);
     saves.OnRequestSaveGame();

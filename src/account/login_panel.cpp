@@ -32,7 +32,8 @@ void Overlay(bool on) {
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(on, on ? kLoading : "");
 }
 
-Button* PanelButton(Transform& parent, const char* name, const char* element, const char* text, glm::vec2 at) {
+Button* PanelButton(Transform& parent, const char* name, const char* element, const char* text,
+                    glm::vec2 at) {
     Button* b = CreateButton(parent, name, text, {520, 90});
     RectOf(b->gameObject()).Place({0.5f, 0.5f}, {520, 90}, at);
     NameElement(b->gameObject(), element);
@@ -55,11 +56,21 @@ LoginPanel* LoginPanel::Create(Transform& parent) {
     panel->passwordField = CreateTextField(t, "Password", "Password", {520, 80}, true);
     RectOf(panel->passwordField->gameObject()).Place({0.5f, 0.5f}, {520, 80}, {0, 150});
     NameElement(panel->passwordField->gameObject(), "login.password");
-    PanelButton(t, "Submit", "login.submit", "Sign in", {0, 40})->onClick.Add([panel] { panel->OnClickLogin(); });
-    PanelButton(t, "Facebook", "login.facebook", "Facebook", {0, -70})->onClick.Add([panel] { panel->OnClickFBLogin(); });
-    PanelButton(t, "Google", "login.google", "Google", {0, -170})->onClick.Add([panel] { panel->OnClickGGLogin(); });
-    PanelButton(t, "Twitter", "login.twitter", "Twitter", {0, -270})->onClick.Add([panel] { panel->OnClickTwitterLogin(); });
-    PanelButton(t, "Logout", "login.logout", "Log out", {0, -370})->onClick.Add([panel] { panel->OnClickLogout(); });
+    PanelButton(t, "Submit", "login.submit", "Sign in", {0, 40})->onClick.Add([panel] {
+        panel->OnClickLogin();
+    });
+    PanelButton(t, "Facebook", "login.facebook", "Facebook", {0, -70})->onClick.Add([panel] {
+        panel->OnClickFBLogin();
+    });
+    PanelButton(t, "Google", "login.google", "Google", {0, -170})->onClick.Add([panel] {
+        panel->OnClickGGLogin();
+    });
+    PanelButton(t, "Twitter", "login.twitter", "Twitter", {0, -270})->onClick.Add([panel] {
+        panel->OnClickTwitterLogin();
+    });
+    PanelButton(t, "Logout", "login.logout", "Log out", {0, -370})->onClick.Add([panel] {
+        panel->OnClickLogout();
+    });
     Button* close = CreateButton(t, "Close", "X", {80, 80});
     RectOf(close->gameObject()).Place({1, 1}, {80, 80}, {-60, -60});
     NameElement(close->gameObject(), "login.close");
@@ -80,8 +91,10 @@ void LoginPanel::Init() {
         login->Init(LoginServiceType::TWITTER);
     }
     if (api) {
-        tokenOkSub_ = api->OnRequestAccessTokenSuccess.Add([this](std::string b) { OnRequestAccessTokenSuccess(b); });
-        tokenFailSub_ = api->OnRequestAccessTokenFailed.Add([this](std::string m) { OnRequestAccessTokenFailed(m); });
+        tokenOkSub_ =
+            api->OnRequestAccessTokenSuccess.Add([this](std::string b) { OnRequestAccessTokenSuccess(b); });
+        tokenFailSub_ =
+            api->OnRequestAccessTokenFailed.Add([this](std::string m) { OnRequestAccessTokenFailed(m); });
     }
     subscribed_ = true;
 }

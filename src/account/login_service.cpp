@@ -30,12 +30,18 @@ constexpr const char* kTokenPurpose = "rivetfall.login.access_token";
 
 const char* LoginServiceTypeName(LoginServiceType type) {
     switch (type) {
-        case LoginServiceType::FB: return "FB";
-        case LoginServiceType::GG: return "GG";
-        case LoginServiceType::TWITTER: return "TWITTER";
-        case LoginServiceType::EMAIL: return "EMAIL";
-        case LoginServiceType::GUEST: return "GUEST";
-        case LoginServiceType::NONE: return "NONE";
+        case LoginServiceType::FB:
+            return "FB";
+        case LoginServiceType::GG:
+            return "GG";
+        case LoginServiceType::TWITTER:
+            return "TWITTER";
+        case LoginServiceType::EMAIL:
+            return "EMAIL";
+        case LoginServiceType::GUEST:
+            return "GUEST";
+        case LoginServiceType::NONE:
+            return "NONE";
     }
     return "NONE";
 }
@@ -65,7 +71,9 @@ void LoginService::Store(const LoginData& data) {
     auto& storage = platform::SecureKeyStorage::Of(app());
     nlohmann::ordered_json j;
     j["LoginType"] = static_cast<int>(data.LoginType);
-    j["AccessToken"] = data.AccessToken.empty() ? std::string() : kSealedPrefix + storage.Seal(data.AccessToken, kTokenPurpose);
+    j["AccessToken"] = data.AccessToken.empty()
+                           ? std::string()
+                           : kSealedPrefix + storage.Seal(data.AccessToken, kTokenPurpose);
     auto& prefs = app().prefs();
     prefs.SetString(KEY_LOGIN_DATA, j.dump());
     if (!prefs.Save()) app().log().Error("Saving the sign-in failed: " + prefs.saveError());
@@ -80,14 +88,17 @@ LoginData LoginService::LoadData() {
     if (j.is_object() && j.value("LoginType", nlohmann::json()).is_number_integer() &&
         j.value("AccessToken", nlohmann::json()).is_string()) {
         const int type = j["LoginType"].get<int>();
-        data.LoginType = type >= 0 && type <= 5 ? static_cast<LoginServiceType>(type) : LoginServiceType::GUEST;
+        data.LoginType =
+            type >= 0 && type <= 5 ? static_cast<LoginServiceType>(type) : LoginServiceType::GUEST;
         const std::string stored = j["AccessToken"].get<std::string>();
         if (stored.rfind(kSealedPrefix, 0) == 0) {
-            auto token = platform::SecureKeyStorage::Of(app()).Open(stored.substr(std::strlen(kSealedPrefix)), kTokenPurpose);
+            auto token = platform::SecureKeyStorage::Of(app()).Open(stored.substr(std::strlen(kSealedPrefix)),
+                                                                    kTokenPurpose);
             if (token) {
                 data.AccessToken = *token;
             } else {
-                app().log().Warning("The stored sign-in cannot be opened with this device's key; signing in again is needed");
+                app().log().Warning(
+                    "The stored sign-in cannot be opened with this device's key; signing in again is needed");
             }
         } else if (!stored.empty()) {
             data.AccessToken = stored;  // written in the clear by an earlier version
@@ -134,8 +145,8 @@ void LoginService::SetFirstOpenApp(bool value) {
 void LoginService::Init(LoginServiceType type) {
     switch (type) {
         case LoginServiceType::FB:
-            app().log().Info("OnInitCompleteCalled IsLoggedIn='" + std::string(providerSession_ ? "True" : "False") +
-                             "' IsInitialized='True'");
+            app().log().Info("OnInitCompleteCalled IsLoggedIn='" +
+                             std::string(providerSession_ ? "True" : "False") + "' IsInitialized='True'");
             break;
         case LoginServiceType::GG:
             googleConfigured_ = true;
@@ -148,7 +159,8 @@ void LoginService::Init(LoginServiceType type) {
 void LoginService::Login(LoginServiceType type) {
     profileData.ProfileType = type;
     cacheLoginServiceType = type;
-    if (type != LoginServiceType::FB && type != LoginServiceType::GG && type != LoginServiceType::TWITTER) return;
+    if (type != LoginServiceType::FB && type != LoginServiceType::GG && type != LoginServiceType::TWITTER)
+        return;
     if (type == LoginServiceType::FB && providerSession_) providerSession_ = false;  // a fresh log-in
     if (type == LoginServiceType::GG) app().log().Info("Calling SignIn");
     const platform::IdentityResult r = platform::SignInWithLocalProvider(app(), static_cast<int>(type));

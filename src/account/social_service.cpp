@@ -17,7 +17,8 @@ void SocialService::Share(const std::function<void(bool)>& callback) {
 }
 
 void SocialService::FacebookGameRequest(const std::function<void(bool)>& callback) {
-    if (IsHaveApp(Constants::FACEBOOK_MESSAGER_LITE_PACKAGE_NAME) || IsHaveApp(Constants::FACEBOOK_MESSAGER_PACKAGE_NAME)) {
+    if (IsHaveApp(Constants::FACEBOOK_MESSAGER_LITE_PACKAGE_NAME) ||
+        IsHaveApp(Constants::FACEBOOK_MESSAGER_PACKAGE_NAME)) {
         Share(callback);
         return;
     }

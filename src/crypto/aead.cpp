@@ -36,7 +36,8 @@ std::vector<std::uint8_t> SealAesGcm(std::span<const std::uint8_t> key, std::str
     int n = 0, total = 0;
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1 ||
         EVP_EncryptUpdate(ctx.get(), nullptr, &n, U(aad), static_cast<int>(aad.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data() + kNonce, &n, U(plain), static_cast<int>(plain.size())) != 1) {
+        EVP_EncryptUpdate(ctx.get(), out.data() + kNonce, &n, U(plain), static_cast<int>(plain.size())) !=
+            1) {
         throw std::runtime_error("encryption failed");
     }
     total = n;
@@ -57,8 +58,8 @@ std::optional<std::string> OpenAesGcm(std::span<const std::uint8_t> key, std::sp
     std::vector<std::uint8_t> tag(sealed.end() - kTag, sealed.end());
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1 ||
         EVP_DecryptUpdate(ctx.get(), nullptr, &n, U(aad), static_cast<int>(aad.size())) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &n, sealed.data() + kNonce,
-                          static_cast<int>(length)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &n,
+                          sealed.data() + kNonce, static_cast<int>(length)) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1) {
         return std::nullopt;
     }

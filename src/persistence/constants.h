@@ -27,9 +27,6 @@ struct Constants {
     static constexpr float PERCENT_TAX_PER_GAME_DEFAULT = 0.1f;
     // Share withheld from a kill's reward; the server's game configuration replaces it.
     static inline float PERCENT_TAX_PER_GAME = PERCENT_TAX_PER_GAME_DEFAULT;
-    // Seconds between interstitials; the server's game configuration replaces it.
-    static constexpr float TIME_SHOW_ADS_DEFAULT = 150.0f;
-    static inline float TIME_SHOW_ADS = TIME_SHOW_ADS_DEFAULT;
 
     static constexpr int EVENT_GET_KILL = 0;
     static constexpr int MAX_POWERUP_BULLET = 5;

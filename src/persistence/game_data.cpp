@@ -46,11 +46,13 @@ GameData::TimePoint GameData::UTCNow() const {
                             std::chrono::duration<double>(elapsed));
 }
 
-#define RF_GAME_DATA_FIELD(Prop)                                  \
-    std::int32_t GameData::Prop() const { return Save().Prop(); } \
-    void GameData::Set##Prop(std::int32_t value) {                \
-        Save().Set##Prop(value);                                  \
-        Manager().OnRequestSaveGame();                            \
+#define RF_GAME_DATA_FIELD(Prop)                   \
+    std::int32_t GameData::Prop() const {          \
+        return Save().Prop();                      \
+    }                                              \
+    void GameData::Set##Prop(std::int32_t value) { \
+        Save().Set##Prop(value);                   \
+        Manager().OnRequestSaveGame();             \
     }
 RF_GAME_DATA_FIELD(PlayerLevel)
 RF_GAME_DATA_FIELD(PlayerExp)

@@ -41,8 +41,8 @@ class GameData {
     TimePoint UTCNow() const;
 
     // Progress record: each setter stores the value and asks for a save.
-#define RF_GAME_DATA_FIELD(Prop)       \
-    std::int32_t Prop() const;         \
+#define RF_GAME_DATA_FIELD(Prop) \
+    std::int32_t Prop() const;   \
     void Set##Prop(std::int32_t value);
     RF_GAME_DATA_FIELD(PlayerLevel)
     RF_GAME_DATA_FIELD(PlayerExp)
@@ -69,7 +69,9 @@ class GameData {
     void SetHeart(std::int32_t value);
     std::string NickName() const;
     std::string PlayerID() const;
-    std::string UserID() const { return PlayerID(); }
+    std::string UserID() const {
+        return PlayerID();
+    }
     // Replaces the account id of the values in use (for a run whose account is set up in code).
     void SetUserID(const std::string& id);
     std::int32_t DifToken() const;

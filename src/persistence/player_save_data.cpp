@@ -56,7 +56,8 @@ template <class T>
 void Read(const nlohmann::json& d, const char* key, T& out) {
     auto it = d.find(key);
     if (it == d.end()) return;
-    if (!it->is_number_integer()) throw SavePackError(std::string("saved progress: ") + key + " is not a whole number");
+    if (!it->is_number_integer())
+        throw SavePackError(std::string("saved progress: ") + key + " is not a whole number");
     const auto v = it->get<std::int64_t>();
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
         throw SavePackError(std::string("saved progress: ") + key + " is out of range");
@@ -81,7 +82,8 @@ PlayerSavePack ParsePlayerSavePack(std::string_view json) {
         if (!skins->is_array()) throw SavePackError("saved progress: _skinUnlocked is not a list");
         s._skinUnlocked.clear();
         for (const auto& v : *skins) {
-            if (!v.is_number_integer()) throw SavePackError("saved progress: a skin id is not a whole number");
+            if (!v.is_number_integer())
+                throw SavePackError("saved progress: a skin id is not a whole number");
             std::int32_t id = 0;
             Read(nlohmann::json{{"v", v}}, "v", id);
             s._skinUnlocked.push_back(id);

@@ -12,21 +12,21 @@ namespace game {
 
 // (stored key, property, type, default) of every scalar field, in stored order after the skins.
 #define RF_SAVE_FIELDS_HEAD(X) X(_activeTank, ActiveTank, std::int32_t, 0)
-#define RF_SAVE_FIELDS_TAIL(X)                                              \
-    X(_playerLevel, PlayerLevel, std::int32_t, 1)                           \
-    X(_playerExp, PlayerExp, std::int32_t, 0)                               \
-    X(_nextLifeTime, NextLifeTime, std::int64_t, 0)                         \
-    X(_freeSpinRemain, FreeSpinRemain, std::int32_t, 0)                     \
-    X(_nextFreeSpin, NextFreeSpin, std::int64_t, 0)                         \
-    X(_freeWatchAdsSpinRemain, FreeWatchAdsSpinRemain, std::int32_t, 0)     \
-    X(_nextFreeToken, NextFreeToken, std::int64_t, 0)                       \
-    X(_totalKill, TotalKill, std::int32_t, 0)                               \
-    X(_totalDeath, TotalDeath, std::int32_t, 0)                             \
-    X(_totalMVP, TotalMVP, std::int32_t, 0)                                 \
-    X(_totalWin, TotalWin, std::int32_t, 0)                                 \
-    X(_totalPlay, TotalPlay, std::int32_t, 0)                               \
-    X(_totalPentakill, TotalPentakill, std::int32_t, 0)                     \
-    X(_amountPowerUpShield, AmountPowerUpShield, std::int32_t, 3)           \
+#define RF_SAVE_FIELDS_TAIL(X)                                                \
+    X(_playerLevel, PlayerLevel, std::int32_t, 1)                             \
+    X(_playerExp, PlayerExp, std::int32_t, 0)                                 \
+    X(_nextLifeTime, NextLifeTime, std::int64_t, 0)                           \
+    X(_freeSpinRemain, FreeSpinRemain, std::int32_t, 0)                       \
+    X(_nextFreeSpin, NextFreeSpin, std::int64_t, 0)                           \
+    X(_freeWatchAdsSpinRemain, FreeWatchAdsSpinRemain, std::int32_t, 0)       \
+    X(_nextFreeToken, NextFreeToken, std::int64_t, 0)                         \
+    X(_totalKill, TotalKill, std::int32_t, 0)                                 \
+    X(_totalDeath, TotalDeath, std::int32_t, 0)                               \
+    X(_totalMVP, TotalMVP, std::int32_t, 0)                                   \
+    X(_totalWin, TotalWin, std::int32_t, 0)                                   \
+    X(_totalPlay, TotalPlay, std::int32_t, 0)                                 \
+    X(_totalPentakill, TotalPentakill, std::int32_t, 0)                       \
+    X(_amountPowerUpShield, AmountPowerUpShield, std::int32_t, 3)             \
     X(_amountPowerUpBounceBullet, AmountPowerUpBounceBullet, std::int32_t, 3) \
     X(_amountPowerUpPowerBullet, AmountPowerUpPowerBullet, std::int32_t, 3)
 
@@ -40,8 +40,12 @@ std::int64_t Unscramble(std::int64_t v);
 class PlayerSaveData {
   public:
 #define RF_SAVE_PROPERTY(key, Prop, T, def) \
-    T Prop() const { return Unscramble(key); } \
-    void Set##Prop(T v) { key = Scramble(v); }
+    T Prop() const {                        \
+        return Unscramble(key);             \
+    }                                       \
+    void Set##Prop(T v) {                   \
+        key = Scramble(v);                  \
+    }
     RF_SAVE_FIELDS_HEAD(RF_SAVE_PROPERTY)
     RF_SAVE_FIELDS_TAIL(RF_SAVE_PROPERTY)
 #undef RF_SAVE_PROPERTY

@@ -15,7 +15,9 @@
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "persistence/pref_keys.h"
+#include "services/ad_modules.h"
 #include "services/ads_manager.h"
+#include "services/notification_manager.h"
 
 namespace game {
 namespace {
@@ -36,8 +38,9 @@ std::int32_t SaturatedAdd(std::int32_t a, std::int32_t b) {
 RequestUserInfor GuestInfor(engine::App& app) {
     auto& prefs = app.prefs();
     RequestUserInfor infor;
-    infor.UserName = prefs.HasKey(PrefKeys::TEMP_NAME) ? prefs.GetString(PrefKeys::TEMP_NAME)
-                                                       : "Guest " + std::to_string(app.random().Range(0, 9999));
+    infor.UserName = prefs.HasKey(PrefKeys::TEMP_NAME)
+                         ? prefs.GetString(PrefKeys::TEMP_NAME)
+                         : "Guest " + std::to_string(app.random().Range(0, 9999));
     infor.UserID = "Local User";
     infor.Token = prefs.GetInt(PrefKeys::PLAYER_TOKEN, 0);
     infor.Heart = prefs.GetInt(PrefKeys::PLAYER_HEART, PrefKeys::PLAYER_HEART_DEFAULT);
@@ -140,19 +143,25 @@ void SaveGameManager::Apply(const RequestUserInfor& infor, bool announce) {
     if (!guest) {
         if (!infor.ReferralLink.empty()) referralLink = infor.ReferralLink;
         if (infor.GameConfig.time_show_ads > 0 || infor.GameConfig.tax_per_kill > 0) {
-            Constants::TIME_SHOW_ADS = static_cast<float>(infor.GameConfig.time_show_ads);
+            InterstitialAdModule::DelayShowInterstitial(app_) =
+                static_cast<float>(infor.GameConfig.time_show_ads);
             Constants::PERCENT_TAX_PER_GAME = static_cast<float>(infor.GameConfig.tax_per_kill) / 100.0f;
         }
     }
-    if (AdsManager* ads = AdsManager::Instance()) ads->ActiveAds(infor.SupporterLevel < APIConstant::TIER_CASUAL);
+    if (AdsManager* ads = AdsManager::Instance())
+        ads->ActiveAds(infor.SupporterLevel < APIConstant::TIER_CASUAL);
     TakeProgress(infor);
     if (!announce) return;
     if (!guest) {
         sessionReady_ = true;
         failures_ = 0;
     }
-    app_.events().Emit("signed_in", {{"kind", LoginServiceTypeName(LoginService::CurLoginServiceType())}, {"guest", guest}});
+    app_.events().Emit(
+        "signed_in", {{"kind", LoginServiceTypeName(LoginService::CurLoginServiceType())}, {"guest", guest}});
     LivesSystem::Instance().Init();
+    ReminderClock clock = ReminderClock::System(app_);
+    clock.nextFreeSpinTicks = [this] { return savedPack ? savedPack->SaveData.NextFreeSpin() : 0; };
+    NotificationManager::Create(app_, std::move(clock));
     GameData::Of(app_).SetToken(userData->Token());
     app_.events().Emit("progress_loaded", {{"guest", guest},
                                            {"token", userData->Token()},
@@ -296,7 +305,8 @@ void SaveGameManager::Pump() {
     infor.Level = u.level;
     infor.UpdateId = u.id;
     inFlight_ = true;
-    api_->UpdateUserInfor(std::move(infor), [this](const UWebResponse<std::string>& r) { OnUpdateAnswer(r); });
+    api_->UpdateUserInfor(std::move(infor),
+                          [this](const UWebResponse<std::string>& r) { OnUpdateAnswer(r); });
 }
 
 void SaveGameManager::OnUpdateAnswer(const UWebResponse<std::string>& r) {
@@ -338,7 +348,8 @@ void SaveGameManager::OnUpdateAnswer(const UWebResponse<std::string>& r) {
     }
     // Not answered, or not now: the same update goes again after a growing pause.
     failures_ = std::min(failures_ + 1, 16);
-    const double wait = std::min(kLongestRetrySeconds, kFirstRetrySeconds * (1 << std::min(failures_ - 1, 5)));
+    const double wait =
+        std::min(kLongestRetrySeconds, kFirstRetrySeconds * (1 << std::min(failures_ - 1, 5)));
     retryAt_ = app_.time().realtimeSinceStartup + wait;
 }
 
@@ -361,7 +372,8 @@ void SaveGameManager::StoreOutbox() {
                             {"save", u.gameSave},
                             {"memo", u.memo},
                             {"level", u.level}});
-        prefs.SetString(PrefKeys::KEY_PENDING_UPDATES, list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        prefs.SetString(PrefKeys::KEY_PENDING_UPDATES,
+                        list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
     if (!prefs.Save()) app_.log().Error("Keeping the unsent updates failed: " + prefs.saveError());
 }

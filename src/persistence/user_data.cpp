@@ -14,7 +14,8 @@ UserData::UserData(const std::string& userID, std::string username, std::int32_t
       _difToken(Scramble(std::int32_t{0})),
       _difHeart(Scramble(std::int32_t{0})),
       _supporterLevel(Scramble(supporterLevel)),
-      _tierExpired(tierExpired.empty() ? std::vector<std::uint8_t>{} : BitShifting::ShiftString(tierExpired)) {}
+      _tierExpired(tierExpired.empty() ? std::vector<std::uint8_t>{}
+                                       : BitShifting::ShiftString(tierExpired)) {}
 
 std::string UserData::UserID() const {
     return BitShifting::UnShiftString(_userID);

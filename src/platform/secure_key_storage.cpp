@@ -37,7 +37,8 @@ std::vector<std::uint8_t> LoadOrCreateKey(const std::string& path, engine::Log& 
         log.Error("cannot write the device key file " + path + ": " + std::strerror(errno));
         return key;
     }
-    const bool whole = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    const bool whole =
+        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!whole || ::rename(temp.c_str(), path.c_str()) != 0) {
         log.Error("cannot write the device key file " + path);
@@ -59,7 +60,8 @@ SecureKeyStorage& SecureKeyStorage::Of(engine::App& app) {
 }
 
 const std::vector<std::uint8_t>& SecureKeyStorage::Key() {
-    if (key_.empty()) key_ = keyFile_.empty() ? game::SecureRandomBytes(kKeyBytes) : LoadOrCreateKey(keyFile_, app_.log());
+    if (key_.empty())
+        key_ = keyFile_.empty() ? game::SecureRandomBytes(kKeyBytes) : LoadOrCreateKey(keyFile_, app_.log());
     return key_;
 }
 

@@ -12,6 +12,7 @@
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
+#include "services/google_play_service_manager.h"
 #include "services/tracking_manager.h"
 #include "startup/network_time.h"
 #include "startup/ui_loading.h"
@@ -40,11 +41,13 @@ void LoadingManager::Start() {
         authSub_ = apiManager->OnRequestAuthencationDataSuccess.Add([this] { LoadGameData(); });
         inforOkSub_ = apiManager->OnRequestUserInforSuccess.Add(
             [this](const RequestUserInfor& infor) { OnRequestUserInforSuccess(infor); });
-        inforFailSub_ = apiManager->OnRequestUserInforFailed.Add([this](std::string m) { OnRequestUserInforFailed(m); });
+        inforFailSub_ =
+            apiManager->OnRequestUserInforFailed.Add([this](std::string m) { OnRequestUserInforFailed(m); });
     } else {
         app().log().Error("start-up: no game API client in the scene");
     }
-    TrackingManager::Instance();
+    if (!GooglePlayServiceManager::Instance(app())) GooglePlayServiceManager::Create(app());
+    TrackingManager::Of(app());
     Loading();
 }
 
@@ -128,7 +131,8 @@ engine::Routine LoadingManager::AfterUserInfor(int run) {
     LivesSystem::Instance().Init();
     _uiLoading->OnLoadingDataComplete(true);
     if (offer_.valid()) StopRoutine(offer_);
-    TrackingManager::Instance();
+    TrackingManager& tracking = TrackingManager::Of(app());
+    if (!tracking.isInit()) tracking.Init();
 }
 
 void LoadingManager::OnRequestUserInforFailed(const std::string& msg) {
@@ -165,7 +169,8 @@ engine::Routine LoadingManager::NetworkTime(std::function<void()> onComplete) {
         auto request = UWebRequestCreator::GetRequest(NetworkTimeUrl(), handler);
         UWebRequestCreator::SetupRequestHeaders(
             *request, {{"Access-Control-Allow-Credentials", "true"},
-                       {"Access-Control-Allow-Headers", "Accept, X-Access-Token, X-Application-Name, X-Request-Sent-Time"},
+                       {"Access-Control-Allow-Headers",
+                        "Accept, X-Access-Token, X-Application-Name, X-Request-Sent-Time"},
                        {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
                        {"Access-Control-Allow-Origin", "*"}});
         engine::HttpClient::Of(app()).Send(request);

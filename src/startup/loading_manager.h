@@ -56,9 +56,9 @@ class LoadingManager : public engine::Component {
 
     engine::EventId authSub_ = 0, inforOkSub_ = 0, inforFailSub_ = 0;
     engine::RoutineHandle networkTime_, offer_;
-    int run_ = 0;          // the sequence's run; routines of an earlier run do nothing
-    bool loaded_ = false;  // account and progress arrived in this run
-    bool loading_ = false; // a load was asked for in this run
+    int run_ = 0;           // the sequence's run; routines of an earlier run do nothing
+    bool loaded_ = false;   // account and progress arrived in this run
+    bool loading_ = false;  // a load was asked for in this run
 };
 
 }  // namespace game

@@ -20,7 +20,8 @@ namespace {
 
 const Color kWhite{1, 1, 1, 1};
 
-Button* ScreenButton(Transform& parent, const char* name, const char* element, const char* text, glm::vec2 at) {
+Button* ScreenButton(Transform& parent, const char* name, const char* element, const char* text,
+                     glm::vec2 at) {
     Button* b = CreateButton(parent, name, text, {560, 110});
     RectOf(b->gameObject()).Place({0.5f, 0.5f}, {560, 110}, at);
     NameElement(b->gameObject(), element);
@@ -45,7 +46,8 @@ void UILoading::Build() {
     loginBtn = ScreenButton(root, "LoginButton", "loading.login", "Sign in", {0, -180});
     loginBtn->onClick.Add([this] { OnSignInTap(); });
     touchToStartBtn = ScreenButton(root, "TapToStart", "loading.tap_to_start", "Tap to start", {0, -120});
-    playOfflineBtn = ScreenButton(root, "PlayOffline", "loading.play_offline", "Play as guest meanwhile", {0, -320});
+    playOfflineBtn =
+        ScreenButton(root, "PlayOffline", "loading.play_offline", "Play as guest meanwhile", {0, -320});
 
     Image* spinner = CreateImage(root, "Spinner", "", {96, 96}, kWhite);
     RectOf(spinner->gameObject()).Place({0.5f, 0.5f}, {96, 96}, {0, -120});

@@ -31,7 +31,8 @@ class UILoading : public engine::Component {
     void OnLoadingDataComplete(bool isComplete);
     void OnStartLoading();
     void OnUpdateLoadingProgress(float value);
-    void ShowInformationPanel(const std::string& title, const std::string& msg, std::function<void()> okAction);
+    void ShowInformationPanel(const std::string& title, const std::string& msg,
+                              std::function<void()> okAction);
     void OnSignInTap();
     void ShowPlayOfflineOffer(bool show);
 

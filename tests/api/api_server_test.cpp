@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 namespace rftest {
@@ -324,15 +324,18 @@ Json WithId(Json update, const std::string& id) {
 TEST_F(ApiServerTest, AnUpdateIdIsAppliedOnceAndARepeatAnswersAsTheFirstDid) {
     const Json info = client.UserInfo(token, "1.2.0");
     const std::string session = info["GameSessionId"], id = info["UserID"];
-    const Json first = Signed("UpdateUser", session, WithId(Update(id, 90, -1, "Token from play", "s1"), "u-1"));
+    const Json first =
+        Signed("UpdateUser", session, WithId(Update(id, 90, -1, "Token from play", "s1"), "u-1"));
     const Reply a = client.Post(kGame, first, token);
     ASSERT_EQ(a.status, 201) << a.body;
     const Reply b = client.Post(kGame, first, token);
     EXPECT_EQ(b.status, 201);
     EXPECT_EQ(b.body, a.body) << "a repeat answers as the first did";
     // Another update in between, then the first once more: its answer is still the first one.
-    ASSERT_EQ(client.Post(kGame, Signed("UpdateUser", session, WithId(Update(id, 10, 0, "x", "s2"), "u-2")), token).status,
-              201);
+    ASSERT_EQ(
+        client.Post(kGame, Signed("UpdateUser", session, WithId(Update(id, 10, 0, "x", "s2"), "u-2")), token)
+            .status,
+        201);
     EXPECT_EQ(client.Post(kGame, first, token).body, a.body);
     // A new game session (another device signed in) still confirms a repeat and changes nothing.
     const Json again = client.UserInfo(token, "1.2.0");
@@ -352,7 +355,8 @@ TEST_F(ApiServerTest, UpdatesWithoutAnIdApplyEveryTime) {
     EXPECT_EQ(client.Post(kGame, update, token).status, 201);
     EXPECT_EQ(client.Post(kGame, update, token).status, 201);
     EXPECT_EQ(client.UserInfo(token, "1.2.0")["Token"], 10);
-    const Json longId = Signed("UpdateUser", info["GameSessionId"], WithId(Update(info["UserID"], 5, 0, "x"), std::string(65, 'a')));
+    const Json longId = Signed("UpdateUser", info["GameSessionId"],
+                               WithId(Update(info["UserID"], 5, 0, "x"), std::string(65, 'a')));
     EXPECT_EQ(client.Post(kGame, longId, token).status, 400);
 }
 

@@ -43,12 +43,24 @@ TEST(ProgressRecord, ANewRecordHasTheDefaultsScrambledInStoredKeyOrderAndReadsBa
     PlayerSavePack pack;
     const auto j = nlohmann::ordered_json::parse(ToJson(pack));
     const auto& d = j["SaveData"];
-    const std::vector<std::string> order = {"_activeTank", "_skinUnlocked", "_playerLevel", "_playerExp",
-                                            "_nextLifeTime", "_freeSpinRemain", "_nextFreeSpin",
-                                            "_freeWatchAdsSpinRemain", "_nextFreeToken", "_totalKill",
-                                            "_totalDeath", "_totalMVP", "_totalWin", "_totalPlay",
-                                            "_totalPentakill", "_amountPowerUpShield",
-                                            "_amountPowerUpBounceBullet", "_amountPowerUpPowerBullet"};
+    const std::vector<std::string> order = {"_activeTank",
+                                            "_skinUnlocked",
+                                            "_playerLevel",
+                                            "_playerExp",
+                                            "_nextLifeTime",
+                                            "_freeSpinRemain",
+                                            "_nextFreeSpin",
+                                            "_freeWatchAdsSpinRemain",
+                                            "_nextFreeToken",
+                                            "_totalKill",
+                                            "_totalDeath",
+                                            "_totalMVP",
+                                            "_totalWin",
+                                            "_totalPlay",
+                                            "_totalPentakill",
+                                            "_amountPowerUpShield",
+                                            "_amountPowerUpBounceBullet",
+                                            "_amountPowerUpPowerBullet"};
     std::vector<std::string> keys;
     for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, order);
@@ -71,8 +83,9 @@ TEST(ProgressRecord, ANewRecordHasTheDefaultsScrambledInStoredKeyOrderAndReadsBa
     const PlayerSavePack partial = ParsePlayerSavePack(R"({"SaveData":{"_totalWin":8,"_newerField":1}})");
     EXPECT_EQ(partial.SaveData.TotalWin(), 4) << "stored values are scrambled";
     EXPECT_EQ(partial.SaveData.AmountPowerUpShield(), 3) << "missing keys keep their defaults";
-    for (const char* bad : {"", "{not json", "[]", R"({"SaveData":1})", R"({"SaveData":{"_totalKill":"x"}})",
-                            R"({"SaveData":{"_totalKill":99999999999}})", R"({"SaveData":{"_skinUnlocked":[0.5]}})"}) {
+    for (const char* bad :
+         {"", "{not json", "[]", R"({"SaveData":1})", R"({"SaveData":{"_totalKill":"x"}})",
+          R"({"SaveData":{"_totalKill":99999999999}})", R"({"SaveData":{"_skinUnlocked":[0.5]}})"}) {
         EXPECT_THROW(ParsePlayerSavePack(bad), SavePackError) << bad;
     }
 }
@@ -158,7 +171,8 @@ TEST(DeviceKey, SecretsAreSealedUnderAKeyFileOnlyTheOwnerReads) {
     ASSERT_EQ(::stat((data.path() + "/device.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     engine::App again(engine::AppOptions{"", data.path()});
-    EXPECT_EQ(platform::SecureKeyStorage::Of(again).Open(sealed, "purpose"), "the-secret-token") << "the key is kept";
+    EXPECT_EQ(platform::SecureKeyStorage::Of(again).Open(sealed, "purpose"), "the-secret-token")
+        << "the key is kept";
     enginetest::TempDir other;
     engine::App elsewhere(engine::AppOptions{"", other.path()});
     EXPECT_FALSE(platform::SecureKeyStorage::Of(elsewhere).Open(sealed, "purpose")) << "bound to this device";
@@ -189,7 +203,8 @@ TEST(ProgressOnTheDevice, AKillDuringASaveLeavesTheOldOrTheNewProgress) {
         waitpid(child, &status, 0);
         engine::PreferenceStore prefs(data.path() + "/prefs.json");
         ASSERT_TRUE(prefs.loadError().empty()) << prefs.loadError();
-        const PlayerSavePack pack = ParsePlayerSavePack(prefs.GetString("KEY_GUEST_SAVE", R"({"SaveData":{}})"));
+        const PlayerSavePack pack =
+            ParsePlayerSavePack(prefs.GetString("KEY_GUEST_SAVE", R"({"SaveData":{}})"));
         const int kills = pack.SaveData.TotalKill();
         EXPECT_EQ(prefs.GetInt("Player's Token"), 100 * kills) << "balance and record come from one save";
         EXPECT_GE(kills, lastKills) << "never older than a save that was done";

@@ -21,7 +21,9 @@
 #include "backend/api_manager.h"
 #include "engine/temp_dir.h"
 #include "persistence/game_data.h"
+#include "menus/share_ui_manager.h"
 #include "persistence/save_game_manager.h"
+#include "platform/local_identity_provider.h"
 #include "startup/startup_client.h"
 
 namespace rftest {
@@ -178,7 +180,8 @@ TEST_F(SignedIn, SignInByEmailLoadsTheAccountTheServerHoldsTheBalancesAndASecond
         ASSERT_TRUE(c.Until([&] { return c.Scene() == 1; }));
         c.app->prefs().Save();
         // The token is nowhere in the clear.
-        for (const std::string& file : {data.path() + "/prefs.json", eventsFile, data.path() + "/analytics.jsonl"})
+        for (const std::string& file :
+             {data.path() + "/prefs.json", eventsFile, data.path() + "/analytics.jsonl"})
             EXPECT_EQ(ReadAll(file).find(token), std::string::npos) << file;
         EXPECT_EQ(c.logText.find(token), std::string::npos);
         EXPECT_NE(ReadAll(data.path() + "/prefs.json").find("sealed:"), std::string::npos);
@@ -230,13 +233,103 @@ TEST_F(SignedIn, ChangesWaitForAServerThatIsStoppedMidWayAndArriveOnceWhenItIsBa
     ASSERT_TRUE(AllConfirmed(c));
     server.Kill();
     Play(c, 3, 1);
-    c.Until([] { return false; }, 3);
-    EXPECT_FALSE(game::SaveGameManager::Of(*c.app).pendingUpdates().empty()) << "kept while the server is away";
+    c.Frames(3);
+    EXPECT_FALSE(game::SaveGameManager::Of(*c.app).pendingUpdates().empty())
+        << "kept while the server is away";
     server.StartAgain();
     ASSERT_TRUE(AllConfirmed(c));
     const Json account = ServerAccount();
     EXPECT_EQ(account["Token"], 5 * 90);
     EXPECT_EQ(account["Heart"], 8);
+}
+
+// The login pop-up's outcomes reach the screen with their texts; a provider sign-in goes through
+// the local identity provider, whose statement the server checks.
+TEST_F(SignedIn, LoginOutcomesReachTheScreenAndAProviderSignInIsVerifiedByTheServer) {
+    auto settings = Settings(server.url());
+    settings.push_back({"identity.key", server.identitySecret()});
+    settings.push_back({"identity.id", "g-123"});
+    settings.push_back({"identity.username", "Gina"});
+    StartupClient c(data.path(), settings);
+    c.Start();
+    ASSERT_TRUE(c.WaitFor("loading.login"));
+    c.Tap("loading.login");
+    auto toast = [&] {
+        engine::AppScope s(*c.app);
+        return game::ShareUIManager::Instance()->toastText();
+    };
+    auto overlay = [&] {
+        engine::AppScope s(*c.app);
+        return game::ShareUIManager::Instance()->loadingActive();
+    };
+    c.Tap("login.submit");
+    EXPECT_EQ(toast(), "The email field is required");
+    c.Type("login.email", "ann@example.org");
+    c.Tap("login.submit");
+    EXPECT_EQ(toast(), "The password field is required");
+    EXPECT_FALSE(overlay()) << "nothing was sent";
+
+    c.Type("login.password", "wrong password");
+    c.Tap("login.submit");
+    EXPECT_TRUE(overlay());
+    ASSERT_TRUE(c.Until([&] { return toast().rfind("Login Failed: ", 0) == 0; }));
+    EXPECT_EQ(toast(), "Login Failed: Wrong e-mail or password!");
+    EXPECT_FALSE(overlay());
+    EXPECT_FALSE(c.app->prefs().HasKey("KEY_LOGIN_DATA")) << "a failed sign-in clears the stored one";
+
+    c.app->settings().Set("identity.result", "cancel");
+    c.Tap("login.google");
+    EXPECT_EQ(toast(), "Login Failed!");
+    EXPECT_FALSE(overlay());
+
+    // An unknown provider account opens the provider's registration page.
+    c.app->settings().Set("identity.result", "success");
+    c.Tap("login.google");
+    ASSERT_TRUE(c.Until([&] { return toast() == "Login Failed: Account does not exist!"; }));
+    ASSERT_FALSE(c.app->device().openedUrls.empty());
+    EXPECT_EQ(c.app->device().openedUrls.back(), server.url() + "auth/google");
+
+    // Registered there with the provider's statement, the same button signs in.
+    const auto statement = platform::SignInWithLocalProvider(*c.app, 1);
+    httplib::Client web("127.0.0.1", server.port());
+    const auto page = web.Post("/auth/google", httplib::Params{{"identity", statement.providerToken}, {"name", "Gina"}});
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200) << page->body;
+    c.Tap("login.google");
+    ASSERT_TRUE(c.Until([&] { return c.Event("signed_in") != nullptr; }));
+    EXPECT_EQ((*c.Event("signed_in"))["kind"], "GG");
+    EXPECT_EQ((*c.Event("signed_in"))["guest"], false);
+    ASSERT_TRUE(c.WaitFor("loading.tap_to_start"));
+    engine::AppScope s(*c.app);
+    EXPECT_EQ(GameData::Of(*c.app).NickName(), "Gina");
+}
+
+// The account load fails (the game API is away, the time host answers): "Error" with the
+// generic text, and its OK runs the sequence again.
+TEST_F(SignedIn, AFailedAccountLoadShowsTheErrorAndItsConfirmationStartsOver) {
+    {
+        StartupClient first(data.path(), Settings(server.url()));
+        SignInThroughTheScreens(first);
+    }
+    auto settings = Settings("http://127.0.0.1:9/");
+    settings.push_back({"net_time.url", server.url()});
+    StartupClient c(data.path(), settings);
+    c.Start();
+    ASSERT_TRUE(c.WaitFor("loading.info"));
+    auto text = [&](const char* name) {
+        return engine::FindElement(*c.app, name)->GetComponent<engine::Label>()->text();
+    };
+    EXPECT_EQ(text("loading.info_title"), "Error");
+    EXPECT_EQ(text("loading.info_message"), "Something went wrong.\nPlease try again!");
+    EXPECT_FALSE(c.Active("loading.tap_to_start"));
+    {
+        engine::AppScope s(*c.app);
+        game::APIManager::Instance()->serverHostUrl = server.url();  // the game API is back
+    }
+    c.Tap("loading.info_ok");
+    EXPECT_FALSE(c.Active("loading.info"));
+    ASSERT_TRUE(c.WaitFor("loading.tap_to_start"));
+    EXPECT_EQ((*c.Event("signed_in"))["kind"], "EMAIL");
 }
 
 }  // namespace

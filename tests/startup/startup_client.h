@@ -29,7 +29,8 @@ inline std::string ShippedContent() {
 
 class StartupClient {
   public:
-    explicit StartupClient(const std::string& dataDir, std::vector<std::pair<std::string, std::string>> settings = {}) {
+    explicit StartupClient(const std::string& dataDir,
+                           std::vector<std::pair<std::string, std::string>> settings = {}) {
         static bool registered = false;
         if (!registered) app::RegisterAllKinds();
         registered = true;
@@ -43,7 +44,8 @@ class StartupClient {
         app::InstallSimulation(*app);
         for (auto& [k, v] : settings) app->settings().Set(k, v);
         app->events().onEvent.Add([this](const nlohmann::ordered_json& e) { events.push_back(e); });
-        app->log().onMessage.Add([this](engine::LogLevel, const std::string& line) { logText += line + "\n"; });
+        app->log().onMessage.Add(
+            [this](engine::LogLevel, const std::string& line) { logText += line + "\n"; });
     }
     ~StartupClient() {
         app->lifecycle().onQuit.Raise();
@@ -57,10 +59,20 @@ class StartupClient {
         app->StepFrames(1, 1.0 / 60);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    // Steps until done() or `seconds` of game time (wall time grows with the HTTP waits).
+    // Steps until done(), or until both `seconds` of game time and `seconds` of wall time have
+    // passed (answers of the servers take wall time, a loaded machine more of it).
     bool Until(const std::function<bool()>& done, double seconds = 30) {
-        for (int f = 0; f < static_cast<int>(seconds * 60) && !done(); ++f) Frame();
+        const auto start = std::chrono::steady_clock::now();
+        const auto wall = std::chrono::duration<double>(seconds);
+        for (int f = 0; !done(); ++f) {
+            if (f >= static_cast<int>(seconds * 60) && std::chrono::steady_clock::now() - start >= wall) break;
+            Frame();
+        }
         return done();
+    }
+    // Steps `seconds` of game time.
+    void Frames(double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * 60); ++f) Frame();
     }
     bool Active(const std::string& name) {
         engine::GameObject* o = engine::FindElement(*app, name);

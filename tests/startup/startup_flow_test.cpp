@@ -11,6 +11,7 @@
 #include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
 #include "startup/startup_client.h"
+#include "startup/ui_loading.h"
 
 namespace rftest {
 namespace {
@@ -30,7 +31,8 @@ void TapToStartIntoTheMenu(StartupClient& c) {
     std::string lastPercent;
     ASSERT_TRUE(c.Until([&] {
         if (c.Active("loading.percent"))
-            lastPercent = engine::FindElement(*c.app, "loading.percent")->GetComponent<engine::Label>()->text();
+            lastPercent =
+                engine::FindElement(*c.app, "loading.percent")->GetComponent<engine::Label>()->text();
         return c.Scene() == 1;
     }));
     EXPECT_EQ(lastPercent, "100%") << "the held activation shows the full bar";
@@ -45,6 +47,16 @@ TEST(StartupFlow, AGuestsFirstStartWithoutNetworkReachesTheMenuWithTheDefaultsAn
         ASSERT_TRUE(c.WaitFor("loading.guest")) << "a first start offers the choice";
         EXPECT_TRUE(c.Active("loading.login"));
         EXPECT_FALSE(c.Active("loading.tap_to_start"));
+        {
+            // The bar's label rounds to whole percent.
+            engine::AppScope s(*c.app);
+            auto* view = c.app->FindObjectOfType<game::UILoading>();
+            ASSERT_NE(view, nullptr);
+            view->OnUpdateLoadingProgress(0.45f);
+            EXPECT_EQ(view->loadingPercentTxt->text(), "45%");
+            view->OnUpdateLoadingProgress(0.9f);
+            EXPECT_EQ(view->loadingPercentTxt->text(), "90%");
+        }
         c.Tap("loading.guest");
         EXPECT_FALSE(c.Active("loading.guest"));
         TapToStartIntoTheMenu(c);
@@ -56,7 +68,8 @@ TEST(StartupFlow, AGuestsFirstStartWithoutNetworkReachesTheMenuWithTheDefaultsAn
         EXPECT_EQ(d.AmountPowerUpShield(), 3);
         EXPECT_EQ(d.AmountPowerUpBounceBullet(), 3);
         EXPECT_EQ(d.AmountPowerUpPowerBullet(), 3);
-        EXPECT_EQ(game::SaveGameManager::Of(*c.app).SavedPack().SaveData.SkinUnlocked(), std::vector<int32_t>{0});
+        EXPECT_EQ(game::SaveGameManager::Of(*c.app).SavedPack().SaveData.SkinUnlocked(),
+                  std::vector<int32_t>{0});
         EXPECT_TRUE(game::LivesSystem::Instance().isInit());
         ASSERT_NE(c.Event("signed_in"), nullptr);
         EXPECT_EQ((*c.Event("signed_in"))["guest"], true);
@@ -80,7 +93,8 @@ TEST(StartupFlow, AGuestsFirstStartWithoutNetworkReachesTheMenuWithTheDefaultsAn
         EXPECT_EQ(d.Token(), 90);
         EXPECT_EQ(d.Heart(), 9);
         EXPECT_EQ(d.TotalKill(), 1);
-        EXPECT_EQ(c.logText.find("Network error!"), std::string::npos) << "a guest never waits for the network";
+        EXPECT_EQ(c.logText.find("Network error!"), std::string::npos)
+            << "a guest never waits for the network";
     }
 }
 
@@ -88,7 +102,8 @@ TEST(StartupFlow, ASignedInStartWithoutNetworkWaitsAndOffersToPlayOnAsAGuest) {
     enginetest::TempDir data;
     {
         engine::PreferenceStore prefs(data.path() + "/prefs.json");
-        prefs.SetString("KEY_LOGIN_DATA", R"({"LoginType":3,"AccessToken":"plain-token-of-an-older-version"})");
+        prefs.SetString("KEY_LOGIN_DATA",
+                        R"({"LoginType":3,"AccessToken":"plain-token-of-an-older-version"})");
         ASSERT_TRUE(prefs.Save());
     }
     auto settings = Offline();
@@ -97,7 +112,7 @@ TEST(StartupFlow, ASignedInStartWithoutNetworkWaitsAndOffersToPlayOnAsAGuest) {
     c.app->device().SetForcedOffline(true);
     c.Start();
     ASSERT_TRUE(c.Until([&] { return c.Active("loading.spinner"); }));
-    c.Until([] { return false; }, 10);
+    c.Frames(10);
     EXPECT_FALSE(c.Active("loading.play_offline")) << "not before 15 s";
     EXPECT_FALSE(c.Active("loading.tap_to_start"));
     EXPECT_NE(c.logText.find("Network error!"), std::string::npos);
