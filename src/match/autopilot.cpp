@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "hud/idle_check.h"
+#include "hud/ui_game.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/lava_controller.h"
@@ -35,6 +36,13 @@ Player* OwnTank() {
     Player* me = gm ? gm->localPlayer.get() : nullptr;
     net::NetworkView* view = me ? me->GetView() : nullptr;
     return view && view->IsMine() ? me : nullptr;
+}
+
+// What the death panel's "play again" does: the panel closes and the respawn countdown runs.
+void PressPlayAgain(GameManager& gm) {
+    if (UIGame* ui = gm.ui.get())
+        if (ui->deathPanel) ui->deathPanel->SetActive(false);
+    gm.Respawn();
 }
 
 // Lava within a tank's length ahead.
@@ -76,7 +84,7 @@ void Autopilot::Update() {
         hasTarget_ = false;
         if (!gm->respawnCountdownRunning()) {
             IdleCheck::ReportAction(app());
-            gm->Respawn();
+            PressPlayAgain(*gm);
         }
         return;
     }

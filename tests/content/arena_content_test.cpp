@@ -287,7 +287,7 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             EXPECT_EQ(p->bullets[1]->name(), "BulletRed");
             for (GameObject* ref : {p->turret.get(), p->shotPos.get(), p->camTarget.get(), p->mainObj.get(),
                                     p->label.get(), p->shieldFX.get(), p->getHeartFX.get(),
-                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(2).get()}) {
+                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(1).get()}) {
                 ASSERT_NE(ref, nullptr) << name;
                 EXPECT_TRUE(ref->transform().IsChildOf(&tank->transform())) << name << ": " << ref->name();
             }

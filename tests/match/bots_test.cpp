@@ -3,9 +3,9 @@
 // the stop at the end of a match, the variant driver, and the autopilot on a networked tank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -85,9 +85,12 @@ TEST(OfflineBots, FiveBotsFightKillAndComeBackSoTheArenaNeverEmpties) {
     std::vector<PlayerBot*> bots = t.Bots();
     ASSERT_EQ(bots.size(), 5u);
     std::set<int> teams;
-    std::regex name("Bot[0-9]{4}");
+    auto botName = [](const std::string& n) {
+        return n.size() == 7 && n.rfind("Bot", 0) == 0 &&
+               std::all_of(n.begin() + 3, n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     for (PlayerBot* b : bots) {
-        EXPECT_TRUE(std::regex_match(b->myName, name)) << b->myName;
+        EXPECT_TRUE(botName(b->myName)) << b->myName;
         teams.insert(b->teamIndex);
     }
     EXPECT_EQ(teams.size(), 5u) << "each bot took the least-filled team";
