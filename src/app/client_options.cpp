@@ -40,7 +40,8 @@ int ParseClientOptions(int argc, char** argv, ClientOptions& o) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        int code = cli.exit(e);    // prints help or the problem
+        return code == 0 ? 0 : 2;  // bad usage is status 2, as for the client's own checks
     }
     return -1;
 }

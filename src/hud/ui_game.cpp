@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "engine/ui/animator.h"
+#include "engine/ui/element_name.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_factory.h"
 #include "hud/box_bullet_ui.h"
+#include "hud/desktop_controls.h"
 #include "hud/kill_streak_text.h"
 #include "hud/skill_button_ui.h"
 #include "match/ui_joystick.h"
@@ -116,6 +118,8 @@ void UIGame::Build() {
         stick->Reset();
     }
     controls = {move, aim};
+    NameElement(move->gameObject(), "hud.move_stick");
+    NameElement(aim->gameObject(), "hud.aim_stick");
 
     killCounter = {Counter(root, "KillCount", "icon_star", {140, -60}),
                    Counter(root, "DeathCount", "icon_tank", {380, -60})};
@@ -139,6 +143,9 @@ void UIGame::Build() {
     RectOf(shieldButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {-175, 0});
     RectOf(bounceBulletButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {0, 0});
     RectOf(powerBulletdButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {175, 0});
+    NameElement(shieldButtonUI->gameObject(), "hud.shield");
+    NameElement(bounceBulletButtonUI->gameObject(), "hud.bounce_bullet");
+    NameElement(powerBulletdButtonUI->gameObject(), "hud.power_bullet");
 
     Image* box = CreatePanel(root, "BulletBox", {200, 80}, {0.1f, 0.12f, 0.18f, 0.8f});
     RectOf(box->gameObject()).Place({1, 1}, {200, 80}, {-290, -240});
@@ -160,6 +167,8 @@ void UIGame::Build() {
     gameLosePanel = Panel(root, "GameLosePanel", "DEFEAT");
     deathPanel = Panel(root, "DeathPanel", "You Died!");
     dontHaveEnoughTokenPanel = Panel(root, "DontHaveEnoughTokenPanel", "You Died!");
+
+    canvas->AddComponent<DesktopControls>()->ui = this;
 }
 
 void UIGame::Awake() {
