@@ -46,6 +46,29 @@ std::vector<engine::SettingSpec> Table() {
         {"games.player_id", Type::Text, "local-player", "player id the games services report"},
         {"games.user_name", Type::Text, "Player", "player name the games services report"},
         {"web.domain", Type::Text, "http://127.0.0.1:8080", "address of the web pages the game opens"},
+        {"net.app_id", Type::Text, "rivetfall", "application id the relay serves"},
+        {"net_time.url", Type::Text, "",
+         "host whose \"date\" header gives the network time (default: the game API)"},
+        // The local identity provider's answers and key.
+        {"identity.result", Type::Text, "success",
+         "what a provider sign-in gives: success, cancel or an error"},
+        {"identity.message", Type::Text, "The provider refused the sign-in", "the refusal's text"},
+        {"identity.id", Type::Text, "", "the provider's user id (default: local-<provider>-1)"},
+        {"identity.username", Type::Text, "Local Player", "the provider's user name"},
+        {"identity.email", Type::Text, "", "the provider's e-mail address"},
+        {"identity.key",
+         Type::Text,
+         "",
+         "the identity provider's signing key, instead of identity.key_file",
+         {},
+         {},
+         true},
+        {"identity.key_file", Type::Text, "",
+         "file of the identity provider's signing key (default: in the data folder)"},
+        {"device.key_file", Type::Text, "",
+         "file of the device key of the secure storage (default: in the data folder)"},
+        {"game.daily_rewards_link", Type::Text, "", "address shared by the daily-rewards button"},
+        {"game.default_referral_link", Type::Text, "", "invitation address until the account gives one"},
     };
     for (const char* region : {"eu", "asia", "us"})
         t.push_back({fmt::format("net.regions.{}", region), Type::Text, net::kDefaultRelayAddress,
@@ -64,7 +87,7 @@ std::string ClientSettingsHelp() {
     for (auto& s : Table()) {
         std::string def =
             s.defaultValue.empty() || s.secret ? "" : fmt::format("; default {}", s.defaultValue);
-        out += fmt::format("  {:<22} {}: {}{}\n", s.key, s.help, s.Describe(), def);
+        out += fmt::format("  {:<27} {}: {}{}\n", s.key, s.help, s.Describe(), def);
     }
     return out;
 }
