@@ -6,7 +6,6 @@
 #include "engine/ui/camera.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_system.h"
-#include "hud/skill_button_ui.h"
 #include "hud/ui_game.h"
 #include "match/game_manager.h"
 #include "match/player.h"
@@ -38,10 +37,7 @@ void DesktopControls::Update() {
     UIJoystick& aim = *ui->controls[1];
     // Keys typed into a text field are text, not driving.
     bool typing = engine::UiSystem::Of(app()).focused() != nullptr;
-    if (!typing) {
-        Drive(move);
-        UsePowerUps();
-    }
+    if (!typing) Drive(move);
     Aim(aim);
     Click(move, aim);
     if (!typing && Usable(&aim) && engine::InputSystem::InputOf(app()).GetKeyDown(Key::Space)) Fire(aim);
@@ -107,16 +103,6 @@ void DesktopControls::Click(UIJoystick& move, UIJoystick& aim) {
         }
     }
     if (move.isDragging) clickArmed_ = false;  // dragging the move stick drives; it does not fire
-}
-
-void DesktopControls::UsePowerUps() {
-    const Input& in = engine::InputSystem::InputOf(app());
-    auto use = [&](Key key, SkillButtonUI* button) {
-        if (button && button->gameObject().activeInHierarchy() && in.GetKeyDown(key)) button->OnClick();
-    };
-    use(Key::Num1, ui->shieldButtonUI);
-    use(Key::Num2, ui->bounceBulletButtonUI);
-    use(Key::Num3, ui->powerBulletdButtonUI);
 }
 
 }  // namespace game

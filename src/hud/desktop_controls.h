@@ -1,7 +1,7 @@
 #pragma once
 // Keyboard and mouse for the match HUD on a desktop: WASD or the arrows drive like the move
-// stick, the mouse aims the turret and the left button or Space fires like the aim stick, and
-// 1/2/3 use the power-ups like their buttons. It raises the sticks' own events, so the tank
+// stick, the mouse aims the turret and the left button or Space fires like the aim stick (the
+// match manager handles the power-up keys 1/2/3). It raises the sticks' own events, so the tank
 // hears the same inputs whichever is used; the sticks still work with a mouse drag.
 
 #include <glm/vec2.hpp>
@@ -25,7 +25,6 @@ class DesktopControls : public engine::Behaviour<DesktopControls> {
     void Aim(UIJoystick& aim);
     void Fire(UIJoystick& aim);
     void Click(UIJoystick& move, UIJoystick& aim);
-    void UsePowerUps();
 
     bool driving_ = false;     // the keys moved the tank last frame
     bool mouseMoved_ = false;  // the mouse has moved since the match began: it aims from now on

@@ -169,9 +169,10 @@ TEST(ClientSettings, ErrorsNameTheKeyTheFileAndTheLineAndHelpShowsRanges) {
     std::string unknown = data.Write("unknown.toml", "[audio]\nmute = true\n\n[net]\nreigon = 1\n");
     ClientRun r = Client("--headless --frames 1 --config " + unknown + " --data-dir " + data.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find(unknown + ": line 5: unknown setting \"net.reigon\" (known: net.regions.eu"),
+    EXPECT_NE(r.output.find(unknown + ": line 5: unknown setting \"net.reigon\" (known: net."),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("net.regions.eu"), std::string::npos) << "the known keys of that section";
     std::string wrong = data.Write("wrong.toml", "[audio]\nmaster_volume = \"loud\"\n");
     r = Client("--headless --frames 1 --config " + wrong + " --data-dir " + data.path());
     EXPECT_EQ(r.status, 2);

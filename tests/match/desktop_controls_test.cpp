@@ -1,5 +1,6 @@
 // Keyboard and mouse on the desktop feed the tank what the HUD's sticks and buttons feed it:
-// WASD drives relative to the camera, Space and a click fire, the mouse aims, 1/2/3 use power-ups.
+// WASD drives relative to the camera, Space fires and the mouse aims (the match manager's own
+// tests cover the power-up keys 1/2/3).
 
 #include <gtest/gtest.h>
 
@@ -98,14 +99,4 @@ TEST_F(Desktop, TheMouseAimsTheTurretAtTheGroundUnderTheCursor) {
     EXPECT_EQ(tank->turretRotation, 90);
     aimAt(pos() + glm::vec3(0, 0, -5));
     EXPECT_EQ(std::abs(tank->turretRotation), 180);
-}
-
-TEST_F(Desktop, OneTwoAndThreeUseThePowerUpsOfTheirButtons) {
-    std::vector<PowerUpType> used;
-    t.Manager(0)->ui->onUsePowerup = [&](PowerUpType p) { used.push_back(p); };
-    Press(Key::Num1);
-    Press(Key::Num2);
-    Press(Key::Num3);
-    EXPECT_EQ(used, (std::vector<PowerUpType>{PowerUpType::SHIELD, PowerUpType::BOUNCE_BULLET,
-                                              PowerUpType::POWER_BULLET}));
 }
