@@ -27,6 +27,20 @@ int ParseClientOptions(int argc, char** argv, ClientOptions& o) {
                    "Seed of the random source, a whole number from 1 (default: from the clock)");
     cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
     cli.add_flag("--gallery", o.gallery, "Open the UI gallery scene");
+    // A match started at once.
+    cli.add_option("--play", o.play, "Start a match in this region at once: eu, asia or us")
+        ->check(CLI::IsMember({"eu", "asia", "us"}));
+    cli.add_option("--map", o.map, "With --play: the map, 0, 1 or 2 (default 0)")->check(CLI::Range(0, 2));
+    cli.add_option("--mode", o.mode, "With --play: the game mode; only 0, the free-for-all, can be played")
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                if (v == "0") return {};
+                if (v == "1" || v == "2")
+                    return "mode " + v + " (" + (v == "1" ? "team deathmatch" : "capture the flag") +
+                           ") cannot be played yet; only 0, the free-for-all";
+                return "the mode is 0 (free-for-all); 1 and 2 cannot be played yet";
+            },
+            "0"));
     // Tools for tests, soak runs and bug reports.
     cli.add_option("--events", o.eventsFile, "Append what a player notices to this file, one JSON line each");
     cli.add_option("--script", o.scriptFile, "Run the UI actions of this file, one a line (docs/elements.md)")

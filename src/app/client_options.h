@@ -17,6 +17,11 @@ struct ClientOptions {
     std::string screenshot;
     bool gallery = false;
 
+    // A match started at once: region code ("" = none), map and game mode.
+    std::string play;
+    int map = 0;
+    int mode = 0;
+
     // Tools for tests, soak runs and bug reports.
     std::string eventsFile;  // JSON lines of what a player notices
     std::string scriptFile;  // UI actions, one a line

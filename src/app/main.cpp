@@ -10,6 +10,7 @@
 #include "app/client_settings.h"
 #include "app/client_setup.h"
 #include "app/client_tools.h"
+#include "app/quick_play.h"
 #include "app/script.h"
 #include "app/script_runner.h"
 #include "engine/core/app.h"
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::shared_ptr<engine::ManualClock> manual;
-    if (opt.headless && !opt.realtime) {
+    // A match against others runs on the wall clock, as they do.
+    if (opt.headless && !opt.realtime && opt.play.empty()) {
         manual = std::make_shared<engine::ManualClock>();
         ao.clock = manual;
     }
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     app.device().SetForcedOffline(app.settings().GetBool("device.offline", false));
+    app::InstallNetwork(app);
 
     if (opt.scene >= app.scenes().sceneCountInBuildSettings()) {
         std::fprintf(stderr, "rivetfall: no scene has the build index %d (there are %d)\n", opt.scene,
@@ -121,6 +124,14 @@ int main(int argc, char** argv) {
         engine::BuildGallery(app);
     else
         load = app.scenes().LoadScene(opt.scene);
+    app::QuickPlay* play = nullptr;
+    if (!opt.play.empty()) {
+        engine::AppScope scope(app);
+        play = app.CreateObject("QuickPlay")->AddComponent<app::QuickPlay>();
+        play->region = opt.play;
+        play->map = opt.map;
+        play->mode = opt.mode;
+    }
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
@@ -136,7 +147,7 @@ int main(int argc, char** argv) {
         app.Run(opt.frames);
         if (load && load->isDone() && !load->error().empty()) return app::FinishRun(app, runner, 1);
     }
-    int status = app::FinishRun(app, runner, 0);
+    int status = app::FinishRun(app, runner, play ? play->exitCode : 0);
     g_app = nullptr;
     return status;
 }
