@@ -23,7 +23,11 @@ struct ClientOptions {
     int map = 0;             // the arena of a quick match
     int mode = 0;
     bool autopilot = false;  // the bot driver steers the local tank
+
+    // Tools for tests, soak runs and bug reports.
     std::string eventsFile;  // JSON lines of what a player notices
+    std::string scriptFile;  // UI actions, one a line
+    std::string logLevel;    // "" keeps the console log as start-up leaves it; else info, warning, error, off
 };
 
 // Parses argv; returns an exit code >= 0 when the program should stop (help, bad usage).

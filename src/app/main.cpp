@@ -1,15 +1,19 @@
 // The game client: reads its options and settings, makes the App and runs the first scene.
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "app/client_options.h"
+#include "app/client_settings.h"
 #include "app/client_setup.h"
+#include "app/client_tools.h"
 #include "app/quick_play.h"
 #include "app/offline_match.h"
+#include "app/script.h"
+#include "app/script_runner.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
@@ -30,6 +34,15 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     app::ClientOptions opt;
     if (int code = app::ParseClientOptions(argc, argv, opt); code >= 0) return code;
+    // The whole script is checked before anything runs.
+    app::Script script;
+    if (!opt.scriptFile.empty()) {
+        script = app::LoadScript(opt.scriptFile);
+        if (!script.error.empty()) {
+            std::fprintf(stderr, "rivetfall: %s\n", script.error.c_str());
+            return 2;
+        }
+    }
 
     engine::AppOptions ao;
     ao.contentDir = opt.contentDir.empty() ? engine::FindContentDir() : opt.contentDir;
@@ -44,8 +57,10 @@ int main(int argc, char** argv) {
         manual = std::make_shared<engine::ManualClock>();
         ao.clock = manual;
     }
-    ao.seed = opt.seed ? opt.seed
-                       : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    ao.seed =
+        opt.seed
+            ? opt.seed
+            : static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::error_code ec;
     std::filesystem::create_directories(ao.dataDir, ec);
 
@@ -56,23 +71,27 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    app::DeclareClientSettings(app.settings());
     std::string configFile = opt.configFile.empty() ? engine::DefaultConfigFile() : opt.configFile;
-    if (std::string err = app.settings().LoadFile(configFile); !err.empty()) {
+    if (std::string err = app.settings().LoadFile(configFile, !opt.configFile.empty()); !err.empty()) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         return 2;
     }
     for (auto& o : opt.overrides) {
-        if (!app.settings().AddOverride(o)) {
-            std::fprintf(stderr, "rivetfall: --set expects key=value, got \"%s\"\n", o.c_str());
+        if (std::string err; !app.settings().AddOverride(o, &err)) {
+            std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
             return 2;
         }
     }
-    app.device().SetForcedOffline(app.settings().GetBool("device.offline", false));
-    app::InstallNetwork(app);
-    if (std::string err; !opt.eventsFile.empty() && !app.events().Open(opt.eventsFile, err)) {
+    // Log file, --log-level and --events.
+    if (std::string err = app::StartLog(app, opt); !err.empty())
+        std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+    if (std::string err = app::StartEvents(app, opt); !err.empty()) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         return 2;
     }
+    app.device().SetForcedOffline(app.settings().GetBool("device.offline", false));
+    app::InstallNetwork(app);
 
     if (opt.scene >= app.scenes().sceneCountInBuildSettings()) {
         std::fprintf(stderr, "rivetfall: no scene has the build index %d (there are %d)\n", opt.scene,
@@ -82,19 +101,29 @@ int main(int argc, char** argv) {
     app.scenes().sceneLoaded.Add([&app](const engine::Scene& s) {
         app.log().Info("scene " + std::to_string(s.buildIndex) + " \"" + s.name + "\" loaded with " +
                        std::to_string(app.scenes().GetRootGameObjects().size()) + " root objects");
-        app.events().Emit("scene_loaded", {{"index", s.buildIndex}, {"name", s.name}});
     });
     engine::PresentationOptions po;
     po.headless = opt.headless;
     po.screenshotPath = opt.screenshot;
     po.screenshotFrame = opt.frames > 0 ? opt.frames : 1;
     po.sound = !app.settings().GetBool("audio.mute", false);
+    bool scriptShoots = false;
+    for (auto& step : script.steps)
+        scriptShoots = scriptShoots || step.kind == app::ScriptStep::Kind::Screenshot;
+    if (opt.headless && scriptShoots) {
+        // A headless script's screenshots are drawn in a window that is never shown.
+        po.headless = false;
+        po.hiddenWindow = true;
+        po.sound = false;
+    }
     if (std::string err = engine::InstallPresentation(app, po); !err.empty()) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }
     if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
     if (opt.autopilot) game::Autopilot::Create(app);
+    app::ScriptRunner* runner =
+        opt.scriptFile.empty() ? nullptr : app::StartScript(app, script, opt.scriptFile);
     std::shared_ptr<engine::SceneLoadOperation> load;
     if (opt.gallery)
         engine::BuildGallery(app);
@@ -117,16 +146,15 @@ int main(int argc, char** argv) {
             while (app.scenes().isReading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             manual->Advance(1.0 / 60);
             app.Step();
-            if (load && load->isDone() && !load->error().empty()) return 1;
+            if (load && load->isDone() && !load->error().empty()) return app::FinishRun(app, runner, 1);
         }
         app.lifecycle().onQuit.Raise();
     } else {
         app.time().targetFrameRate = 60;
         app.Run(opt.frames);
-        if (load && load->isDone() && !load->error().empty()) return 1;
+        if (load && load->isDone() && !load->error().empty()) return app::FinishRun(app, runner, 1);
     }
-    const int status = play ? play->exitCode : 0;
-    app.events().Emit("quit", {{"status", status}});
+    int status = app::FinishRun(app, runner, play ? play->exitCode : 0);
     g_app = nullptr;
     return status;
 }

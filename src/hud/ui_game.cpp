@@ -18,6 +18,7 @@
 #include "engine/ui/sprite_atlas.h"
 #include "engine/ui/ui_factory.h"
 #include "hud/box_bullet_ui.h"
+#include "hud/desktop_controls.h"
 #include "hud/dev_cheat_panel.h"
 #include "hud/full_scoreboard.h"
 #include "hud/game_end_panel.h"
@@ -263,6 +264,8 @@ void UIGame::Build() {
     yesNoPanel = YesNoPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
     itemPanel = ItemPanel::Create(root);
+
+    canvas->AddComponent<DesktopControls>()->ui = this;
 }
 
 void UIGame::Awake() {

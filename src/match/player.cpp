@@ -376,8 +376,10 @@ void Player::CmdShoot(const net::RpcEvent& e) {
     turretRotation = angle;
     OnTurretRotation();
     if (view)
-        app().events().Emit("shot",
-                            {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"bullet", type}});
+        app().events().Emit("shot", {{"view", view->viewId},
+                                     {"name", Ext::GetName(*view)},
+                                     {"bullet", type},
+                                     {"from", {received.x, received.y, received.z}}});
     if (type < 0 || type >= static_cast<int>(bullets.size())) type = 0;
     if (!bullets.empty() && bullets[type]) {
         if (engine::GameObject* b = PoolManager::Spawn(bullets[type].get(), spawn, fx::Yaw(angle)))

@@ -26,7 +26,7 @@ using nlohmann::json;
 class PlayProcess {
   public:
     PlayProcess(const std::string& dir, const std::string& relayAddress)
-        : events_(dir + "/events.jsonl"), log_(dir + "/client.log") {
+        : events_(dir + "/events.jsonl"), log_(dir + "/output.txt") {
         std::string exe = net::test::RelayProcess::BinDir() + "/rivetfall";
         std::vector<std::string> args = {exe,          "--headless",
                                          "--play",     "eu",

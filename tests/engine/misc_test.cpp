@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "recorder.h"
 #include "temp_dir.h"
 
@@ -16,7 +19,7 @@ TEST(Events, RaiseInSubscriptionOrderAndToleratesChangesWhileRaising) {
     ev.Add([&](int v) { got.push_back("a" + std::to_string(v)); });
     second = ev.Add([&](int v) {
         got.push_back("b" + std::to_string(v));
-        ev.Remove(second);                                     // removes itself
+        ev.Remove(second);                                                  // removes itself
         ev.Add([&](int w) { got.push_back("late" + std::to_string(w)); });  // runs from the next raise
     });
     ev.Add([&](int v) { got.push_back("c" + std::to_string(v)); });
@@ -63,7 +66,9 @@ TEST(Apps, TwoAppsInOneProcessKeepSeparateInstancesEventsAndScenes) {
 
 TEST(Settings, FileValuesWithCommandLineOverrides) {
     TempDir dir;
-    std::string file = dir.Write("config.toml", "[api]\nbase_url = \"http://127.0.0.1:8080\"\ntimeout = 5\n[net]\nsend_rate = 20.5\noffline = false\n");
+    std::string file = dir.Write("config.toml",
+                                 "[api]\nbase_url = \"http://127.0.0.1:8080\"\ntimeout = 5\n[net]\nsend_rate "
+                                 "= 20.5\noffline = false\n");
     Settings s;
     EXPECT_EQ(s.LoadFile(file), "");
     EXPECT_TRUE(s.AddOverride("net.offline=true"));
@@ -78,6 +83,105 @@ TEST(Settings, FileValuesWithCommandLineOverrides) {
     std::string bad = dir.Write("bad.toml", "[api\n");
     EXPECT_NE(s.LoadFile(bad).find("bad.toml"), std::string::npos);
     EXPECT_EQ(s.GetInt("api.timeout"), 5) << "a broken file changes nothing";
+}
+
+TEST(Settings, DeclaredKeysRefuseUnknownKeysAndWrongValuesNamingFileLineAndKey) {
+    using Type = SettingSpec::Type;
+    auto declare = [](Settings& s) {
+        s.Declare({"net.port", Type::Integer, "5055", "port", 1, 65535});
+        s.Declare({"audio.volume", Type::Number, "1", "volume", 0, 1});
+        s.Declare({"audio.mute", Type::Bool, "false", "mute"});
+        s.Declare({"api.url", Type::Text, "", "url"});
+        SettingSpec key{"api.key", Type::Integer, "", "key", 0, 9};
+        key.secret = true;
+        s.Declare(key);
+    };
+    TempDir dir;
+    struct Case {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"[net]\nport = 80\n[audio]\nvolume = 0.5\nmute = true\n[api]\nurl = \"http://x\"\n", ""},
+        {"[net]\nport = 80\n\n[net.extra]\nmode = 1\n",
+         "line 5: unknown setting \"net.extra.mode\" (known: net.port)"},
+        {"[nett]\nport = 80\n", "line 2: unknown setting \"nett.port\" (known: net.port, audio.volume"},
+        {"[net]\nport = \"80\"\n", "line 2: setting \"net.port\" must be a whole number from 1 to 65535"},
+        {"[net]\nport = 0\n",
+         "line 2: setting \"net.port\" must be a whole number from 1 to 65535, got \"0\""},
+        {"[net]\nport = 80.5\n", "must be a whole number from 1 to 65535"},
+        {"[audio]\n\nvolume = 2\n",
+         "line 3: setting \"audio.volume\" must be a number from 0 to 1, got \"2\""},
+        {"[audio]\nmute = \"yes\"\n", "line 2: setting \"audio.mute\" must be true or false"},
+        {"[api]\nurl = 5\n", "line 2: setting \"api.url\" must be text"},
+        {"[api]\nkey = 12\n", "got (hidden)"},
+        {"[net]\nport = [1, 2]\n", "line 2: setting \"net.port\" must be a whole number"},
+        {"[net\nport = 1\n", "line 1:"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        declare(s);
+        std::string file = dir.Write("c.toml", c.file);
+        std::string err = s.LoadFile(file);
+        if (std::string(c.says).empty()) {
+            EXPECT_EQ(err, "") << c.file;
+            EXPECT_EQ(s.GetInt("net.port"), 80);
+            continue;
+        }
+        EXPECT_EQ(err.rfind(file + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.file << " -> " << err;
+        EXPECT_FALSE(s.Has("net.port")) << "a refused file changes nothing";
+        EXPECT_EQ(err.substr(file.size()).find("12"), std::string::npos) << "a secret value is never shown";
+    }
+    Settings s;
+    declare(s);
+    std::string err;
+    EXPECT_TRUE(s.AddOverride("net.port=8080", &err)) << err;
+    EXPECT_FALSE(s.AddOverride("net.prot=8080", &err));
+    EXPECT_NE(err.find("--set net.prot: unknown setting \"net.prot\" (known: net.port)"), std::string::npos)
+        << err;
+    EXPECT_FALSE(s.AddOverride("audio.mute=maybe", &err));
+    EXPECT_NE(err.find("setting \"audio.mute\" must be true or false, got \"maybe\""), std::string::npos)
+        << err;
+    EXPECT_FALSE(s.AddOverride("=1", &err));
+    EXPECT_NE(err.find("--set expects key=value"), std::string::npos) << err;
+    EXPECT_EQ(s.GetInt("net.port"), 8080);
+    EXPECT_NE(s.LoadFile(dir.path() + "/absent.toml", true).find("absent.toml: no such settings file"),
+              std::string::npos)
+        << "a file asked for by name must exist";
+}
+
+TEST(Log, TheFileKeepsEveryLineWithoutSecretsAndStaysWithinItsCap) {
+    TempDir dir;
+    std::string path = dir.path() + "/client.log";
+    {
+        Log log;
+        log.SetEcho(false);
+        std::string err;
+        ASSERT_TRUE(log.OpenFile(path, 4096, 2, err)) << err;
+        log.AddSecret("s3cr3t-token");
+        log.Info("signed in with s3cr3t-token and s3cr3t-token");
+        log.SetEnabled(false);  // start-up switches the console off
+        log.Warning("after the switch");
+        for (int i = 0; i < 400; ++i) log.Info("filler line " + std::to_string(i));
+    }
+    std::uintmax_t total = 0;
+    std::string all;
+    for (const char* name : {"client.log", "client.1.log", "client.2.log", "client.3.log"}) {
+        std::filesystem::path p = std::filesystem::path(dir.path()) / name;
+        if (!std::filesystem::exists(p)) continue;
+        total += std::filesystem::file_size(p);
+        std::ifstream in(p);
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_LE(total, 3u * 4096) << "the file and two older ones, each capped";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()) / "client.3.log"));
+    EXPECT_NE(all.find("filler line 399"), std::string::npos) << "the newest lines are kept";
+    EXPECT_EQ(all.find("s3cr3t"), std::string::npos);
+    std::string err;
+    Log other;
+    std::string plainFile = dir.Write("plain.txt", "x");
+    EXPECT_FALSE(other.OpenFile(plainFile + "/x.log", 4096, 2, err)) << "a file is no folder";
+    EXPECT_NE(err.find("cannot open the log file"), std::string::npos) << err;
 }
 
 TEST(Log, TheSwitchSilencesEveryLevel) {

@@ -1,6 +1,9 @@
 #pragma once
 // Keyboard keys the engine reports, independent of the window library.
 
+#include <optional>
+#include <string_view>
+
 namespace engine {
 
 enum class Key {
@@ -73,5 +76,10 @@ enum class Key {
     F12,
     Count
 };
+
+// The key's name as scripts and settings write it ("W", "Space", "Left", "1", "F5").
+std::string_view KeyName(Key key);
+// The key of a name, ignoring case; also "Enter", "Esc", "Shift", "Ctrl", "Alt" and "Num1".
+std::optional<Key> KeyFromName(std::string_view name);
 
 }  // namespace engine

@@ -15,24 +15,26 @@
 #include "engine/window/window.h"
 
 namespace engine {
-namespace {
-
 // Keeps the window alive as long as the App; services outlive systems, so the renderer
 // (a system) is gone before the window's GL context.
 struct WindowService {
     std::unique_ptr<Window> window;
 };
 
-}  // namespace
-
 RenderSystem* RenderSystemOf(App& app) {
     return app.GetSystem<RenderSystem>();
 }
 
+Window* WindowOf(App& app) {
+    auto* s = app.Service<WindowService>();
+    return s ? s->window.get() : nullptr;
+}
+
 std::string InstallPresentation(App& app, const PresentationOptions& options) {
     bool wantWindow = !options.headless;
-    if (wantWindow && !options.screenshotPath.empty() && !std::getenv("SDL_VIDEODRIVER") &&
-        !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    bool hidden = options.hiddenWindow || !options.screenshotPath.empty();
+    if (wantWindow && hidden && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY")) {
         // No display: draw off-screen, which is all a screenshot needs.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     }
@@ -44,7 +46,7 @@ std::string InstallPresentation(App& app, const PresentationOptions& options) {
             wo.title = options.title;
             wo.width = options.width;
             wo.height = options.height;
-            wo.hidden = !options.screenshotPath.empty();
+            wo.hidden = hidden;
             window = Window::Create(wo);
         } catch (const std::exception& e) {
             error = e.what();
@@ -54,10 +56,15 @@ std::string InstallPresentation(App& app, const PresentationOptions& options) {
     if (window) {
         Window* w = window.get();
         App* a = &app;
-        input.SetSource([w, a](Input& in) {
+        input.SetSource([w, a, minimized = false](Input& in) mutable {
             if (!w->Pump(in)) a->Quit();
             glm::ivec2 size = w->drawableSize();
             a->device().SetScreenSize(size.x, size.y);
+            // A minimised window pauses the App, as a phone's home button would.
+            if (w->minimized() != minimized) {
+                minimized = w->minimized();
+                a->SetPaused(minimized);
+            }
         });
         glm::ivec2 size = window->drawableSize();
         auto device = std::make_unique<SdlDevice>();

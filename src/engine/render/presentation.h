@@ -8,12 +8,14 @@ namespace engine {
 
 class App;
 class RenderSystem;
+class Window;
 
 struct PresentationOptions {
     bool headless = false;  // no window, no drawing, silent sound
     std::string title = "Rivetfall";
     int width = 1280, height = 720;
     bool sound = true;           // false: the silent device even when a real one exists
+    bool hiddenWindow = false;   // draw into a window that is never shown (screenshots of a scripted run)
     std::string screenshotPath;  // non-empty: write frame `screenshotFrame` as PNG, hidden window
     long screenshotFrame = 1;
     bool quitAfterScreenshot = true;
@@ -24,5 +26,7 @@ struct PresentationOptions {
 std::string InstallPresentation(App& app, const PresentationOptions& options);
 // The App's render system, or nullptr when headless.
 RenderSystem* RenderSystemOf(App& app);
+// The App's window, or nullptr when headless.
+Window* WindowOf(App& app);
 
 }  // namespace engine

@@ -116,6 +116,13 @@ void Window::SetFullscreen(bool fullscreen) {
         fullscreen_ = fullscreen;
 }
 
+void Window::Minimize(bool minimize) {
+    if (minimize)
+        SDL_MinimizeWindow(window_);
+    else
+        SDL_RestoreWindow(window_);
+}
+
 void Window::Present() {
     SDL_GL_SwapWindow(window_);
 }
@@ -156,6 +163,9 @@ bool Window::Pump(Input& input) {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.ReleaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimized_ = true;
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                    minimized_ = false;
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;

@@ -37,6 +37,10 @@ class Window {
     glm::ivec2 drawableSize() const;
     void SetFullscreen(bool fullscreen);
     bool fullscreen() const { return fullscreen_; }
+    // Minimises the window (true) or restores it (false); the change is reported by Pump.
+    void Minimize(bool minimize);
+    // Whether the window system reported the window minimised.
+    bool minimized() const { return minimized_; }
     bool quitRequested() const { return quit_; }
     SDL_Window* sdl() const { return window_; }
 
@@ -45,6 +49,7 @@ class Window {
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool fullscreen_ = false;
+    bool minimized_ = false;
     bool quit_ = false;
     std::map<int64_t, int> fingers_;
 };
