@@ -110,7 +110,7 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     void ShieldDecay();
     void PlayDeathEffects();
     void OnLocalDeath();
-    std::vector<net::Value> Serialize() const;
+    net::Bytes Serialize() const;
     void Deserialize(const net::StateEvent& e);
     engine::Routine ShowBodyLater();
 

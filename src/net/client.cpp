@@ -93,6 +93,8 @@ void Client::ResetSession() {
     createdRoom_ = false;
     views_.clear();
     allocated_.clear();
+    streamSent_.clear();
+    streamSeen_.clear();
     outgoing_.clear();
     incoming_.clear();
     haveRtt_ = false;
@@ -117,12 +119,15 @@ void Client::SendOutgoingCommands() {
     if (!transport_ || !IsConnected()) return;
     for (auto& m : outgoing_) {
         bool stream = std::holds_alternative<c2s::State>(m);
-        Bytes bytes = Encode(m);
         // The relay would disconnect us for a message over its bounds: drop it here and say so.
         std::string problem;
-        if (bytes.size() > (stream ? kMaxStreamMessage : kMaxClientMessage)) problem = "over the size bound";
+        Bytes bytes;
         try {
-            if (problem.empty()) DecodeClientMessage(bytes.data(), bytes.size());
+            bytes = Encode(m);
+            if (bytes.size() > (stream ? kMaxStreamMessage : kMaxClientMessage))
+                problem = "over the size bound";
+            else
+                DecodeClientMessage(bytes.data(), bytes.size());
         } catch (const DecodeError& e) {
             problem = e.what();
         }
@@ -237,6 +242,8 @@ void Client::Handle(s2c::OperationFailed& m) {
 void Client::Handle(s2c::JoinedRoom& m) {
     if (state_ != ClientState::Joining) return;
     room_ = std::make_unique<NetRoom>();
+    streamSent_.clear();
+    streamSeen_.clear();
     room_->name = m.name;
     room_->properties = std::move(m.properties);
     room_->open = m.open;
@@ -274,6 +281,8 @@ void Client::Handle(s2c::PlayerLeft& m) {
     if (it == room_->players.end()) return;
     bool wasActive = !it->second.inactive;
     NetPlayer copy = it->second;
+    // The actor number may come back with a new player, whose stream starts afresh.
+    std::erase_if(streamSeen_, [&](auto& kv) { return kv.first.first == m.actor; });
     copy.inactive = m.inactive;
     if (m.inactive)
         it->second.inactive = true;
@@ -340,6 +349,7 @@ void Client::Handle(s2c::Instantiated& m) {
 void Client::Handle(s2c::Destroyed& m) {
     if (!room_ || views_.erase(m.viewId) == 0) return;
     allocated_.erase(m.viewId);
+    streamSent_.erase(m.viewId);
     Emit([&](RoomCallbacks& c) { c.OnDestroy(m.viewId); });
 }
 
@@ -351,7 +361,14 @@ void Client::Handle(s2c::RpcCall& m) {
 
 void Client::Handle(s2c::StateUpdate& m) {
     if (!room_) return;
-    StateEvent e{m.sender, m.viewId, m.serverTime, std::move(m.values)};
+    // Sequenced per sender and view: a packet older than the newest of its view is dropped, and
+    // reordering between different senders or views drops nothing.
+    auto [it, fresh] = streamSeen_.try_emplace({m.sender, m.viewId}, m.sequence);
+    if (!fresh) {
+        if (static_cast<int16_t>(m.sequence - it->second) <= 0) return;
+        it->second = m.sequence;
+    }
+    StateEvent e{m.sender, m.viewId, m.serverTime, std::move(m.data)};
     Emit([&](RoomCallbacks& c) { c.OnState(e); });
 }
 
@@ -538,9 +555,9 @@ bool Client::RemoveBufferedRpcs(int32_t viewId) {
     return true;
 }
 
-bool Client::SendState(int32_t viewId, std::vector<Value> values) {
+bool Client::SendState(int32_t viewId, Bytes data) {
     if (!room_) return false;
-    Queue(c2s::State{viewId, std::move(values)});
+    Queue(c2s::State{viewId, streamSent_[viewId]++, std::move(data)});
     return true;
 }
 

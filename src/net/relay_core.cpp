@@ -17,9 +17,7 @@ struct RelayCore::Peer {
 };
 
 RelayCore::RelayCore(RelayConfig config, RelaySink& sink)
-    : config_(std::move(config)),
-      sink_(sink),
-      random_(std::random_device{}()) {
+    : config_(std::move(config)), sink_(sink), random_(std::random_device{}()) {
     config_.maxPlayersPerRoom = std::clamp(config_.maxPlayersPerRoom, 1, kMaxActor);
     if (!config_.clock)
         config_.clock = [] {
@@ -96,6 +94,10 @@ void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_
     if (channel >= kChannelCount) return Kick(p, DisconnectCause::ProtocolViolation);
     if (size > (channel == kStreamChannel ? kMaxStreamMessage : kMaxClientMessage))
         return Kick(p, DisconnectCause::MessageTooLarge);
+    // The version leads the hello in every protocol version: another one is refused with its cause
+    // even when the rest of its hello does not decode here.
+    if (!p.welcomed && size >= 3 && data[0] == 0 && (data[1] | data[2] << 8) != kProtocolVersion)
+        return Kick(p, DisconnectCause::ProtocolMismatch);
     ClientMessage msg;
     try {
         msg = DecodeClientMessage(data, size, config_.limits);
@@ -376,8 +378,8 @@ void RelayCore::Handle(Peer& p, const c2s::State& m) {
     if (m.viewId <= 0 || m.viewId > kMaxViewId) return;
     bool owner = m.viewId >= kViewsPerActor ? OwnerOfView(m.viewId) == p.actor : room.master == p.actor;
     if (!owner) return;
-    room.Broadcast(sink_, Encode(s2c::StateUpdate{p.actor, m.viewId, ServerTime(), m.values}), p.actor,
-                   kStreamChannel);
+    room.Broadcast(sink_, Encode(s2c::StateUpdate{p.actor, m.viewId, m.sequence, ServerTime(), m.data}),
+                   p.actor, kStreamChannel);
 }
 
 void RelayCore::Handle(Peer& p, const c2s::Ping& m) {

@@ -4,6 +4,7 @@
 #include "engine/temp_dir.h"
 #include "loopback_fixture.h"
 #include "net/enet_transport.h"
+#include "net/state_stream.h"
 #include "relay_process.h"
 
 namespace net::test {
@@ -101,7 +102,7 @@ TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
 
     // State stream, unreliable channel, stamped with the relay's time.
     ASSERT_TRUE(Pump([&] {
-        a.client.SendState(tank, {Value(Vec3{2, 0, 2}), Value(int16_t(45))});
+        a.client.SendState(tank, StateWriter().Put(Vec3{2, 0, 2}).Put(int16_t(45)).Take());
         return !c.rec.states.empty();
     }));
     EXPECT_EQ(c.rec.states[0].viewId, tank);
