@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "datagram_relay_host.h"
 #include "enet_relay_host.h"
 #include "relay_settings.h"
 
@@ -42,13 +43,21 @@ int main(int argc, char** argv) {
         else
             it->second.push_back(r.code);
     }
-    std::vector<std::unique_ptr<relay::EnetRelayHost>> hosts;
+    std::vector<std::unique_ptr<relay::RelayHost>> hosts;
     try {
         for (auto& [address, codes] : byAddress) {
             net::RelayConfig config = settings.core;
             config.regions = codes;
-            hosts.push_back(std::make_unique<relay::EnetRelayHost>(
-                address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
+            if (settings.transport == "enet") {
+                hosts.push_back(std::make_unique<relay::EnetRelayHost>(
+                    address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
+            } else {
+                net::DatagramConfig transport;
+                transport.maxPeers = settings.maxPeersPerHost;
+                transport.sendWindow = settings.sendWindowSeconds;
+                hosts.push_back(std::make_unique<relay::DatagramRelayHost>(address, config, transport,
+                                                                           settings.tickSeconds));
+            }
             auto colon = address.rfind(':');
             for (auto& code : codes)
                 spdlog::info("region {} listening on {}:{}", code, address.substr(0, colon),

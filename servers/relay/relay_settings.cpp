@@ -46,8 +46,9 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
     }
     Read(t, "app_id", out.core.appId);
+    Read(t, "transport", out.transport);
     for (auto& [key, node] : t)
-        if (key != "app_id" && key != "regions" && key != "limits")
+        if (key != "app_id" && key != "transport" && key != "regions" && key != "limits")
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
     if (t.contains("regions") && !t["regions"].is_table())
         throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
@@ -76,6 +77,9 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         double pumpMs = out.pumpSeconds * 1000;
         Read(*limits, "pump_ms", pumpMs);
         out.pumpSeconds = pumpMs / 1000.0;
+        double windowMs = out.sendWindowSeconds * 1000;
+        Read(*limits, "send_window_ms", windowMs);
+        out.sendWindowSeconds = windowMs / 1000.0;
         if (maxPeers <= 0 || maxRooms <= 0 || maxCached <= 0)
             throw std::runtime_error(path + ": limits must be positive");
         out.maxPeersPerHost = static_cast<size_t>(maxPeers);
@@ -91,17 +95,21 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
-    std::optional<double> rate, burst, pumpMs;
+    std::optional<double> rate, burst, pumpMs, windowMs;
+    std::optional<std::string> transport;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
-    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095)");
+    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095 on ENet)");
     app.add_option("--max-rooms", maxRooms, "rooms per process");
     app.add_option("--max-players", maxPlayers, "largest room capacity (at most 32)");
     app.add_option("--messages-per-second", rate,
                    "sustained messages per second before a peer counts as flooding");
     app.add_option("--message-burst", burst, "messages a peer may send at once");
-    app.add_option("--pump-ms", pumpMs, "shortest time between two passes over a host, milliseconds");
+    app.add_option("--pump-ms", pumpMs, "ENet: shortest time between two passes over a host, milliseconds");
+    app.add_option("--transport", transport, "datagram (batched, the default) or enet");
+    app.add_option("--send-window-ms", windowMs,
+                   "datagram: how long a recipient's output may wait to share a datagram (0: not at all)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -123,10 +131,17 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (rate) out.core.messagesPerSecond = *rate;
     if (burst) out.core.messageBurst = *burst;
     if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
+    if (windowMs) out.sendWindowSeconds = *windowMs / 1000.0;
+    if (transport) out.transport = *transport;
+    if (out.transport != "datagram" && out.transport != "enet")
+        throw std::runtime_error("transport must be datagram or enet: " + out.transport);
+    if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)
+        throw std::runtime_error("send window must be 0..50 ms");
     if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
         throw std::runtime_error("pump interval must be 0..50 ms");
-    if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > 4095)
-        throw std::runtime_error("max peers per address must be 1..4095");
+    const size_t peerLimit = out.transport == "enet" ? 4095 : 100000;
+    if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > peerLimit)
+        throw std::runtime_error(fmt::format("max peers per address must be 1..{}", peerLimit));
     if (out.core.maxPlayersPerRoom < 1 || out.core.maxPlayersPerRoom > net::kMaxActor)
         throw std::runtime_error("max players must be 1..32");
     if (out.regions.empty()) throw std::runtime_error("no region to serve");

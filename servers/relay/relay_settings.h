@@ -19,7 +19,9 @@ struct RelaySettings {
     net::RelayConfig core;  // everything but the region list
     size_t maxPeersPerHost = 4095;
     double tickSeconds = 0.1;
-    double pumpSeconds = 0;  // 0: handle traffic as it arrives
+    double pumpSeconds = 0;              // 0: handle traffic as it arrives (ENet)
+    std::string transport = "datagram";  // or "enet"
+    double sendWindowSeconds = 0;        // how long a recipient's output may wait to share a datagram
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

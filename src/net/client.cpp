@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "net/enet_transport.h"
+#include "net/datagram_transport.h"
 
 namespace net {
 
@@ -14,7 +14,7 @@ constexpr const char* kOfflineRegion = "offline";
 }  // namespace
 
 Client::Client(TransportFactory factory) : factory_(std::move(factory)) {
-    if (!factory_) factory_ = [] { return std::make_unique<EnetTransport>(); };
+    if (!factory_) factory_ = [] { return std::make_unique<DatagramTransport>(); };
 }
 
 Client::~Client() {

@@ -47,7 +47,7 @@ inline constexpr const char* kSceneKey = "net.scene";
 class Client {
   public:
     using TransportFactory = std::function<std::unique_ptr<Transport>()>;
-    // Without a factory the client talks UDP through ENet.
+    // Without a factory the client talks UDP through the datagram transport.
     explicit Client(TransportFactory factory = {});
     ~Client();
     Client(const Client&) = delete;

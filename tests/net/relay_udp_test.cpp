@@ -3,6 +3,7 @@
 
 #include "engine/temp_dir.h"
 #include "loopback_fixture.h"
+#include "net/datagram_transport.h"
 #include "net/enet_transport.h"
 #include "net/state_stream.h"
 #include "relay_process.h"
@@ -10,9 +11,14 @@
 namespace net::test {
 namespace {
 
-class NetRelayUdp : public ::testing::Test {
+// Every case runs on both transports: the batched datagram one (the default) and ENet.
+class NetRelayUdp : public ::testing::TestWithParam<std::string> {
   protected:
-    RelayProcess relay{{"eu", "asia"}};
+    RelayProcess relay{{"eu", "asia"}, {"--transport", GetParam()}};
+    Client::TransportFactory Factory() const {
+        if (GetParam() == "enet") return [] { return std::make_unique<EnetTransport>(); };
+        return [] { return std::make_unique<DatagramTransport>(); };
+    }
     std::vector<std::unique_ptr<TestClient>> clients;
 
     std::vector<TestClient*> All() {
@@ -28,7 +34,7 @@ class NetRelayUdp : public ::testing::Test {
     }
 
     TestClient& Connected(const std::string& region = "eu") {
-        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        clients.push_back(std::make_unique<TestClient>(Factory()));
         TestClient& c = *clients.back();
         for (const char* code : {"eu", "asia"}) c.client.regions.Set(code, relay.AddressOf(code));
         EXPECT_TRUE(c.client.ConnectToRegion(region));
@@ -49,7 +55,7 @@ class NetRelayUdp : public ::testing::Test {
     }
 };
 
-TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
+TEST_P(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     TestClient& master = Creator(0);
     TestClient& guest = Connected();
     EXPECT_FALSE(Join(guest, 1)) << "a guest never lands in a signed-in room";
@@ -70,7 +76,7 @@ TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     EXPECT_EQ(Connected("eu").client.PlayersInRooms(), 6);
 }
 
-TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
+TEST_P(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -127,7 +133,7 @@ TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     EXPECT_EQ(c.rec.log.size(), 1u);
 }
 
-TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
+TEST_P(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     TestClient& master = Creator();
     struct Cleaner : RoomCallbacks {
         Client* client;
@@ -151,11 +157,11 @@ TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     EXPECT_EQ(highest, 2);
 }
 
-TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
+TEST_P(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
-    RawPeer raw(std::make_unique<EnetTransport>(), relay.AddressOf("eu"), false);
+    RawPeer raw(Factory()(), relay.AddressOf("eu"), false);
     ASSERT_TRUE(Pump([&] { return raw.Poll(), raw.connected; }));
     raw.Hello();
     raw.Send(c2s::JoinRoom{a.client.CurrentRoom()->name});
@@ -168,12 +174,15 @@ TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     EXPECT_TRUE(Pump([&] { return b.rec.Saw("rpc StillHere 999 from 1"); }));
 }
 
-TEST_F(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
+TEST_P(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     TestClient& a = Creator();
     EXPECT_EQ(relay.Terminate(), 0);
     ASSERT_TRUE(Pump([&] { return !a.rec.disconnects.empty(); }));
     EXPECT_EQ(a.rec.disconnects[0], DisconnectCause::ServerShutdown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, NetRelayUdp, ::testing::Values("datagram", "enet"),
+                         [](const auto& info) { return info.param; });
 
 TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
     enginetest::TempDir dir;
