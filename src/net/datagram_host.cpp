@@ -241,7 +241,7 @@ PeerId DatagramHost::Connect(const std::string& address) {
     p->nonce = RandomU32();
     p->startedAt = p->lastReceived = Now();
     p->retryAt = p->startedAt;  // the first hello leaves with the next timer pass
-    byAddress_[AddressKey(addr)] = p.get();
+    connecting_[p->nonce] = p.get();
     PeerId id = p->id;
     Watch(*p);
     byId_[id] = std::move(p);
@@ -324,7 +324,12 @@ void DatagramHost::Remove(Peer& p, DisconnectCause cause, const Handler& handle)
     std::erase(dirty_, &p);
     std::erase(watch_, &p);
     auto key = AddressKey(p.addr);
-    if (auto it = byAddress_.find(key); it != byAddress_.end() && it->second == &p) byAddress_.erase(it);
+    if (auto it = accepted_.find({key, p.nonce}); it != accepted_.end() && it->second == &p)
+        accepted_.erase(it);
+    if (auto it = connecting_.find(p.nonce); it != connecting_.end() && it->second == &p)
+        connecting_.erase(it);
+    if (auto it = byConnection_.find({key, p.connId}); it != byConnection_.end() && it->second == &p)
+        byConnection_.erase(it);
     PeerId id = p.id;
     auto owned = std::move(byId_.at(id));
     byId_.erase(id);
@@ -499,8 +504,20 @@ void DatagramHost::Service(int timeoutMs, const Handler& handle) {
 void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t size, const Handler& handle) {
     Get g{data, data + size};
     uint8_t kind = g.U8();
-    auto it = byAddress_.find(AddressKey(from));
-    Peer* p = it == byAddress_.end() ? nullptr : it->second;
+    // Connections are told apart by address and connection id, so one address may hold several
+    // (many clients behind one socket); while opening, by the nonce.
+    const uint64_t key = AddressKey(from);
+    Peer* p = nullptr;
+    if (kind == kResponse && size >= 8) {
+        auto it = accepted_.find({key, Get{data + 4, data + size}.U32()});
+        p = it == accepted_.end() ? nullptr : it->second;
+    } else if (kind >= kChallenge && kind <= kRefuse && size >= 5) {
+        auto it = connecting_.find(Get{data + 1, data + size}.U32());
+        if (it != connecting_.end() && AddressKey(it->second->addr) == key) p = it->second;
+    } else if (size >= 5) {
+        auto it = byConnection_.find({key, Get{data + 1, data + size}.U32()});
+        p = it == byConnection_.end() ? nullptr : it->second;
+    }
     double now = Now();
     switch (kind) {
         case kConnect:
@@ -529,12 +546,11 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
             if (!g.ok || (theirBucket != bucket && theirBucket + 1 != bucket) ||
                 cookie != Cookie(from, nonce, theirBucket))
                 break;
-            if (p && p->nonce == nonce) {  // our accept was lost: say it again
+            if (p) {  // our accept was lost: say it again
                 w.U8(kAccept), w.U32(nonce), w.U32(p->connId);
                 Raw(from, reply.data(), reply.size());
                 return;
             }
-            if (p) Remove(*p, DisconnectCause::ServerTimeout, handle);  // the same address starts afresh
             if (byId_.size() >= config_.maxPeers) {
                 w.U8(kRefuse), w.U32(nonce), w.U32(static_cast<uint32_t>(DisconnectCause::ServerFull));
                 Raw(from, reply.data(), reply.size());
@@ -544,11 +560,13 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
             fresh->id = nextId_++;
             fresh->addr = from;
             fresh->nonce = nonce;
-            fresh->connId = RandomU32();
+            do fresh->connId = RandomU32();
+            while (byConnection_.count({key, fresh->connId}));
             fresh->state = Peer::State::Connected;
             fresh->startedAt = fresh->lastReceived = fresh->lastSent = now;
             Peer& np = *fresh;
-            byAddress_[AddressKey(from)] = fresh.get();
+            byConnection_[{key, np.connId}] = &np;
+            accepted_[{key, nonce}] = &np;
             byId_[np.id] = std::move(fresh);
             w.U8(kAccept), w.U32(nonce), w.U32(np.connId);
             Raw(from, reply.data(), reply.size());
@@ -576,6 +594,8 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
             if (!g.ok || !p || p->state != Peer::State::Connecting || p->nonce != nonce || connId == 0) break;
             p->connId = connId;
             p->state = Peer::State::Connected;
+            connecting_.erase(p->nonce);
+            byConnection_[{key, connId}] = p;
             p->lastReceived = p->lastSent = now;
             DatagramEvent e;
             e.kind = DatagramEvent::Kind::Connected;

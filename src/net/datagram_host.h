@@ -107,7 +107,15 @@ class DatagramHost {
     std::array<uint8_t, 32> secret_{};
     PeerId nextId_ = 1;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> byId_;
-    std::unordered_map<uint64_t, Peer*> byAddress_;
+    struct PairHash {
+        size_t operator()(const std::pair<uint64_t, uint32_t>& k) const {
+            return std::hash<uint64_t>()(k.first * 0x9e3779b97f4a7c15ull ^ k.second);
+        }
+    };
+    using Key = std::pair<uint64_t, uint32_t>;
+    std::unordered_map<Key, Peer*, PairHash> byConnection_;  // (address, connection id)
+    std::unordered_map<Key, Peer*, PairHash> accepted_;      // (address, nonce): accepted here
+    std::unordered_map<uint32_t, Peer*> connecting_;         // by nonce: opened from here
     std::vector<Peer*> dirty_;  // peers with output waiting; no pass walks idle peers
     std::vector<Peer*> watch_;  // peers with timers running
     size_t closing_ = 0;

@@ -1,6 +1,7 @@
 // Starts the real rivetfall-relay on ports it picks itself and reads them from its log.
 #pragma once
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@ namespace net::test {
 class RelayProcess {
   public:
     // `regions`: codes, each served on its own free port of 127.0.0.1.
-    explicit RelayProcess(const std::vector<std::string>& regions, std::vector<std::string> extra = {}) {
+    // `cpu` >= 0 pins the relay to that core.
+    explicit RelayProcess(const std::vector<std::string>& regions, std::vector<std::string> extra = {},
+                          int cpu = -1) {
         std::string exe = BinDir() + "/rivetfall-relay";
         std::vector<std::string> args = {exe, "--app-id", "rivetfall-test"};
         for (auto& r : regions) args.insert(args.end(), {"--region", r + "=127.0.0.1:0"});
@@ -30,6 +33,12 @@ class RelayProcess {
         logPath_ = path;
         pid_ = fork();
         if (pid_ == 0) {
+            if (cpu >= 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+            }
             dup2(fd, 1);
             dup2(fd, 2);
             std::vector<char*> argv;
