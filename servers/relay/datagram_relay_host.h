@@ -26,6 +26,7 @@ class DatagramRelayHost : public RelayHost {
 
   private:
     void OnEvent(const net::DatagramEvent& e);
+    void Publish();  // the transport's counters into the metrics
     std::unique_ptr<net::DatagramHost> host_;
     std::unique_ptr<net::RelayCore> core_;
     std::unordered_set<net::PeerId> live_;  // peers the room logic knows

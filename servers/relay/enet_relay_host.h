@@ -31,6 +31,8 @@ class EnetRelayHost : public RelayHost {
 
   private:
     void Pump(int timeoutMs);
+    void Publish();
+    uint64_t messagesIn_ = 0, messagesOut_ = 0;
     ENetHost* host_ = nullptr;
     std::unique_ptr<net::RelayCore> core_;
     std::unordered_map<net::PeerId, ENetPeer*> peers_;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 #include <CLI/CLI.hpp>
+#include <set>
 #include <stdexcept>
 
 #include "net/enet_transport.h"
@@ -47,8 +48,14 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     }
     Read(t, "app_id", out.core.appId);
     Read(t, "transport", out.transport);
+    Read(t, "log_level", out.logLevel);
+    Read(t, "log_format", out.logFormat);
+    Read(t, "admin", out.admin);
+    Read(t, "stats_interval_s", out.statsSeconds);
+    static const std::set<std::string> known = {"app_id", "transport", "log_level", "log_format",
+                                                "admin",  "regions",   "limits",    "stats_interval_s"};
     for (auto& [key, node] : t)
-        if (key != "app_id" && key != "transport" && key != "regions" && key != "limits")
+        if (!known.count(std::string(key.str())))
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
     if (t.contains("regions") && !t["regions"].is_table())
         throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
@@ -96,7 +103,8 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
     std::optional<double> rate, burst, pumpMs, windowMs;
-    std::optional<std::string> transport;
+    std::optional<std::string> transport, logLevel, logFormat, admin;
+    std::optional<double> statsSeconds;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
@@ -110,6 +118,11 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     app.add_option("--transport", transport, "datagram (batched, the default) or enet");
     app.add_option("--send-window-ms", windowMs,
                    "datagram: how long a recipient's output may wait to share a datagram (0: not at all)");
+    app.add_option("--log-level", logLevel,
+                   "trace, debug, info (the default), warning, error, critical or off");
+    app.add_option("--log-format", logFormat, "text (the default) or json: one object per line");
+    app.add_option("--admin", admin, "HOST:PORT serving /healthz and /metrics (port 0 picks one)");
+    app.add_option("--stats-interval", statsSeconds, "seconds between two statistics lines (60)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -133,6 +146,11 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
     if (windowMs) out.sendWindowSeconds = *windowMs / 1000.0;
     if (transport) out.transport = *transport;
+    if (logLevel) out.logLevel = *logLevel;
+    if (logFormat) out.logFormat = *logFormat;
+    if (admin) out.admin = *admin;
+    if (statsSeconds) out.statsSeconds = *statsSeconds;
+    if (out.statsSeconds < 1) throw std::runtime_error("statistics interval must be at least 1 s");
     if (out.transport != "datagram" && out.transport != "enet")
         throw std::runtime_error("transport must be datagram or enet: " + out.transport);
     if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)

@@ -22,6 +22,9 @@ struct RelaySettings {
     double pumpSeconds = 0;              // 0: handle traffic as it arrives (ENet)
     std::string transport = "datagram";  // or "enet"
     double sendWindowSeconds = 0;        // how long a recipient's output may wait to share a datagram
+    std::string logLevel = "info", logFormat = "text";
+    std::string admin;         // HOST:PORT of /healthz and /metrics; empty: none
+    double statsSeconds = 60;  // between two statistics lines
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

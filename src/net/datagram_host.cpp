@@ -465,9 +465,13 @@ void DatagramHost::Flush() {
     SendBatch();
 }
 
-void DatagramHost::Service(int timeoutMs, const Handler& handle) {
+bool DatagramHost::Wait(int timeoutMs) {
     pollfd pfd{fd_, POLLIN, 0};
-    if (timeoutMs > 0) poll(&pfd, 1, timeoutMs);
+    return poll(&pfd, 1, timeoutMs) > 0;
+}
+
+void DatagramHost::Service(int timeoutMs, const Handler& handle) {
+    if (timeoutMs > 0) Wait(timeoutMs);
     std::array<mmsghdr, kBatch> msgs{};
     std::array<iovec, kBatch> iov{};
     std::array<sockaddr_in, kBatch> from{};

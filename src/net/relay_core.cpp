@@ -55,6 +55,7 @@ void RelayCore::OnConnect(PeerId id) {
     p->connectedAt = p->refilledAt = ServerTime();
     p->tokens = config_.messageBurst;
     if (peers_.size() >= config_.maxPeers) {
+        if (config_.observer) config_.observer->OnPeerEnded(id, DisconnectCause::ServerFull);
         sink_.Disconnect(id, DisconnectCause::ServerFull);
         return;
     }
@@ -72,6 +73,7 @@ void RelayCore::Kick(Peer& p, DisconnectCause cause) {
     if (p.closing) return;
     if (p.room) Leave(p, true);
     p.closing = true;
+    if (config_.observer) config_.observer->OnPeerEnded(p.id, cause);
     sink_.Disconnect(p.id, cause);
 }
 
@@ -194,6 +196,7 @@ void RelayCore::Handle(Peer& p, const c2s::CreateRoom& m) {
         return Fail(p, OpKind::CreateRoom, OpError::RoomExists, "a room of that name exists");
     int maxPlayers = o.maxPlayers == 0 ? config_.maxPlayersPerRoom : o.maxPlayers;
     rooms.push_back(std::make_unique<RelayRoom>(name, p.appVersion, o, maxPlayers));
+    if (config_.observer) config_.observer->OnRoomCreated(p.region, name);
     SendTo(p, s2c::RoomCreated{});
     Join(p, *rooms.back());
 }
@@ -258,7 +261,12 @@ void RelayCore::RemoveMember(RelayRoom& room, int32_t actor) {
 
 void RelayCore::DeleteRoomIfEmpty(RelayRoom& room) {
     if (room.ActiveCount() > 0) return;
-    for (auto& [region, list] : rooms_) std::erase_if(list, [&](auto& r) { return r.get() == &room; });
+    for (auto& [region, list] : rooms_)
+        std::erase_if(list, [&](auto& r) {
+            if (r.get() != &room) return false;
+            if (config_.observer) config_.observer->OnRoomRemoved(region, r->name);
+            return true;
+        });
 }
 
 void RelayCore::Handle(Peer& p, const c2s::SetPlayerProps& m) {

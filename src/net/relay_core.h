@@ -3,8 +3,8 @@
 // loopback both feed it peer events and give it a RelaySink.
 #pragma once
 
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/protocol.h"
+#include "net/relay_observer.h"
 #include "net/relay_room.h"
 #include "net/relay_sink.h"
 
@@ -29,8 +30,9 @@ struct RelayConfig {
     uint32_t maxPlayerTtlMs = 300000;
     double messagesPerSecond = 200;  // sustained rate per peer before it counts as flooding
     double messageBurst = 400;
-    double handshakeTimeout = 5;  // seconds a connected peer may take to say hello
-    std::function<double()> clock;  // seconds; empty: the steady system clock (tests pass their own)
+    double handshakeTimeout = 5;        // seconds a connected peer may take to say hello
+    std::function<double()> clock;      // seconds; empty: the steady system clock (tests pass their own)
+    RelayObserver* observer = nullptr;  // logs and metrics of the relay process
     Limits limits;
 };
 

@@ -63,6 +63,7 @@ class RelayProcess {
                 auto on = line.find(" listening on ");
                 if (at != std::string::npos && on != std::string::npos)
                     ports_[line.substr(at + 7, on - at - 7)] = line.substr(on + 14);
+                if (line.rfind("admin listening on ", 0) == 0) admin_ = line.substr(19);
             }
             if (exited) {
                 pid_ = -1;
@@ -94,6 +95,13 @@ class RelayProcess {
     }
     pid_t pid() const { return pid_; }
     const std::string& AddressOf(const std::string& region) { return ports_.at(region); }
+    // HOST:PORT of /healthz and /metrics, when started with --admin.
+    const std::string& AdminAddress() const { return admin_; }
+    // Everything the relay has written so far.
+    std::string Log() const {
+        std::ifstream log(logPath_);
+        return std::string((std::istreambuf_iterator<char>(log)), {});
+    }
     // Sends SIGTERM and waits; returns the exit status, or -1 when it did not exit in time.
     int Terminate() {
         kill(pid_, SIGTERM);
@@ -112,6 +120,7 @@ class RelayProcess {
   private:
     pid_t pid_ = -1;
     std::string logPath_;
+    std::string admin_;
     std::map<std::string, std::string> ports_;
 };
 

@@ -198,7 +198,15 @@ TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
         {"region without an address", "[regions]\nus = 5\n", {}, false},
         {"unknown setting", "colour = 1\n", {}, false},
         {"broken file", "x = [\n", {}, false},
-        {"a valid file", "[limits]\nmax_peers_per_host = 64\npump_ms = 0.5\n", {}, true},
+        {"unknown transport", "", {"--transport", "tcp"}, false},
+        {"send window over 50 ms", "", {"--send-window-ms", "80"}, false},
+        {"unknown log format", "", {"--log-format", "xml"}, false},
+        {"unknown log level", "log_level = \"loud\"\n", {}, false},
+        {"a valid file",
+         "transport = \"datagram\"\nlog_format = \"json\"\n[limits]\nmax_peers_per_host = 64\nsend_window_ms "
+         "= 2\n",
+         {},
+         true},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = c.args;
