@@ -353,6 +353,12 @@ void DatagramHost::SendBatch() {
     if (n == 0) return;
     std::vector<mmsghdr> msgs(n);
     std::vector<iovec> iov(n);
+    if (sendHook_) {
+        for (size_t i = 0; i < n; ++i)
+            sendHook_(outTo_[i], out_.data() + outSpans_[i].first, outSpans_[i].second);
+        out_.clear(), outSpans_.clear(), outTo_.clear();
+        return;
+    }
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (loss_ > 0) {

@@ -81,6 +81,16 @@ class DatagramHost {
     const DatagramStats& stats() const { return stats_; }
     // Only for tests of lossy paths: each outgoing datagram is dropped with this probability.
     void SetLossForTesting(double probability) { loss_ = probability; }
+    // Only for fuzzing: outgoing datagrams go to `hook` instead of the socket, and datagrams are
+    // taken in from the caller.
+    using SendHook = std::function<void(const sockaddr_in& to, const uint8_t* data, size_t size)>;
+    void SetSendHookForTesting(SendHook hook) { sendHook_ = std::move(hook); }
+    void ReceiveForTesting(const sockaddr_in& from, const uint8_t* data, size_t size, const Handler& handle) {
+        Receive(from, data, size, handle);
+        double now = Now();
+        if (now >= nextTimers_) Timers(now, handle);
+        SendBatch();
+    }
 
   private:
     struct Segment;
@@ -129,6 +139,7 @@ class DatagramHost {
     std::vector<uint8_t> inBuffers_;
     DatagramStats stats_;
     double loss_ = 0;
+    SendHook sendHook_;
     uint64_t lossState_ = 0x9e3779b97f4a7c15ull;
 };
 

@@ -202,6 +202,11 @@ TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
         {"send window over 50 ms", "", {"--send-window-ms", "80"}, false},
         {"unknown log format", "", {"--log-format", "xml"}, false},
         {"unknown log level", "log_level = \"loud\"\n", {}, false},
+        {"the shipped sample, on free ports",
+         "",
+         {"--config", std::string(std::getenv("RF_SOURCE_DIR")) + "/servers/relay/dist/relay.toml", "--admin",
+          "127.0.0.1:0"},
+         true},
         {"a valid file",
          "transport = \"datagram\"\nlog_format = \"json\"\n[limits]\nmax_peers_per_host = 64\nsend_window_ms "
          "= 2\n",
