@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (last.size() != 17) std::abort();
     net::Bytes response(32, 0);
     response[0] = 3, response[1] = 1, response[4] = 7;
-    std::memcpy(response.data() + 7, last.data() + 5, 12);  // bucket and cookie
+    std::memcpy(response.data() + 8, last.data() + 5, 12);  // bucket and cookie
     server.ReceiveForTesting(client, response.data(), response.size(), handle);
     if (last.size() != 9 || server.PeerCount() != 1) std::abort();
     uint32_t connId = U32(last, 5);

@@ -261,10 +261,10 @@ void RelayCore::RemoveMember(RelayRoom& room, int32_t actor) {
 
 void RelayCore::DeleteRoomIfEmpty(RelayRoom& room) {
     if (room.ActiveCount() > 0) return;
-    for (auto& [region, list] : rooms_)
-        std::erase_if(list, [&](auto& r) {
+    for (auto& entry : rooms_)
+        std::erase_if(entry.second, [&](auto& r) {
             if (r.get() != &room) return false;
-            if (config_.observer) config_.observer->OnRoomRemoved(region, r->name);
+            if (config_.observer) config_.observer->OnRoomRemoved(entry.first, r->name);
             return true;
         });
 }

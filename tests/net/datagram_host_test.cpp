@@ -159,7 +159,7 @@ TEST(DatagramHost, HellosAloneCostNothingAndStrangersCannotSpeakForAPeer) {
     // A forged cookie opens nothing.
     Bytes forged(32, 0);
     forged[0] = 3, forged[1] = 1, forged[4] = 9;
-    std::copy(challenge.begin() + 5, challenge.begin() + 9, forged.begin() + 7);  // bucket
+    std::copy(challenge.begin() + 5, challenge.begin() + 9, forged.begin() + 8);  // bucket
     s.SendTo(server.host.port(), forged);
     for (int i = 0; i < 5; ++i) server.Step();
     EXPECT_EQ(server.host.PeerCount(), 0u);
