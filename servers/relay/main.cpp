@@ -12,6 +12,7 @@
 #include "admin_server.h"
 #include "datagram_relay_host.h"
 #include "enet_relay_host.h"
+#include "redis_listing.h"
 #include "relay_log.h"
 #include "relay_settings.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         else
             it->second.push_back(r.code);
     }
+    std::vector<std::unique_ptr<relay::RedisListing>> listings;  // one connection per host thread
     std::vector<std::unique_ptr<relay::RelayHost>> hosts;
     std::unique_ptr<relay::AdminServer> admin;
     auto snapshot = [&hosts] {
@@ -60,6 +62,11 @@ int main(int argc, char** argv) {
         for (auto& [address, codes] : byAddress) {
             net::RelayConfig config = settings.core;
             config.regions = codes;
+            if (!settings.listing.empty()) {
+                listings.push_back(
+                    std::make_unique<relay::RedisListing>(settings.listing, settings.leaseSeconds));
+                config.listing = listings.back().get();
+            }
             if (settings.transport == "enet") {
                 hosts.push_back(std::make_unique<relay::EnetRelayHost>(
                     address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
@@ -71,6 +78,12 @@ int main(int argc, char** argv) {
                                                                            settings.tickSeconds));
             }
             auto colon = address.rfind(':');
+            std::string host =
+                settings.advertiseHost.empty() ? address.substr(0, colon) : settings.advertiseHost;
+            if (config.listing && (host == "0.0.0.0" || host.empty()))
+                throw std::runtime_error(
+                    "a shared listing needs --advertise-host when bound to every interface");
+            hosts.back()->core().SetAddress(fmt::format("{}:{}", host, hosts.back()->port()));
             for (auto& code : codes)
                 std::printf("region %s listening on %s:%u\n", code.c_str(), address.substr(0, colon).c_str(),
                             hosts.back()->port());
@@ -113,6 +126,7 @@ int main(int argc, char** argv) {
     for (auto& t : threads) t.join();
     admin.reset();
     hosts.clear();
+    listings.clear();
     spdlog::info("stopped");
     return 0;
 }

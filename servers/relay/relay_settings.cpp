@@ -52,8 +52,12 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     Read(t, "log_format", out.logFormat);
     Read(t, "admin", out.admin);
     Read(t, "stats_interval_s", out.statsSeconds);
-    static const std::set<std::string> known = {"app_id", "transport", "log_level", "log_format",
-                                                "admin",  "regions",   "limits",    "stats_interval_s"};
+    Read(t, "listing", out.listing);
+    Read(t, "listing_lease_s", out.leaseSeconds);
+    Read(t, "advertise_host", out.advertiseHost);
+    static const std::set<std::string> known = {
+        "app_id", "transport",        "log_level", "log_format",      "admin",         "regions",
+        "limits", "stats_interval_s", "listing",   "listing_lease_s", "advertise_host"};
     for (auto& [key, node] : t)
         if (!known.count(std::string(key.str())))
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
@@ -103,8 +107,8 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
     std::optional<double> rate, burst, pumpMs, windowMs;
-    std::optional<std::string> transport, logLevel, logFormat, admin;
-    std::optional<double> statsSeconds;
+    std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise;
+    std::optional<double> statsSeconds, lease;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
@@ -123,6 +127,11 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     app.add_option("--log-format", logFormat, "text (the default) or json: one object per line");
     app.add_option("--admin", admin, "HOST:PORT serving /healthz and /metrics (port 0 picks one)");
     app.add_option("--stats-interval", statsSeconds, "seconds between two statistics lines (60)");
+    app.add_option("--listing", listing, "redis://HOST:PORT: room listing shared by the region's processes");
+    app.add_option("--listing-lease", lease,
+                   "seconds after which a silent process's rooms leave the listing (3)");
+    app.add_option("--advertise-host", advertise,
+                   "host name clients reach this process at (default: the bound one)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -150,6 +159,11 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (logFormat) out.logFormat = *logFormat;
     if (admin) out.admin = *admin;
     if (statsSeconds) out.statsSeconds = *statsSeconds;
+    if (listing) out.listing = *listing;
+    if (lease) out.leaseSeconds = *lease;
+    if (advertise) out.advertiseHost = *advertise;
+    if (out.leaseSeconds < 1 || out.leaseSeconds > 60)
+        throw std::runtime_error("listing lease must be 1..60 s");
     if (out.statsSeconds < 1) throw std::runtime_error("statistics interval must be at least 1 s");
     if (out.transport != "datagram" && out.transport != "enet")
         throw std::runtime_error("transport must be datagram or enet: " + out.transport);

@@ -23,8 +23,11 @@ struct RelaySettings {
     std::string transport = "datagram";  // or "enet"
     double sendWindowSeconds = 0;        // how long a recipient's output may wait to share a datagram
     std::string logLevel = "info", logFormat = "text";
-    std::string admin;         // HOST:PORT of /healthz and /metrics; empty: none
-    double statsSeconds = 60;  // between two statistics lines
+    std::string admin;          // HOST:PORT of /healthz and /metrics; empty: none
+    double statsSeconds = 60;   // between two statistics lines
+    std::string listing;        // redis://HOST:PORT shared by the region's processes; empty: in memory
+    double leaseSeconds = 3;    // a silent process's rooms leave the listing after this
+    std::string advertiseHost;  // the host name clients reach this process at (default: the bound one)
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

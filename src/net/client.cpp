@@ -88,6 +88,8 @@ bool Client::SetOfflineMode(bool offline) {
 }
 
 void Client::ResetSession() {
+    redirect_.reset();
+    redirectedJoin_ = false;
     room_.reset();
     localActor_ = 0;
     createdRoom_ = false;
@@ -106,6 +108,7 @@ void Client::Disconnect() {
     SendOutgoingCommands();
     incoming_.clear();
     room_.reset();
+    redirect_.reset();
     state_ = ClientState::Disconnecting;
     // Ending an offline session is no failure and no connection was dropped: cause 0.
     transport_->Disconnect(offline_ ? DisconnectCause::None : DisconnectCause::ClientRequested);
@@ -187,6 +190,14 @@ void Client::OnTransportEvent(TransportEvent& e) {
             break;
         }
         case TransportEvent::Kind::Disconnected: {
+            if (redirect_ && !offline_) {
+                transport_ = factory_();
+                if (transport_->Connect(redirect_->address)) {
+                    state_ = ClientState::Connecting;
+                    break;
+                }
+                redirect_.reset();
+            }
             ResetSession();
             state_ = ClientState::Disconnected;
             if (offline_) {
@@ -216,6 +227,14 @@ void Client::Handle(s2c::Welcome& m) {
     RoundTrip(m.clientTime, m.serverTime);
     region_ = m.region;
     playersInRooms_ = m.playersInRooms;
+    if (redirect_) {
+        state_ = ClientState::Joining;
+        Queue(c2s::JoinRoom{redirect_->room});
+        redirect_.reset();
+        redirectedJoin_ = true;
+        nextPing_ = Now() + pingInterval;
+        return;
+    }
     state_ = ClientState::ConnectedToMaster;
     nextPing_ = Now() + pingInterval;
     Emit([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
@@ -232,6 +251,8 @@ void Client::Handle(s2c::RoomCreated&) {
 void Client::Handle(s2c::OperationFailed& m) {
     if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
     createdRoom_ = false;
+    // The room a random join was sent to filled up meanwhile: to the game, the random join failed.
+    if (std::exchange(redirectedJoin_, false) && m.op == OpKind::JoinRoom) m.op = OpKind::JoinRandom;
     Emit([&](RoomCallbacks& c) {
         if (m.op == OpKind::CreateRoom) c.OnCreateRoomFailed(m.code, m.message);
         if (m.op == OpKind::JoinRandom) c.OnJoinRandomFailed(m.code, m.message);
@@ -241,6 +262,7 @@ void Client::Handle(s2c::OperationFailed& m) {
 
 void Client::Handle(s2c::JoinedRoom& m) {
     if (state_ != ClientState::Joining) return;
+    redirectedJoin_ = false;
     room_ = std::make_unique<NetRoom>();
     streamSent_.clear();
     streamSeen_.clear();
@@ -378,6 +400,13 @@ void Client::Handle(s2c::Pong& m) {
 
 void Client::Handle(s2c::Stats& m) {
     playersInRooms_ = m.playersInRooms;
+}
+
+void Client::Handle(s2c::RoomElsewhere& m) {
+    if (state_ != ClientState::Joining || !transport_) return;
+    redirect_ = m;
+    incoming_.clear();
+    transport_->Disconnect(DisconnectCause::ClientRequested);
 }
 
 void Client::Handle(s2c::LeftRoom&) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,6 +162,7 @@ class Client {
     void Handle(s2c::Pong& m);
     void Handle(s2c::Stats& m);
     void Handle(s2c::LeftRoom& m);
+    void Handle(s2c::RoomElsewhere& m);
     void SyncScene();
     void ApplyPlayerProps(int32_t actor, const Table& changes);
     void ApplyRoomProps(const Table& changes);
@@ -193,6 +195,10 @@ class Client {
     double serverOffset_ = 0;
     double nextPing_ = 0;
     int playersInRooms_ = 0;
+    // A random join answered with another process of the region: reconnect there and join by name,
+    // seen by the game as one random join.
+    std::optional<s2c::RoomElsewhere> redirect_;
+    bool redirectedJoin_ = false;
 };
 
 }  // namespace net

@@ -311,13 +311,19 @@ struct Stats {
 struct LeftRoom {
     NET_NO_FIELDS
 };
+// Answer to a random join whose room another relay process of the region holds: connect there and
+// join it by name.
+struct RoomElsewhere {
+    std::string address, room;
+    NET_FIELDS(address, room)
+};
 }  // namespace s2c
 
 using ServerMessage =
     std::variant<s2c::Welcome, s2c::LobbyJoined, s2c::RoomCreated, s2c::OperationFailed, s2c::JoinedRoom,
                  s2c::PlayerEntered, s2c::PlayerLeft, s2c::MasterSwitched, s2c::PlayerProps, s2c::RoomProps,
                  s2c::RoomFlags, s2c::Instantiated, s2c::Destroyed, s2c::RpcCall, s2c::StateUpdate, s2c::Pong,
-                 s2c::Stats, s2c::LeftRoom>;
+                 s2c::Stats, s2c::LeftRoom, s2c::RoomElsewhere>;
 
 Bytes Encode(const ClientMessage& m);
 Bytes Encode(const ServerMessage& m);

@@ -16,6 +16,7 @@
 #include "net/relay_observer.h"
 #include "net/relay_room.h"
 #include "net/relay_sink.h"
+#include "net/room_listing.h"
 
 namespace net {
 
@@ -33,6 +34,8 @@ struct RelayConfig {
     double handshakeTimeout = 5;        // seconds a connected peer may take to say hello
     std::function<double()> clock;      // seconds; empty: the steady system clock (tests pass their own)
     RelayObserver* observer = nullptr;  // logs and metrics of the relay process
+    RoomListing* listing = nullptr;     // rooms of every process of the region; empty: this one only
+    std::string address;                // where clients reach this host, named in join answers
     Limits limits;
 };
 
@@ -53,9 +56,11 @@ class RelayCore {
     void DisconnectAll(DisconnectCause cause);
 
     double ServerTime() const;
-    int PlayersInRooms(const std::string& region) const;
+    int PlayersInRooms(const std::string& region);
     int RoomCount() const;
     size_t PeerCount() const { return peers_.size(); }
+    // Where clients reach this host, once its port is known (named in join answers).
+    void SetAddress(std::string address) { config_.address = std::move(address); }
     const RelayConfig& config() const { return config_; }
 
   private:
@@ -64,6 +69,8 @@ class RelayCore {
     void Leave(Peer& p, bool becomeInactive);
     void RemoveMember(RelayRoom& room, int32_t actor);
     void DeleteRoomIfEmpty(RelayRoom& room);
+    void List(const RelayRoom& room);  // into the shared listing, when there is one
+    int RoomsInRegion(const std::string& region);
     void Join(Peer& p, RelayRoom& room);
     bool CanJoin(const Peer& p, const RelayRoom& room) const;
     void SendTo(Peer& p, const ServerMessage& m);
@@ -98,6 +105,7 @@ class RelayCore {
     // Per region, oldest first: random joins fill old rooms first.
     std::map<std::string, std::vector<std::unique_ptr<RelayRoom>>> rooms_;
     std::mt19937_64 random_;
+    double nextRenew_ = 0;
 };
 
 }  // namespace net

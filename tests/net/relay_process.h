@@ -102,6 +102,13 @@ class RelayProcess {
         std::ifstream log(logPath_);
         return std::string((std::istreambuf_iterator<char>(log)), {});
     }
+    // Ends the process at once, as a crash would.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // Sends SIGTERM and waits; returns the exit status, or -1 when it did not exit in time.
     int Terminate() {
         kill(pid_, SIGTERM);
