@@ -19,6 +19,7 @@
 #include "net/datagram_host.h"
 #include "net/enet_transport.h"
 #include "net/protocol.h"
+#include "net/redis_server.h"   // tests/net
 #include "net/relay_process.h"  // tests/net
 #include "net/state_stream.h"
 
@@ -44,6 +45,7 @@ struct SimClient {
 };
 
 struct Shared {
+    bool randomJoin = false;  // joiners find their room by a lobby filter (through the listing)
     std::atomic<Phase> phase{Phase::Create};
     std::atomic<bool> measuring{false};
     std::atomic<int> inRoom{0};
@@ -209,10 +211,15 @@ class Worker {
         if (!c.asked && c.seat == 0) {
             net::RoomOptions o;
             o.maxPlayers = kRoomSize;
+            o.lobbyKeys = {"id"};
+            o.properties = {{"id", net::Value(int32_t(c.room))}};
             Send(i, net::c2s::CreateRoom{name, o});
             c.asked = true;
         } else if (!c.asked && phase >= Phase::Join) {
-            Send(i, net::c2s::JoinRoom{name});
+            if (shared_.randomJoin)
+                Send(i, net::c2s::JoinRandom{{{"id", net::Value(int32_t(c.room))}}, kRoomSize});
+            else
+                Send(i, net::c2s::JoinRoom{name});
             c.asked = true;
         }
         if (phase != Phase::Play || !c.inRoom) return;
@@ -326,17 +333,18 @@ std::unique_ptr<ClientSide> MakeSide(int transport, const std::string& address, 
     return std::make_unique<DatagramSide>(address, clients);
 }
 
-// The relay gets the machine's last core to itself; the generator runs on the others.
-int RelayCpu() {
+// The relay gets the machine's last core (and the one before it, for a second process) to itself;
+// the generator runs on the others.
+int RelayCpu(int index = 0) {
     int n = static_cast<int>(std::thread::hardware_concurrency());
-    return n > 1 ? n - 1 : -1;
+    return n > 1 + index ? n - 1 - index : -1;
 }
-void KeepOffCpu(int cpu) {
-    if (cpu < 0) return;
+void KeepOffCpus(int relays) {
+    int n = static_cast<int>(std::thread::hardware_concurrency());
+    if (n <= relays) return;
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int i = 0; i < static_cast<int>(std::thread::hardware_concurrency()); ++i)
-        if (i != cpu) CPU_SET(i, &set);
+    for (int i = 0; i < n - relays; ++i) CPU_SET(i, &set);
     sched_setaffinity(0, sizeof set, &set);
 }
 
@@ -347,7 +355,7 @@ void RelayLoad(benchmark::State& state) {
     const int clients = rooms * kRoomSize;
     net::EnsureEnetInitialized();
     const int cpu = RelayCpu();
-    KeepOffCpu(cpu);
+    KeepOffCpus(1);
     for (auto _ : state) {
         std::vector<std::string> regions = {"r0"};
         net::test::RelayProcess relay(
@@ -428,6 +436,91 @@ void RelayLoad(benchmark::State& state) {
     }
 }
 
+// Rooms of 6 over one or two relay processes of one region, each pinned to its own core, sharing
+// a room listing in a local redis-server; every joiner finds its room by random join with a filter.
+void RelayLoadShared(benchmark::State& state) {
+    const int rooms = static_cast<int>(state.range(0));
+    const int processes = static_cast<int>(state.range(1));
+    const int clients = rooms * kRoomSize;
+    if (std::thread::hardware_concurrency() < 4) {
+        state.SkipWithError("two relay processes need a machine of at least 4 cores; skipped");
+        return;
+    }
+    net::test::RedisServer redis;
+    if (!redis.Installed()) {
+        state.SkipWithError("redis-server is not installed (scripts/setup.sh installs it); skipped");
+        return;
+    }
+    KeepOffCpus(2);
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<net::test::RelayProcess>> relays;
+        for (int r = 0; r < processes; ++r)
+            relays.push_back(std::make_unique<net::test::RelayProcess>(
+                std::vector<std::string>{"r0"},
+                std::vector<std::string>{"--max-peers", std::to_string(clients + 64), "--max-rooms", "100000",
+                                         "--listing", redis.Url()},
+                RelayCpu(r)));
+        Shared shared;
+        shared.randomJoin = true;
+        std::vector<std::unique_ptr<Worker>> workers;
+        std::vector<std::vector<SimClient>> split(kWorkers);
+        for (int i = 0; i < clients; ++i) {
+            SimClient c;
+            c.room = i / kRoomSize;
+            c.seat = i % kRoomSize;
+            split[c.room % kWorkers].push_back(c);
+        }
+        // Worker w talks to process w % processes; its rooms live there.
+        for (size_t w = 0; w < split.size(); ++w)
+            if (!split[w].empty())
+                workers.push_back(std::make_unique<Worker>(
+                    MakeSide(kDatagram, relays[w % processes]->AddressOf("r0"), split[w].size()), "r0", split[w],
+                    shared));
+        bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 60);
+        shared.phase = Phase::Join;
+        ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 120);
+        if (!ready) {
+            shared.phase = Phase::Stop;
+            state.SkipWithError(("clients did not all join: " + std::to_string(shared.inRoom.load()) + " joined, " +
+                                 std::to_string(shared.failed.load()) + " refused")
+                                    .c_str());
+            return;
+        }
+        shared.phase = Phase::Play;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::vector<double> cpu0;
+        for (auto& r : relays) cpu0.push_back(CpuSeconds(r->pid()));
+        auto t0 = Clock::now();
+        shared.measuring = true;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        shared.measuring = false;
+        double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        double cpu = 0;
+        for (size_t r = 0; r < relays.size(); ++r) cpu += (CpuSeconds(relays[r]->pid()) - cpu0[r]) / wall;
+        shared.phase = Phase::Stop;
+        std::vector<double> lat;
+        uint64_t received = 0;
+        for (auto& w : workers) {
+            w->Join();
+            lat.insert(lat.end(), w->latencies.begin(), w->latencies.end());
+            received += w->received;
+        }
+        workers.clear();
+        std::sort(lat.begin(), lat.end());
+        auto pct = [&](double q) {
+            return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(q * lat.size()))] * 1000;
+        };
+        state.SetIterationTime(wall);
+        state.counters["rooms"] = rooms;
+        state.counters["processes"] = processes;
+        state.counters["msgs_out_per_s"] = received / wall;
+        state.counters["p50_ms"] = pct(0.50);
+        state.counters["p99_ms"] = pct(0.99);
+        state.counters["relay_cpu_s_per_s"] = cpu;
+        state.counters["op_failures"] = shared.failed.load();
+    }
+}
+
 // The UDP payload of one tank state on its way from the relay to a client, alone in its datagram.
 void StatePacketBytes(benchmark::State& state) {
     const int transport = static_cast<int>(state.range(0));
@@ -492,6 +585,14 @@ BENCHMARK(RelayLoad)
     ->ArgsProduct({{150, 200, 250}, {kEnet}, {0}})
     ->ArgsProduct({{150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
     ->ArgsProduct({{300, 400, 500}, {kDatagram}, {5, 10}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(RelayLoadShared)
+    ->ArgNames({"rooms", "processes"})
+    ->Args({300, 1})
+    ->Args({600, 2})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
