@@ -319,6 +319,20 @@ void DatagramHost::Disconnect(PeerId id, DisconnectCause cause) {
     }
 }
 
+void DatagramHost::DisconnectNow(PeerId id, DisconnectCause cause) {
+    Peer* p = Find(id);
+    if (!p) return;
+    if (p->connId != 0) {
+        Bytes bye;
+        Put w{bye};
+        w.U8(kBye), w.U32(p->connId), w.U32(static_cast<uint32_t>(cause));
+        Raw(p->addr, bye.data(), bye.size());
+        Raw(p->addr, bye.data(), bye.size());
+        SendBatch();
+    }
+    Remove(*p, cause, [](const DatagramEvent&) {});
+}
+
 void DatagramHost::Remove(Peer& p, DisconnectCause cause, const Handler& handle) {
     if (p.state == Peer::State::Closing) --closing_;
     std::erase(dirty_, &p);

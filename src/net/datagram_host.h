@@ -69,6 +69,8 @@ class DatagramHost {
     void Send(PeerId peer, uint8_t channel, const uint8_t* data, size_t size);
     // Ends the peer once its reliable output is delivered (at most a second); Disconnected follows.
     void Disconnect(PeerId peer, DisconnectCause cause);
+    // Sends the farewell at once and forgets the peer, without an event (a host going away).
+    void DisconnectNow(PeerId peer, DisconnectCause cause);
     // Waits up to `timeoutMs` for a datagram to arrive; true when one waits.
     bool Wait(int timeoutMs);
     // Waits up to `timeoutMs` for datagrams, takes in all that wait and runs the timers.

@@ -7,9 +7,8 @@ namespace net {
 DatagramTransport::~DatagramTransport() {
     // A last farewell, so the relay frees the seat at once rather than after its time-out.
     if (host_ && connected_) {
-        host_->Disconnect(peer_, DisconnectCause::ClientRequested);
-        host_->Service(0, [](const DatagramEvent&) {});
         host_->Flush();
+        host_->DisconnectNow(peer_, DisconnectCause::ClientRequested);
     }
 }
 

@@ -174,6 +174,15 @@ TEST_P(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     EXPECT_TRUE(Pump([&] { return b.rec.Saw("rpc StillHere 999 from 1"); }));
 }
 
+TEST_P(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
+    TestClient& a = Creator();
+    TestClient& b = Connected();
+    ASSERT_TRUE(Join(b));
+    clients.pop_back();  // b's process ends: its transport says farewell as it goes
+    // Within the pump's 3 s, so not through the relay's 10 s time-out.
+    EXPECT_TRUE(Pump([&] { return a.rec.Saw("left 2"); }));
+}
+
 TEST_P(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     TestClient& a = Creator();
     EXPECT_EQ(relay.Terminate(), 0);
