@@ -18,6 +18,7 @@
 #include "match/pool_manager.h"
 #include "match/tank_fx.h"
 #include "match/ui_joystick.h"
+#include "net/state_stream.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "session/net_access.h"
@@ -400,19 +401,19 @@ void Player::RpcOnShot() {
     fx::PlaySound(shotClip, muzzle, 0.1f);
 }
 
-std::vector<net::Value> Player::Serialize() const {
+// The tank's stream: turret yaw (int16) and position (3 floats), 14 bytes.
+net::Bytes Player::Serialize() const {
     glm::vec3 p = transform().position();
-    return {net::Value(turretRotation), net::Value(net::Vec3{p.x, p.y, p.z})};
+    return net::StateWriter().Put(turretRotation).Put(net::Vec3{p.x, p.y, p.z}).Take();
 }
 
 void Player::Deserialize(const net::StateEvent& e) {
-    if (e.values.size() < 2) return;
-    auto yaw = e.values[0].AsInteger();
-    const net::Vec3* pv = e.values[1].Get<net::Vec3>();
-    if (!yaw || !pv || !std::isfinite(pv->x) || !std::isfinite(pv->y) || !std::isfinite(pv->z)) return;
-    turretRotation = static_cast<int16_t>(*yaw);
+    net::StateReader r(e.data);
+    int16_t yaw = 0;
+    net::Vec3 v;
+    if (!r.Get(yaw) || !r.Get(v) || !r.AtEnd()) return;
+    turretRotation = yaw;
     OnTurretRotation();
-    net::Vec3 v = *pv;
     latestPos = {v.x, v.y, v.z};
     _currentTime = 0;
     _lastPacketTime = _currentPacketTime;

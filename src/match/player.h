@@ -112,7 +112,7 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     int32_t spawnedView_ = 0;  // the view id and name the event log knew the tank by
     std::string spawnedName_;
     void OnLocalDeath();
-    std::vector<net::Value> Serialize() const;
+    net::Bytes Serialize() const;
     void Deserialize(const net::StateEvent& e);
     engine::Routine ShowBodyLater();
 

@@ -10,6 +10,7 @@
 #include "match/bullet.h"
 #include "match/lava_controller.h"
 #include "match/ui_joystick.h"
+#include "net/state_stream.h"
 #include "persistence/constants.h"
 #include "platform/analytics_sdk.h"
 #include "services/analytics_service.h"
@@ -405,7 +406,7 @@ TEST_F(Tanks, ARemoteCopyMovesSmoothlyBetweenPacketsAndNeverJumpsToNaN) {
         net::StateEvent e;
         e.viewId = copy->GetView()->viewId;
         e.serverTime = time;
-        e.values = {net::Value(int16_t{90}), net::Value(net::Vec3{p.x + x, p.y, p.z})};
+        e.data = net::StateWriter().Put(int16_t{90}).Put(net::Vec3{p.x + x, p.y, p.z}).Take();
         net::NetSystem::Of(t.room.app(2))->OnState(e);
     };
     glm::vec3 start = copy->transform().position();
