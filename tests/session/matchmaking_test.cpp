@@ -5,9 +5,12 @@
 
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "hud/game_end_panel.h"
 #include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/collectible.h"
+#include "menus/information_panel.h"
+#include "menus/main_menu/ui_main_menu.h"
 #include "match/match_types.h"
 #include "match/object_spawner.h"
 #include "match_room_fixture.h"
@@ -151,7 +154,7 @@ TEST(Matchmaking, ADroppedConnectionLeadsToTheMenuUnlessTheEndPanelIsOpen) {
                 UIGame* hud = GameManager::GetInstance()->ui.get();
                 ASSERT_NE(hud, nullptr);
                 ASSERT_NE(hud->gameWinPanel, nullptr);
-                hud->gameWinPanel->SetActive(true);
+                hud->gameWinPanel->Open();
             }
         }
         // The relay drops the client (as a timeout would).
@@ -188,8 +191,15 @@ TEST(Matchmaking, AnIdlePlayerIsSentToTheMenuWithTheIdleNotice) {
     engine::App& app = m.room.app(0);
     IdleCheck::Of(app).lastAction = app.time().time - IdleCheck::Of(app).Timeout - 1;
     ASSERT_TRUE(m.room.FramesUntil([&] { return app.scenes().GetActiveScene().buildIndex == 1; }, 300));
+    m.room.Frames(3);
     engine::AppScope s(app);
-    EXPECT_TRUE(NetworkManagerCustom::Statics().IsKickFromRoom);
+    // The menu explains the kick once and clears the mark.
+    UIMainMenu* menu = UIMainMenu::Instance();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->informationPanel->IsOpen());
+    EXPECT_EQ(menu->informationPanel->titleTxt->text(), "Disconnected");
+    EXPECT_EQ(menu->informationPanel->messageTxt->text(), "You are AFK!\n\n Moved to the Main Menu");
+    EXPECT_FALSE(NetworkManagerCustom::Statics().IsKickFromRoom);
 }
 
 TEST(Matchmaking, LanPlayGoesToTheStoredServerAddress) {
