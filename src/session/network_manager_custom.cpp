@@ -12,6 +12,7 @@
 #include "match/player.h"
 #include "menus/review_controller.h"
 #include "menus/share_ui_manager.h"
+#include "menus/system_message_controller.h"
 #include "net/engine/net_system.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
@@ -45,9 +46,10 @@ const char* ModeName(GameMode mode) {
     return "UNKNOWN";
 }
 
-// The system-message stack of the panel framework shows these; until it exists they go to the log.
-void SystemMessage(const std::string& text) {
+// Joins and leaves on the system-message stack of the scene, when it has one.
+void ShowSystemMessage(const std::string& text) {
     engine::App::Current()->log().Info(text);
+    if (SystemMessageController* messages = SystemMessageController::Instance()) messages->ShowMessage(text);
 }
 
 nlohmann::ordered_json PlayerFields(const net::NetPlayer& p) {
@@ -288,7 +290,7 @@ void NetworkManagerCustom::OnPlayerEnteredRoom(const net::NetPlayer& player) {
 void NetworkManagerCustom::HandlePlayerEntered(const net::NetPlayer& player) {
     net::Client* c = Client();
     if (!c) return;
-    if (player.actor != c->LocalActor()) SystemMessage(fmt::format("{0} joined the room", player.nickname));
+    if (player.actor != c->LocalActor()) ShowSystemMessage(fmt::format("{0} joined the room", player.nickname));
     if (!c->IsMasterClient()) return;
     GameManager* gm = GameManager::GetInstance();
     int team = gm ? gm->GetTeamFill() : 0;
@@ -327,7 +329,7 @@ void NetworkManagerCustom::OnPlayerLeftRoom(const net::NetPlayer& player) {
     nlohmann::ordered_json fields = PlayerFields(player);
     fields["team"] = team;
     if (c && player.actor != c->LocalActor())
-        SystemMessage(fmt::format("{0} has left the room", player.nickname));
+        ShowSystemMessage(fmt::format("{0} has left the room", player.nickname));
     if (!c || !c->IsMasterClient()) {
         app().events().Emit("player_left", fields);
         return;
@@ -379,11 +381,6 @@ void NetworkManagerCustom::OnConnectedToMaster() {
     std::string region = c->CurrentRegion();
     for (auto at = region.find("/*"); at != std::string::npos; at = region.find("/*")) region.erase(at, 2);
     s.OnPingRegionCompleted.Raise(region, c->Ping(), c->PlayersInRooms());
-}
-
-void NetworkManagerCustom::OnLeftRoom() {
-    // Leaving a match goes through a disconnect; the next match starts with a fresh connection.
-    if (net::Client* c = Client()) c->Disconnect();
 }
 
 void NetworkManagerCustom::OnLoadScene(int) {

@@ -66,7 +66,6 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
     void OnPlayerLeftRoom(const net::NetPlayer& player) override;
     void OnJoinRandomFailed(net::OpError code, const std::string& message) override;
     void OnConnectedToMaster() override;
-    void OnLeftRoom() override;
     void OnLoadScene(int buildIndex) override;
 
   private:

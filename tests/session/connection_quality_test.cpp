@@ -45,6 +45,35 @@ TEST(ConnectionQuality, ASlowMasterHandsOverAfterFiveSecondsToTheLowestPing) {
     EXPECT_TRUE(t.m.Until([&] { return t.m.Master(0) == t.m.Actor(2); }, 1));
 }
 
+// The search itself, on reported pings: a player that has not reported (0) is never chosen, the
+// earlier of two equal pings wins, otherwise the lowest.
+TEST(ConnectionQuality, TheSearchSkipsUnreportedPingsAndPrefersTheEarlierOfEqualOnes) {
+    struct Case {
+        int ping2, ping3;
+        std::size_t chosen;
+    };
+    for (const Case& c : {Case{0, 20, 2}, Case{20, 20, 1}, Case{30, 10, 2}}) {
+        ThreeInAMatch t(0, 0, 0);
+        t.m.room.SetDelay(0, 0.100);
+        ASSERT_TRUE(t.m.Until([&] { return t.m.client(0).Ping() > 60; }, 10));  // the grace has begun
+        for (std::size_t i : {1u, 2u}) {
+            t.m.Manager(i)->_timeCountUpdatePing = 1000;  // no regular report meanwhile
+            engine::AppScope s(t.m.room.app(i));
+            PlayerExtensions::SetPing(*t.m.client(i).LocalPlayer(), i == 1 ? c.ping2 : c.ping3);
+        }
+        t.m.room.Frames(20);  // the master's link takes 50 ms each way
+        ASSERT_EQ(t.PingSeenByMaster(1), c.ping2);
+        ASSERT_EQ(t.PingSeenByMaster(2), c.ping3);
+        {
+            engine::AppScope s(t.m.room.app(0));
+            ASSERT_GT(t.m.client(0).Ping(), 60);
+            t.m.Manager(0)->FindBestMasterClient();
+        }
+        EXPECT_TRUE(t.m.Until([&] { return t.m.Master(1) == t.m.Actor(c.chosen); }, 1))
+            << c.ping2 << " / " << c.ping3;
+    }
+}
+
 TEST(ConnectionQuality, AMasterThatRecoversWithinTheGraceKeepsTheRole) {
     ThreeInAMatch t(0, 0.040, 0.010);
     t.m.room.SetDelay(0, 0.090);

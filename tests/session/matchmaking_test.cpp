@@ -211,6 +211,51 @@ TEST(Matchmaking, LanPlayGoesToTheStoredServerAddress) {
     EXPECT_TRUE(m.PlayAndSpawn(0));
 }
 
+// A build of an older protocol: its hello carries the previous protocol number.
+class OldProtocolLink : public net::Transport {
+  public:
+    explicit OldProtocolLink(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+    bool Connect(const std::string& address) override { return inner_->Connect(address); }
+    void Send(uint8_t channel, net::Bytes message) override {
+        net::ClientMessage m = net::DecodeClientMessage(message.data(), message.size());
+        if (auto* hello = std::get_if<net::c2s::Hello>(&m)) {
+            hello->protocol = net::kProtocolVersion - 1;
+            message = net::Encode(m);
+        }
+        inner_->Send(channel, std::move(message));
+    }
+    void Flush() override { inner_->Flush(); }
+    bool Poll(net::TransportEvent& e) override { return inner_->Poll(e); }
+    void Disconnect(net::DisconnectCause cause) override { inner_->Disconnect(cause); }
+
+  private:
+    std::unique_ptr<net::Transport> inner_;
+};
+
+TEST(Matchmaking, ARelayRefusingThisVersionAsksForAnUpdateInsteadOfAConnectionFailure) {
+    MatchRoom m;
+    m.room.wrapTransport = [](std::unique_ptr<net::Transport> t) {
+        return std::make_unique<OldProtocolLink>(std::move(t));
+    };
+    engine::App& app = m.Add("old");
+    int failures = 0;
+    net::DisconnectCause cause = net::DisconnectCause::None;
+    {
+        engine::AppScope s(app);
+        NetworkManagerCustom::Statics().connectionFailedEvent.Add([&] { ++failures; });
+        app.events().onEvent.Add([&](const nlohmann::ordered_json& e) {
+            if (e["event"] == "disconnected")
+                cause = static_cast<net::DisconnectCause>(e["cause"].get<int>());
+        });
+    }
+    m.Play(0);
+    ASSERT_TRUE(m.room.FramesUntil([&] { return cause != net::DisconnectCause::None; }));
+    EXPECT_EQ(cause, net::DisconnectCause::ProtocolMismatch);
+    EXPECT_EQ(failures, 0);
+    engine::AppScope s(app);
+    EXPECT_TRUE(ShareUIManager::Instance()->updatePopupOpen());
+}
+
 TEST(RegionRow, ShowsPlayersPingAndTheColourOfItsBand) {
     engine::App app;
     engine::AppScope s(app);

@@ -107,8 +107,10 @@ class RoomClients {
         app->log().SetEcho(false);
         auto rtt = std::make_shared<double>(0.0);
         delays_.push_back(rtt);
-        auto client = std::make_unique<net::Client>([this, rtt] {
-            return std::make_unique<DelayedTransport>(relay_.NewTransport(), clock_, rtt);
+        auto client = std::make_unique<net::Client>([this, rtt, wrap = wrapTransport] {
+            std::unique_ptr<net::Transport> t =
+                std::make_unique<DelayedTransport>(relay_.NewTransport(), clock_, rtt);
+            return wrap ? wrap(std::move(t)) : std::move(t);
         });
         for (const char* code : {"eu", "asia", "us"}) client->regions.Set(code, "local");
         client->appId = "rivetfall-test";
@@ -148,6 +150,9 @@ class RoomClients {
         }
         return done();
     }
+
+    // Wraps the links of clients added from now on (a test's stand-in for an older build).
+    std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)> wrapTransport;
 
     // The round-trip time of client i's link, in seconds (0 at first).
     void SetDelay(std::size_t i, double rttSeconds) { *delays_.at(i) = rttSeconds; }
