@@ -111,7 +111,9 @@ TEST(MatchScreen, WithoutHeartsTheDeathPanelOffersPlayAgainOnlyOnceAHeartIsBough
     int opened = e.Find("panel_opened", "name", "death_no_heart");
     int killed = e.Find("killed_by", "name", "YOURSELF");
     int closed = e.Find("panel_closed", "name", "death_no_heart");
-    int respawned = e.Find("respawned", "slot", slot);
+    int respawned = e.Find("respawn", "name", "p2");
+    ASSERT_GE(respawned, 0);
+    EXPECT_FLOAT_EQ(e.lines[respawned]["position"][0].get<float>(), -40.0f + 16 * slot);
     EXPECT_GE(opened, 0);
     EXPECT_GE(killed, 0);
     EXPECT_GT(closed, opened);
