@@ -47,7 +47,7 @@ const char* ModeName(GameMode mode) {
 }
 
 // The system-message stack of the panel framework shows these; until it exists they go to the log.
-void SystemMessage(const std::string& text) {
+void ShowRoomMessage(const std::string& text) {
     engine::App::Current()->log().Info(text);
     if (SystemMessageController* messages = SystemMessageController::Instance()) messages->ShowMessage(text);
 }
@@ -292,7 +292,7 @@ void NetworkManagerCustom::OnPlayerEnteredRoom(const net::NetPlayer& player) {
 void NetworkManagerCustom::HandlePlayerEntered(const net::NetPlayer& player) {
     net::Client* c = Client();
     if (!c) return;
-    if (player.actor != c->LocalActor()) SystemMessage(fmt::format("{0} joined the room", player.nickname));
+    if (player.actor != c->LocalActor()) ShowRoomMessage(fmt::format("{0} joined the room", player.nickname));
     if (!c->IsMasterClient()) return;
     GameManager* gm = GameManager::GetInstance();
     int team = gm ? gm->GetTeamFill() : 0;
@@ -331,7 +331,7 @@ void NetworkManagerCustom::OnPlayerLeftRoom(const net::NetPlayer& player) {
     nlohmann::ordered_json fields = PlayerFields(player);
     fields["team"] = team;
     if (c && player.actor != c->LocalActor())
-        SystemMessage(fmt::format("{0} has left the room", player.nickname));
+        ShowRoomMessage(fmt::format("{0} has left the room", player.nickname));
     if (!c || !c->IsMasterClient()) {
         app().events().Emit("player_left", fields);
         return;
