@@ -8,8 +8,8 @@ namespace app {
 
 struct ClientOptions {
     bool headless = false;
-    bool realtime = false;     // headless frames follow the wall clock instead of 1/60 s steps
-    long frames = -1;          // step this many frames and exit 0; -1 runs until quit
+    bool realtime = false;  // headless frames follow the wall clock instead of 1/60 s steps
+    long frames = -1;       // step this many frames and exit 0; -1 runs until quit
     int scene = 0;
     std::string dataDir, configFile, contentDir;
     std::vector<std::string> overrides;  // "key=value" settings
@@ -17,10 +17,12 @@ struct ClientOptions {
     std::string screenshot;
     bool gallery = false;
 
-    // A match started at once: region code ("" = none), map and game mode.
+    // Quick matches: a region code for --play ("" = none), or offline against bots.
     std::string play;
-    int map = 0;
+    bool offline = false;
+    int map = 0;             // the arena of a quick match
     int mode = 0;
+    bool autopilot = false;  // the bot driver steers the local tank
     std::string eventsFile;  // JSON lines of what a player notices
 };
 

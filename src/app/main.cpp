@@ -9,10 +9,13 @@
 #include "app/client_options.h"
 #include "app/client_setup.h"
 #include "app/quick_play.h"
+#include "app/offline_match.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
 #include "engine/render/presentation.h"
+#include "match/autopilot.h"
+#include "util/audio_manager.h"
 
 namespace {
 
@@ -90,9 +93,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }
+    if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
+    if (opt.autopilot) game::Autopilot::Create(app);
     std::shared_ptr<engine::SceneLoadOperation> load;
-    if (opt.gallery) engine::BuildGallery(app);
-    else load = app.scenes().LoadScene(opt.scene);
+    if (opt.gallery)
+        engine::BuildGallery(app);
+    else if (opt.offline)
+        app::StartOfflineMatch(app, opt.map);
+    else
+        load = app.scenes().LoadScene(opt.scene);
     app::QuickPlay* play = nullptr;
     if (!opt.play.empty()) {
         engine::AppScope scope(app);

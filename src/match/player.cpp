@@ -1,5 +1,7 @@
 #include "match/player.h"
 
+#include "match/match_events.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -194,12 +196,7 @@ void Player::Start() {
     if (view) {
         spawnedView_ = view->IsSceneView() ? 0 : view->viewId;
         spawnedName_ = Ext::GetName(*view);
-        glm::vec3 p = transform().position();
-        app().events().Emit("tank_spawned", {{"view", view->viewId},
-                                             {"name", Ext::GetName(*view)},
-                                             {"team", team},
-                                             {"position", {p.x, p.y, p.z}},
-                                             {"mine", view->IsMine()}});
+        EmitTankSpawned(*this);
     }
     if (view && view->IsMine()) {
         if (_curHeart == 0) {
@@ -398,7 +395,7 @@ void Player::CmdShoot(const net::RpcEvent& e) {
 void Player::RpcOnShot() {
     glm::vec3 muzzle = shotPos ? shotPos->transform().position() : transform().position();
     if (shotFX) PoolManager::Spawn(shotFX.get(), muzzle, glm::quat(1, 0, 0, 0));
-    fx::PlaySound(shotClip, muzzle, app().random().Range(0.9f, 1.1f));
+    fx::PlaySound(shotClip, muzzle, 0.1f);
 }
 
 std::vector<net::Value> Player::Serialize() const {

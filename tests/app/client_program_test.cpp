@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <string>
 
 #include "engine/recorder.h"
@@ -33,10 +33,19 @@ ClientRun Client(const std::string& args) {
 TEST(ClientProgram, StepsEveryBuiltSceneHeadlessAndExitsZero) {
     enginetest::TempDir data;
     for (int scene : {0, 1, 2, 3, 4}) {
-        ClientRun r = Client("--headless --frames 120 --scene " + std::to_string(scene) + " --data-dir " + data.path());
+        // Start-up switches the log off unless a log level is asked for.
+        ClientRun r = Client("--headless --frames 120 --set log.level=info --scene " + std::to_string(scene) +
+                             " --data-dir " + data.path());
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("scene " + std::to_string(scene) + " \""), std::string::npos) << r.output;
     }
+}
+
+TEST(ClientProgram, StartUpSwitchesTheLogOffUnlessALogLevelIsAsked) {
+    enginetest::TempDir data;
+    ClientRun r = Client("--headless --frames 30 --scene 0 --data-dir " + data.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("scene 0 \""), std::string::npos) << r.output;
 }
 
 TEST(ClientProgram, RefusesBadUsageWithAMessage) {

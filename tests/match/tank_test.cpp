@@ -176,6 +176,19 @@ TEST_F(Tanks, ALethalHitKillsCreditsTheKillerAndChargesTheVictim) {
     EXPECT_EQ(RoomExtensions::GetScore()->at(1), 1) << "the killer's team scores";
 }
 
+TEST_F(Tanks, AGuestsDeathInTheFreeForAllOpensTheDeathPanelAndKeepsTheirTenHearts) {
+    t.MasterWrites(2, [](const net::NetPlayer& p) { PlayerExtensions::SetHealth(p, 3); });
+    Fire();
+    ASSERT_TRUE(t.Until([&] { return DeadEverywhere(2); }));
+    engine::AppScope s(t.room.app(2));
+    EXPECT_TRUE(LoginService::IsGuestUser());
+    EXPECT_EQ(t.Data(2).Heart(), 10) << "a guest starts with the stored default and pays no heart";
+    GameManager* gm = GameManager::GetInstance();
+    ASSERT_TRUE(gm && gm->ui.get());
+    EXPECT_TRUE(gm->ui->deathPanel->activeSelf()) << "play again";
+    EXPECT_FALSE(gm->ui->dontHaveEnoughTokenPanel->activeSelf());
+}
+
 TEST(KillReward, IsComputedInSinglePrecision) {
     struct Case {
         float tax;
