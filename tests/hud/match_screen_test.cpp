@@ -35,6 +35,10 @@ struct ScreenRoom {
         }
         t.room.Frames(2);
     }
+    // The records go before the Apps, which may still report while they shut down.
+    ~ScreenRoom() {
+        for (std::size_t i = 0; i < t.room.size(); ++i) app(i).events().onEvent.Clear();
+    }
     App& app(std::size_t i) { return t.room.app(i); }
     UIGame& ui(std::size_t i) { return *t.Manager(i)->ui.get(); }
     bool Shown(std::size_t i, const std::string& name) { return gametest::Shown(app(i), name); }
