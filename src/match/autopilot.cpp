@@ -42,7 +42,8 @@ Player* OwnTank() {
 // What the death panel's "play again" does: the panel closes and the respawn countdown runs.
 void PressPlayAgain(GameManager& gm) {
     if (UIGame* ui = gm.ui.get())
-        if (ui->deathPanel) ui->deathPanel->Close();
+        for (GameOverPanel* panel : {ui->deathPanel, ui->dontHaveEnoughTokenPanel})
+            if (panel) panel->Close();
     gm.Respawn();
 }
 

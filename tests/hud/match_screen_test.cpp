@@ -35,6 +35,10 @@ struct ScreenRoom {
         }
         t.room.Frames(2);
     }
+    // The records go before the Apps, which may still report while they shut down.
+    ~ScreenRoom() {
+        for (std::size_t i = 0; i < t.room.size(); ++i) app(i).events().onEvent.Clear();
+    }
     App& app(std::size_t i) { return t.room.app(i); }
     UIGame& ui(std::size_t i) { return *t.Manager(i)->ui.get(); }
     bool Shown(std::size_t i, const std::string& name) { return gametest::Shown(app(i), name); }
@@ -111,7 +115,9 @@ TEST(MatchScreen, WithoutHeartsTheDeathPanelOffersPlayAgainOnlyOnceAHeartIsBough
     int opened = e.Find("panel_opened", "name", "death_no_heart");
     int killed = e.Find("killed_by", "name", "YOURSELF");
     int closed = e.Find("panel_closed", "name", "death_no_heart");
-    int respawned = e.Find("respawned", "slot", slot);
+    int respawned = e.Find("respawn", "name", "p2");
+    ASSERT_GE(respawned, 0);
+    EXPECT_FLOAT_EQ(e.lines[respawned]["position"][0].get<float>(), -40.0f + 16 * slot);
     EXPECT_GE(opened, 0);
     EXPECT_GE(killed, 0);
     EXPECT_GT(closed, opened);
