@@ -46,6 +46,7 @@ std::vector<engine::SettingSpec> Table() {
         {"games.player_id", Type::Text, "local-player", "player id the games services report"},
         {"games.user_name", Type::Text, "Player", "player name the games services report"},
         {"web.domain", Type::Text, "http://127.0.0.1:8080", "address of the web pages the game opens"},
+        {"dev.cheats", Type::Bool, "false", "show the developer cheat panel in matches"},
         {"net.app_id", Type::Text, "rivetfall", "application id the relay serves"},
         {"net_time.url", Type::Text, "",
          "host whose \"date\" header gives the network time (default: the game API)"},
