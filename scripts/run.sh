@@ -2,7 +2,7 @@
 # The run command: installs what is missing, builds the three programs (release), starts a local
 # relay and game API server on their default addresses, says where they listen and what the
 # controls are, then runs the game client. Its own options come before "--", the client's after:
-#   bash scripts/run.sh [--no-servers] [--data-dir DIR] [-- CLIENT OPTIONS]
+#   bash scripts/run.sh [--no-servers] [--bots N] [--data-dir DIR] [-- CLIENT OPTIONS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,6 +13,7 @@ Usage: bash scripts/run.sh [OPTIONS] [-- CLIENT OPTIONS]
 Builds rivetfall, rivetfall-relay and rivetfall-api, starts the relay and the API server, then
 runs the game. Everything after "--" goes to the client (see: bash scripts/run.sh -- --help).
   --no-servers     run only the client (servers started elsewhere keep serving it)
+  --bots N         bot players waiting on every region of the local relay (default 4; 0 for none)
   --data-dir DIR   folder of the client's and servers' files (default: ~/.local/share/rivetfall)
   -h, --help       this text
 Examples:
@@ -22,12 +23,16 @@ EOF
 }
 
 servers=1
+bots=4
 data="${XDG_DATA_HOME:-$HOME/.local/share}/rivetfall"
 client_args=()
 while (($# > 0)); do
   case "$1" in
     --) shift; client_args=("$@"); break ;;
     --no-servers) servers=0; shift ;;
+    --bots)
+      [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "run.sh: --bots needs a number of bot players (0 for none)" >&2; exit 2; }
+      bots="$2"; shift 2 ;;
     --data-dir)
       (($# >= 2)) || { echo "run.sh: --data-dir needs a folder" >&2; exit 2; }
       data="$2"; shift 2 ;;
@@ -78,6 +83,11 @@ if ((servers)); then
     sed 's/region \(.*\) listening on \(.*\)/\1 at \2/' | paste -sd ',' | sed 's/,/, /g')"
   echo "API server: http://$(grep -m1 -o 'listening on .*' "$data/api.log" | sed 's/listening on //')/"
   echo "logs:       $data/relay.log, $data/api.log, $data/client.log"
+  # Bot players, and how friends join.
+  source scripts/bot_players.sh
+  start_bot_players "$bots" "$bin" "$data" "$root/content"
+  echo "friends:    to play together, run the game against this relay and press play in the same region;"
+  echo "            guests share the bots' room of the map of the day, signed-in players get rooms of their own."
 fi
 cat <<'EOF'
 controls:   WASD or the arrow keys drive (relative to the camera), the mouse aims the turret,

@@ -12,10 +12,16 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
+#include <sched.h>
+
+#include "net/datagram_host.h"
 #include "net/enet_transport.h"
 #include "net/protocol.h"
+#include "net/redis_server.h"   // tests/net
 #include "net/relay_process.h"  // tests/net
+#include "net/state_stream.h"
 
 namespace {
 
@@ -31,61 +37,154 @@ constexpr int kWorkers = 8;
 enum class Phase { Create, Join, Play, Stop };
 
 struct SimClient {
-    ENetPeer* peer = nullptr;
     int room = 0, seat = 0;
     bool welcomed = false, asked = false, inRoom = false;
     int32_t actor = 0;
     double nextState = 0, nextRpc = 0;
+    uint16_t sequence = 0;  // of its tank's state stream
 };
 
 struct Shared {
+    bool randomJoin = false;  // joiners find their room by a lobby filter (through the listing)
     std::atomic<Phase> phase{Phase::Create};
     std::atomic<bool> measuring{false};
     std::atomic<int> inRoom{0};
     std::atomic<int> failed{0};
     std::atomic<int> dropped{0};
     std::atomic<uint32_t> lastCause{0};
+    double epoch = Now();  // send times travel as float seconds since this
+};
+
+// The generator's side of one transport: many client connections in one socket.
+class ClientSide {
+  public:
+    enum class Event { Connected, Received, Disconnected };
+    using Handler = std::function<void(size_t client, Event, const uint8_t*, size_t, uint32_t cause)>;
+    virtual ~ClientSide() = default;
+    virtual void Connect(size_t client) = 0;
+    virtual void Send(size_t client, uint8_t channel, const net::Bytes& b) = 0;
+    virtual void Service(const Handler& handle) = 0;
+    virtual void Flush() = 0;
+    virtual void DisconnectAll(size_t count) = 0;
+    virtual uint64_t DatagramsIn() const = 0;
+    virtual uint64_t BytesIn() const = 0;
+};
+
+class EnetSide : public ClientSide {
+  public:
+    EnetSide(const std::string& address, size_t clients) {
+        std::string host;
+        uint16_t port;
+        net::ParseAddress(address, host, port);
+        enet_address_set_host(&address_, host.c_str());
+        address_.port = port;
+        host_ = enet_host_create(nullptr, clients, net::kChannelCount, 0, 0);
+        host_->maximumPacketSize = net::kMaxServerMessage;
+        peers_.resize(clients);
+    }
+    ~EnetSide() override { enet_host_destroy(host_); }
+    void Connect(size_t c) override {
+        peers_[c] = enet_host_connect(host_, &address_, net::kChannelCount, 0);
+        peers_[c]->data = reinterpret_cast<void*>(c);
+    }
+    void Send(size_t c, uint8_t channel, const net::Bytes& b) override {
+        ENetPacket* p = enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+        enet_peer_send(peers_[c], channel, p);
+    }
+    void Service(const Handler& handle) override {
+        ENetEvent ev;
+        int r = enet_host_service(host_, &ev, 1);
+        while (r > 0) {
+            size_t c = reinterpret_cast<size_t>(ev.peer->data);
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) handle(c, Event::Connected, nullptr, 0, 0);
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) handle(c, Event::Disconnected, nullptr, 0, ev.data);
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                handle(c, Event::Received, ev.packet->data, ev.packet->dataLength, 0);
+                enet_packet_destroy(ev.packet);
+            }
+            r = enet_host_check_events(host_, &ev);
+        }
+    }
+    void Flush() override { enet_host_flush(host_); }
+    void DisconnectAll(size_t count) override {
+        for (size_t i = 0; i < count; ++i) enet_peer_disconnect_now(peers_[i], 15);
+    }
+    uint64_t DatagramsIn() const override { return host_->totalReceivedPackets; }
+    uint64_t BytesIn() const override { return host_->totalReceivedData; }
+
+  private:
+    ENetHost* host_;
+    ENetAddress address_{};
+    std::vector<ENetPeer*> peers_;
+};
+
+class DatagramSide : public ClientSide {
+  public:
+    DatagramSide(const std::string& address, size_t clients)
+        : address_(address), host_("127.0.0.1:0", Config(clients), false), peers_(clients) {}
+    static net::DatagramConfig Config(size_t clients) {
+        net::DatagramConfig c;
+        c.maxPeers = clients;
+        c.connectTimeout = 20;
+        return c;
+    }
+    void Connect(size_t c) override {
+        peers_[c] = host_.Connect(address_);
+        clientOf_[peers_[c]] = c;
+    }
+    void Send(size_t c, uint8_t channel, const net::Bytes& b) override {
+        host_.Send(peers_[c], channel, b.data(), b.size());
+    }
+    void Service(const Handler& handle) override {
+        host_.Service(1, [&](const net::DatagramEvent& e) {
+            size_t c = clientOf_.at(e.peer);
+            if (e.kind == net::DatagramEvent::Kind::Connected) handle(c, Event::Connected, nullptr, 0, 0);
+            if (e.kind == net::DatagramEvent::Kind::Disconnected)
+                handle(c, Event::Disconnected, nullptr, 0, static_cast<uint32_t>(e.cause));
+            if (e.kind == net::DatagramEvent::Kind::Received) handle(c, Event::Received, e.data, e.size, 0);
+        });
+    }
+    void Flush() override { host_.Flush(); }
+    void DisconnectAll(size_t count) override {
+        for (size_t i = 0; i < count; ++i) host_.Disconnect(peers_[i], net::DisconnectCause::ClientRequested);
+        host_.Flush();
+    }
+    uint64_t DatagramsIn() const override { return host_.stats().datagramsIn; }
+    uint64_t BytesIn() const override { return host_.stats().bytesIn; }
+
+  private:
+    std::string address_;
+    net::DatagramHost host_;
+    std::vector<net::PeerId> peers_;
+    std::unordered_map<net::PeerId, size_t> clientOf_;
 };
 
 class Worker {
   public:
-    Worker(const std::string& address, const std::string& region, std::vector<SimClient> clients,
+    Worker(std::unique_ptr<ClientSide> side, const std::string& region, std::vector<SimClient> clients,
            Shared& shared)
-        : region_(region), clients_(std::move(clients)), shared_(shared) {
-        std::string host;
-        uint16_t port;
-        net::ParseAddress(address, host, port);
-        ENetAddress addr{};
-        enet_address_set_host(&addr, host.c_str());
-        addr.port = port;
-        host_ = enet_host_create(nullptr, clients_.size(), net::kChannelCount, 0, 0);
-        host_->maximumPacketSize = net::kMaxServerMessage;
-        address_ = addr;
+        : side_(std::move(side)), region_(region), clients_(std::move(clients)), shared_(shared) {
         thread_ = std::thread([this] { Run(); });
     }
-    ~Worker() {
-        Join();
-        enet_host_destroy(host_);
-    }
+    ~Worker() { Join(); }
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
     std::vector<double> latencies;
-    uint64_t sent = 0, received = 0;
+    uint64_t sent = 0, received = 0, datagrams = 0, bytes = 0;
 
   private:
-    void Send(SimClient& c, const net::ClientMessage& m) {
-        net::Bytes b = net::Encode(m);
+    void Send(size_t i, const net::ClientMessage& m) {
         bool state = std::holds_alternative<net::c2s::State>(m);
-        ENetPacket* p = enet_packet_create(b.data(), b.size(), state ? 0 : ENET_PACKET_FLAG_RELIABLE);
-        enet_peer_send(c.peer, state ? net::kStreamChannel : net::kReliableChannel, p);
+        side_->Send(i, state ? net::kStreamChannel : net::kReliableChannel, net::Encode(m));
         if (shared_.measuring) ++sent;
     }
-    void Sample(double sentAt) {
+    void Sample(float sentAt) {
         if (!shared_.measuring) return;
         ++received;
-        latencies.push_back(Now() - sentAt);
+        latencies.push_back(Now() - shared_.epoch - sentAt);
     }
+    float Stamp() const { return static_cast<float>(Now() - shared_.epoch); }
     void OnMessage(SimClient& c, net::ServerMessage& m) {
         if (std::holds_alternative<net::s2c::Welcome>(m)) c.welcomed = true;
         if (auto* j = std::get_if<net::s2c::JoinedRoom>(&m)) {
@@ -94,23 +193,33 @@ class Worker {
             ++shared_.inRoom;
         }
         if (std::holds_alternative<net::s2c::OperationFailed>(m)) ++shared_.failed;
-        if (auto* s = std::get_if<net::s2c::StateUpdate>(&m))
-            if (s->values.size() == 3)
-                if (auto* t = s->values[2].Get<double>()) Sample(*t);
+        // A tank's 14 bytes: turret yaw, then the position, whose x carries the send time.
+        if (auto* s = std::get_if<net::s2c::StateUpdate>(&m)) {
+            net::StateReader r(s->data);
+            int16_t yaw;
+            net::Vec3 pos;
+            if (r.Get(yaw) && r.Get(pos)) Sample(pos.x);
+        }
         if (auto* r = std::get_if<net::s2c::RpcCall>(&m))
             if (!r->args.empty())
-                if (auto* t = r->args[0].Get<double>()) Sample(*t);
+                if (auto* t = r->args[0].Get<float>()) Sample(*t);
     }
-    void Drive(SimClient& c, Phase phase, double now, std::mt19937& rng) {
+    void Drive(size_t i, Phase phase, double now, std::mt19937& rng) {
+        SimClient& c = clients_[i];
         if (!c.welcomed) return;
         std::string name = "load-" + std::to_string(c.room);
         if (!c.asked && c.seat == 0) {
             net::RoomOptions o;
             o.maxPlayers = kRoomSize;
-            Send(c, net::c2s::CreateRoom{name, o});
+            o.lobbyKeys = {"id"};
+            o.properties = {{"id", net::Value(int32_t(c.room))}};
+            Send(i, net::c2s::CreateRoom{name, o});
             c.asked = true;
         } else if (!c.asked && phase >= Phase::Join) {
-            Send(c, net::c2s::JoinRoom{name});
+            if (shared_.randomJoin)
+                Send(i, net::c2s::JoinRandom{{{"id", net::Value(int32_t(c.room))}}, kRoomSize});
+            else
+                Send(i, net::c2s::JoinRoom{name});
             c.asked = true;
         }
         if (phase != Phase::Play || !c.inRoom) return;
@@ -122,59 +231,63 @@ class Worker {
         int32_t view = c.actor * net::kViewsPerActor + 1;
         if (now >= c.nextState) {
             c.nextState += 1 / kStateHz;
-            Send(c, net::c2s::State{
-                        view, {net::Value(net::Vec3{1, 0, 2}), net::Value(int16_t(90)), net::Value(Now())}});
+            Send(i,
+                 net::c2s::State{view, c.sequence++,
+                                 net::StateWriter().Put(int16_t(90)).Put(net::Vec3{Stamp(), 0, 2}).Take()});
         }
         if (now >= c.nextRpc) {
             c.nextRpc += 1 / kRpcHz;
-            Send(c, net::c2s::Rpc{view, "CmdShoot", net::RpcTarget::All, 0, {net::Value(Now())}});
+            Send(i, net::c2s::Rpc{view, "CmdShoot", net::RpcTarget::All, 0, {net::Value(Stamp())}});
         }
     }
     // Connections open a few at a time: a storm of handshakes would only measure UDP buffer overflow.
     void ConnectSome(double now) {
         if (connected_ == clients_.size() || now < nextConnect_) return;
         nextConnect_ = now + 0.005;
-        for (int n = 0; n < 2 && connected_ < clients_.size(); ++n, ++connected_) {
-            clients_[connected_].peer = enet_host_connect(host_, &address_, net::kChannelCount, 0);
-            clients_[connected_].peer->data = reinterpret_cast<void*>(connected_);
-        }
+        for (int n = 0; n < 2 && connected_ < clients_.size(); ++n) side_->Connect(connected_++);
     }
     void Run() {
         std::mt19937 rng(std::random_device{}());
+        uint64_t d0 = 0, b0 = 0;
+        bool counting = false;
+        auto handle = [&](size_t i, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t cause) {
+            if (ev == ClientSide::Event::Connected) {
+                net::c2s::Hello hello;
+                hello.appId = "rivetfall-test";
+                hello.region = region_;
+                Send(i, hello);
+            } else if (ev == ClientSide::Event::Disconnected) {
+                ++shared_.dropped;
+                shared_.lastCause = cause;
+            } else {
+                try {
+                    auto m = net::DecodeServerMessage(data, size);
+                    OnMessage(clients_[i], m);
+                } catch (const net::DecodeError&) {
+                }
+            }
+        };
         while (shared_.phase != Phase::Stop) {
             ConnectSome(Now());
-            ENetEvent ev;
-            int r = enet_host_service(host_, &ev, 1);
-            while (r > 0) {
-                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                    net::c2s::Hello hello;
-                    hello.appId = "rivetfall-test";
-                    hello.region = region_;
-                    Send(clients_[reinterpret_cast<size_t>(ev.peer->data)], hello);
-                } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                    ++shared_.dropped;
-                    shared_.lastCause = ev.data;
-                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    try {
-                        auto m = net::DecodeServerMessage(ev.packet->data, ev.packet->dataLength);
-                        OnMessage(clients_[reinterpret_cast<size_t>(ev.peer->data)], m);
-                    } catch (const net::DecodeError&) {
-                    }
-                    enet_packet_destroy(ev.packet);
+            side_->Service(handle);
+            if (shared_.measuring != counting) {
+                counting = shared_.measuring;
+                if (counting) {
+                    d0 = side_->DatagramsIn(), b0 = side_->BytesIn();
+                } else {
+                    datagrams = side_->DatagramsIn() - d0, bytes = side_->BytesIn() - b0;
                 }
-                r = enet_host_check_events(host_, &ev);
             }
             double now = Now();
             Phase phase = shared_.phase;
-            for (size_t i = 0; i < connected_; ++i) Drive(clients_[i], phase, now, rng);
-            enet_host_flush(host_);
+            for (size_t i = 0; i < connected_; ++i) Drive(i, phase, now, rng);
+            side_->Flush();
         }
-        for (size_t i = 0; i < connected_; ++i) enet_peer_disconnect_now(clients_[i].peer, 15);
+        side_->DisconnectAll(connected_);
     }
 
-    ENetHost* host_;
+    std::unique_ptr<ClientSide> side_;
     std::string region_;
-    ENetAddress address_{};
     size_t connected_ = 0;
     double nextConnect_ = 0;
     std::vector<SimClient> clients_;
@@ -211,38 +324,58 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
+enum Transport { kEnet = 0, kDatagram = 1 };
+const char* TransportName(int t) {
+    return t == kEnet ? "enet" : "datagram";
+}
+std::unique_ptr<ClientSide> MakeSide(int transport, const std::string& address, size_t clients) {
+    if (transport == kEnet) return std::make_unique<EnetSide>(address, clients);
+    return std::make_unique<DatagramSide>(address, clients);
+}
+
+// The relay gets the machine's last core (and the one before it, for a second process) to itself;
+// the generator runs on the others.
+int RelayCpu(int index = 0) {
+    int n = static_cast<int>(std::thread::hardware_concurrency());
+    return n > 1 + index ? n - 1 - index : -1;
+}
+void KeepOffCpus(int relays) {
+    int n = static_cast<int>(std::thread::hardware_concurrency());
+    if (n <= relays) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = 0; i < n - relays; ++i) CPU_SET(i, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
 void RelayLoad(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
-    const int pumpUs = static_cast<int>(state.range(1));
-    const int hosts = static_cast<int>(state.range(2));
+    const int transport = static_cast<int>(state.range(1));
+    const int windowMs = static_cast<int>(state.range(2));
     const int clients = rooms * kRoomSize;
     net::EnsureEnetInitialized();
+    const int cpu = RelayCpu();
+    KeepOffCpus(1);
     for (auto _ : state) {
-        // One region per host, each on its own thread; a host is sized to its load, since ENet
-        // visits every peer slot on each pass.
-        std::vector<std::string> regions;
-        for (int h = 0; h < hosts; ++h) regions.push_back("r" + std::to_string(h));
-        const int perHost = (clients + hosts - 1) / hosts;
+        std::vector<std::string> regions = {"r0"};
         net::test::RelayProcess relay(
-            regions, {"--max-peers", std::to_string(std::min(4095, perHost + 64)), "--max-rooms", "100000",
-                      "--pump-ms", std::to_string(pumpUs / 1000.0)});
+            regions,
+            {"--max-peers", std::to_string(std::min(4095, clients + 64)), "--max-rooms", "100000",
+             "--transport", TransportName(transport), "--send-window-ms", std::to_string(windowMs)},
+            cpu);
         Shared shared;
         std::vector<std::unique_ptr<Worker>> workers;
-        const int workersPerHost = std::max(1, kWorkers / hosts);
-        std::vector<std::vector<SimClient>> split(hosts * workersPerHost);
+        std::vector<std::vector<SimClient>> split(kWorkers);
         for (int i = 0; i < clients; ++i) {
             SimClient c;
             c.room = i / kRoomSize;
             c.seat = i % kRoomSize;
-            int host = c.room % hosts;
-            split[host * workersPerHost + (c.room / hosts) % workersPerHost].push_back(c);
+            split[c.room % kWorkers].push_back(c);
         }
-        for (size_t w = 0; w < split.size(); ++w) {
-            const std::string& region = regions[w / workersPerHost];
-            if (!split[w].empty())
-                workers.push_back(
-                    std::make_unique<Worker>(relay.AddressOf(region), region, split[w], shared));
-        }
+        for (auto& part : split)
+            if (!part.empty())
+                workers.push_back(std::make_unique<Worker>(
+                    MakeSide(transport, relay.AddressOf("r0"), part.size()), "r0", part, shared));
         bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 30);
         shared.phase = Phase::Join;
         ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 60);
@@ -265,15 +398,111 @@ void RelayLoad(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         shared.measuring = false;
         double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        double cpu = (CpuSeconds(relay.pid()) - cpu0) / wall;
+        double cpuUsed = (CpuSeconds(relay.pid()) - cpu0) / wall;
         double peak = PeakMiB(relay.pid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // workers read their counters
         shared.phase = Phase::Stop;
         std::vector<double> lat;
-        uint64_t sent = 0, received = 0;
+        uint64_t sent = 0, received = 0, datagrams = 0, bytes = 0;
         for (auto& w : workers) {
             w->Join();
             lat.insert(lat.end(), w->latencies.begin(), w->latencies.end());
             sent += w->sent;
+            received += w->received;
+            datagrams += w->datagrams;
+            bytes += w->bytes;
+        }
+        workers.clear();
+        std::sort(lat.begin(), lat.end());
+        auto pct = [&](double q) {
+            return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(q * lat.size()))] * 1000;
+        };
+        state.SetIterationTime(wall);
+        state.SetLabel(TransportName(transport));
+        state.counters["rooms"] = rooms;
+        state.counters["window_ms"] = windowMs;
+        state.counters["clients"] = clients;
+        state.counters["msgs_in_per_s"] = sent / wall;
+        state.counters["msgs_out_per_s"] = received / wall;
+        state.counters["p50_ms"] = pct(0.50);
+        state.counters["p99_ms"] = pct(0.99);
+        // Datagrams the clients received per message delivered to them, and their mean size.
+        state.counters["dgrams_per_msg"] = received ? double(datagrams) / received : 0;
+        state.counters["bytes_per_dgram"] = datagrams ? double(bytes) / datagrams : 0;
+        state.counters["relay_cpu_s_per_s"] = cpuUsed;
+        state.counters["relay_peak_MiB"] = peak;
+        state.counters["op_failures"] = shared.failed.load();
+        state.counters["pinned_cpu"] = cpu;
+    }
+}
+
+// Rooms of 6 over one or two relay processes of one region, each pinned to its own core, sharing
+// a room listing in a local redis-server; every joiner finds its room by random join with a filter.
+void RelayLoadShared(benchmark::State& state) {
+    const int rooms = static_cast<int>(state.range(0));
+    const int processes = static_cast<int>(state.range(1));
+    const int clients = rooms * kRoomSize;
+    if (std::thread::hardware_concurrency() < 4) {
+        state.SkipWithError("two relay processes need a machine of at least 4 cores; skipped");
+        return;
+    }
+    net::test::RedisServer redis;
+    if (!redis.Installed()) {
+        state.SkipWithError("redis-server is not installed (scripts/setup.sh installs it); skipped");
+        return;
+    }
+    KeepOffCpus(2);
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<net::test::RelayProcess>> relays;
+        for (int r = 0; r < processes; ++r)
+            relays.push_back(std::make_unique<net::test::RelayProcess>(
+                std::vector<std::string>{"r0"},
+                std::vector<std::string>{"--max-peers", std::to_string(clients + 64), "--max-rooms", "100000",
+                                         "--listing", redis.Url()},
+                RelayCpu(r)));
+        Shared shared;
+        shared.randomJoin = true;
+        std::vector<std::unique_ptr<Worker>> workers;
+        std::vector<std::vector<SimClient>> split(kWorkers);
+        for (int i = 0; i < clients; ++i) {
+            SimClient c;
+            c.room = i / kRoomSize;
+            c.seat = i % kRoomSize;
+            split[c.room % kWorkers].push_back(c);
+        }
+        // Worker w talks to process w % processes; its rooms live there.
+        for (size_t w = 0; w < split.size(); ++w)
+            if (!split[w].empty())
+                workers.push_back(std::make_unique<Worker>(
+                    MakeSide(kDatagram, relays[w % processes]->AddressOf("r0"), split[w].size()), "r0", split[w],
+                    shared));
+        bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 60);
+        shared.phase = Phase::Join;
+        ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 120);
+        if (!ready) {
+            shared.phase = Phase::Stop;
+            state.SkipWithError(("clients did not all join: " + std::to_string(shared.inRoom.load()) + " joined, " +
+                                 std::to_string(shared.failed.load()) + " refused")
+                                    .c_str());
+            return;
+        }
+        shared.phase = Phase::Play;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::vector<double> cpu0;
+        for (auto& r : relays) cpu0.push_back(CpuSeconds(r->pid()));
+        auto t0 = Clock::now();
+        shared.measuring = true;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        shared.measuring = false;
+        double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        double cpu = 0;
+        for (size_t r = 0; r < relays.size(); ++r) cpu += (CpuSeconds(relays[r]->pid()) - cpu0[r]) / wall;
+        shared.phase = Phase::Stop;
+        std::vector<double> lat;
+        uint64_t received = 0;
+        for (auto& w : workers) {
+            w->Join();
+            lat.insert(lat.end(), w->latencies.begin(), w->latencies.end());
             received += w->received;
         }
         workers.clear();
@@ -283,33 +512,89 @@ void RelayLoad(benchmark::State& state) {
         };
         state.SetIterationTime(wall);
         state.counters["rooms"] = rooms;
-        state.counters["pump_ms"] = pumpUs / 1000.0;
-        state.counters["hosts"] = hosts;
-        state.counters["clients"] = clients;
-        state.counters["msgs_in_per_s"] = sent / wall;
+        state.counters["processes"] = processes;
         state.counters["msgs_out_per_s"] = received / wall;
         state.counters["p50_ms"] = pct(0.50);
         state.counters["p99_ms"] = pct(0.99);
         state.counters["relay_cpu_s_per_s"] = cpu;
-        state.counters["relay_peak_MiB"] = peak;
         state.counters["op_failures"] = shared.failed.load();
+    }
+}
+
+// The UDP payload of one tank state on its way from the relay to a client, alone in its datagram.
+void StatePacketBytes(benchmark::State& state) {
+    const int transport = static_cast<int>(state.range(0));
+    net::EnsureEnetInitialized();
+    for (auto _ : state) {
+        net::test::RelayProcess relay({"r0"}, {"--transport", TransportName(transport)});
+        auto side = MakeSide(transport, relay.AddressOf("r0"), 2);
+        std::vector<SimClient> c(2);
+        int states = 0;
+        auto handle = [&](size_t i, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t) {
+            if (ev == ClientSide::Event::Connected) {
+                net::c2s::Hello hello;
+                hello.appId = "rivetfall-test";
+                hello.region = "r0";
+                side->Send(i, 0, net::Encode(hello));
+            }
+            if (ev != ClientSide::Event::Received) return;
+            auto m = net::DecodeServerMessage(data, size);
+            if (std::holds_alternative<net::s2c::Welcome>(m)) c[i].welcomed = true;
+            if (auto* j = std::get_if<net::s2c::JoinedRoom>(&m))
+                c[i].inRoom = true, c[i].actor = j->localActor;
+            if (std::holds_alternative<net::s2c::StateUpdate>(m)) ++states;
+        };
+        auto pump = [&](const std::function<bool()>& done) {
+            auto until = Clock::now() + std::chrono::seconds(5);
+            while (!done() && Clock::now() < until) side->Service(handle), side->Flush();
+            return done();
+        };
+        side->Connect(0);
+        side->Connect(1);
+        pump([&] { return c[0].welcomed && c[1].welcomed; });
+        side->Send(0, 0, net::Encode(net::c2s::CreateRoom{"bytes", {}}));
+        pump([&] { return c[0].inRoom; });
+        side->Send(1, 0, net::Encode(net::c2s::JoinRoom{"bytes"}));
+        pump([&] { return c[1].inRoom; });
+        pump([] { return false; });  // acknowledgements settle
+        double smallest = 0;
+        for (int k = 0; k < 20; ++k) {
+            uint64_t d0 = side->DatagramsIn(), b0 = side->BytesIn();
+            net::Bytes tank = net::StateWriter().Put(int16_t(90)).Put(net::Vec3{1, 0, 2}).Take();
+            side->Send(0, 1, net::Encode(net::c2s::State{c[0].actor * 1000 + 1, uint16_t(k), tank}));
+            side->Flush();
+            int before = states;
+            pump([&] { return states > before; });
+            if (side->DatagramsIn() - d0 == 1) {
+                double b = double(side->BytesIn() - b0);
+                smallest = smallest == 0 ? b : std::min(smallest, b);
+            }
+        }
+        state.SetLabel(TransportName(transport));
+        state.counters["state_udp_payload_bytes"] = smallest;
+        state.counters["values_bytes"] = 14;
     }
 }
 
 }  // namespace
 
-// Arguments: rooms of 6; the relay's shortest time between two passes over a host (microseconds);
-// hosts (one region and one thread each). One host is one relay core.
+// Arguments: rooms of 6; transport (0 ENet, 1 datagram); the relay's send window per recipient (ms).
+// The relay is pinned to one core, so each line is one relay core.
 BENCHMARK(RelayLoad)
-    ->ArgNames({"rooms", "pump_us", "hosts"})
-    ->Args({50, 0, 1})
-    ->Args({100, 0, 1})
-    ->Args({150, 0, 1})
-    ->Args({200, 0, 1})
-    ->Args({250, 0, 1})
-    ->Args({200, 1000, 1})
-    ->Args({1000, 0, 8})
-    ->Args({1000, 1000, 8})
+    ->ArgNames({"rooms", "transport", "window_ms"})
+    ->ArgsProduct({{150, 200, 250}, {kEnet}, {0}})
+    ->ArgsProduct({{150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
+    ->ArgsProduct({{300, 400, 500}, {kDatagram}, {5, 10}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+BENCHMARK(RelayLoadShared)
+    ->ArgNames({"rooms", "processes"})
+    ->Args({300, 1})
+    ->Args({600, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(StatePacketBytes)->ArgNames({"transport"})->Arg(kEnet)->Arg(kDatagram)->Iterations(1);

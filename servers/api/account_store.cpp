@@ -64,7 +64,14 @@ CREATE TABLE IF NOT EXISTS analytics(
   event_time INTEGER NOT NULL,
   data TEXT NOT NULL,
   received_at INTEGER NOT NULL);
-PRAGMA user_version = 1;
+CREATE TABLE IF NOT EXISTS applied_updates(
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  update_id TEXT NOT NULL,
+  token INTEGER NOT NULL,
+  heart INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY(account_id, update_id));
+PRAGMA user_version = 2;
 )sql";
 
 constexpr const char* kPlayMemo = "Token from play";
@@ -275,12 +282,24 @@ bool AccountStore::IsCurrentSession(std::int64_t accountId, const std::string& s
     return s.Step();
 }
 
-std::optional<Account> AccountStore::ApplyUpdate(std::int64_t accountId, const std::string& session,
-                                                 const BalanceChange& change, std::int64_t now) {
+UpdateOutcome AccountStore::ApplyUpdate(std::int64_t accountId, const std::string& session,
+                                        const BalanceChange& change, std::int64_t now) {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
+    UpdateOutcome outcome;
+    if (!change.updateId.empty()) {
+        auto seen =
+            db->Prepare("SELECT token, heart FROM applied_updates WHERE account_id = ?1 AND update_id = ?2");
+        seen.Bind(1, accountId).Bind(2, change.updateId);
+        if (seen.Step()) {
+            outcome.kind = UpdateOutcome::Kind::Repeat;
+            outcome.token = seen.Int(0);
+            outcome.heart = seen.Int(1);
+            return outcome;
+        }
+    }
     auto account = LoadWith(*db, accountId);
-    if (!account || session.empty() || account->gameSession != session) return std::nullopt;
+    if (!account || session.empty() || account->gameSession != session) return outcome;
     account->token = ApplyDifference(*db, accountId, "token", account->token, change.token, change, now);
     account->heart = ApplyDifference(*db, accountId, "heart", account->heart, change.heart, change, now);
     account->gameSave = change.gameSave;
@@ -292,8 +311,30 @@ std::optional<Account> AccountStore::ApplyUpdate(std::int64_t accountId, const s
         .Bind(4, account->memo)
         .Bind(5, accountId)
         .Run();
+    if (!change.updateId.empty()) {
+        db->Prepare(
+              "INSERT INTO applied_updates(account_id, update_id, token, heart, created_at) "
+              "VALUES(?1, ?2, ?3, ?4, ?5)")
+            .Bind(1, accountId)
+            .Bind(2, change.updateId)
+            .Bind(3, account->token)
+            .Bind(4, account->heart)
+            .Bind(5, now)
+            .Run();
+    }
     tx.Commit();
-    return account;
+    outcome.kind = UpdateOutcome::Kind::Applied;
+    outcome.token = account->token;
+    outcome.heart = account->heart;
+    return outcome;
+}
+
+std::int64_t AccountStore::CountAppliedUpdates(std::int64_t accountId) {
+    auto db = pool_.Acquire();
+    auto s = db->Prepare("SELECT COUNT(*) FROM applied_updates WHERE account_id = ?1");
+    s.Bind(1, accountId);
+    s.Step();
+    return s.Int(0);
 }
 
 std::int64_t AccountStore::ClaimInviteHearts(std::int64_t accountId, std::int64_t now) {

@@ -42,6 +42,14 @@ struct BalanceChange {
     std::vector<std::uint8_t> gameSave;
     std::string memo;
     std::int64_t level = 0;
+    std::string updateId;  // applied once per account; "" applies every time
+};
+
+struct UpdateOutcome {
+    enum class Kind { Applied, Repeat, StaleSession } kind = Kind::StaleSession;
+    // Balances after the update (for a repeat: as they were when it was first applied).
+    std::int64_t token = 0;
+    std::int64_t heart = 0;
 };
 
 struct RankRow {
@@ -76,9 +84,12 @@ class AccountStore {
     bool IsCurrentSession(std::int64_t accountId, const std::string& session);
 
     // Applies the differences in one write transaction, clamping each balance at 0, and stores
-    // the progress and memo. Returns nullopt (nothing changed) when the session is not current.
-    std::optional<Account> ApplyUpdate(std::int64_t accountId, const std::string& session,
-                                       const BalanceChange& change, std::int64_t now);
+    // the progress and memo. An update whose id was applied before changes nothing and reports
+    // the balances of its first application (whatever the session); otherwise nothing changes
+    // when the session is not current.
+    UpdateOutcome ApplyUpdate(std::int64_t accountId, const std::string& session, const BalanceChange& change,
+                              std::int64_t now);
+    std::int64_t CountAppliedUpdates(std::int64_t accountId);
 
     // Hearts earned by invitations and not yet claimed; marks them claimed.
     std::int64_t ClaimInviteHearts(std::int64_t accountId, std::int64_t now);

@@ -140,12 +140,15 @@ ApiReply GameApi::Update(std::int64_t accountId, const Envelope& envelope) {
     if (update.userId != std::to_string(accountId)) {
         return SoftErrorReply(INVALID_REQUEST, "The user does not match the signed-in account");
     }
-    BalanceChange change{update.token, update.heart, update.gameSave, update.memo, update.level};
-    const auto account = store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_());
-    if (!account) return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
+    BalanceChange change{update.token, update.heart, update.gameSave,
+                         update.memo,  update.level, update.updateId};
+    const UpdateOutcome outcome = store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_());
+    if (outcome.kind == UpdateOutcome::Kind::StaleSession)
+        return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
+    // A repeat answers as the first application did.
     return Plain(201, Json{{"status", "success"},
                            {"message", "Updated"},
-                           {"data", {{"Token", account->token}, {"Heart", account->heart}}}});
+                           {"data", {{"Token", outcome.token}, {"Heart", outcome.heart}}}});
 }
 
 ApiReply GameApi::InviteReward(std::int64_t accountId) {

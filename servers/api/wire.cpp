@@ -104,6 +104,8 @@ UpdatePayload ParseUpdate(std::string_view payload) {
     u.memo = TextField(j, "Memo");
     u.level = IntField(j, "Level");
     u.gameVersion = TextField(j, "GameVersion");
+    u.updateId = TextField(j, "UpdateId");
+    if (u.updateId.size() > 64) throw BadRequest("UpdateId is longer than 64 characters");
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     for (std::int64_t v : {u.token, u.heart, u.level}) {

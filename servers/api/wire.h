@@ -42,6 +42,7 @@ struct UpdatePayload {
     std::string memo;
     std::int64_t level = 0;
     std::string gameVersion;
+    std::string updateId;  // "" when the client sends none (every update is then applied)
 };
 
 Json ParseObject(std::string_view text);

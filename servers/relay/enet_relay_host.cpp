@@ -13,6 +13,14 @@
 
 namespace relay {
 
+namespace {
+std::string AddressText(const ENetAddress& a) {
+    char host[64] = {};
+    enet_address_get_host_ip(&a, host, sizeof host);
+    return fmt::format("{}:{}", host, a.port);
+}
+}  // namespace
+
 EnetRelayHost::EnetRelayHost(const std::string& address, net::RelayConfig config, size_t maxPeers,
                              double tickSeconds, double pumpSeconds)
     : tickSeconds_(tickSeconds), pumpSeconds_(pumpSeconds) {
@@ -28,6 +36,7 @@ EnetRelayHost::EnetRelayHost(const std::string& address, net::RelayConfig config
     // Packets the protocol never needs are refused by ENet itself.
     host_->maximumPacketSize = net::kMaxServerMessage;
     host_->maximumWaitingData = 4 * net::kMaxClientMessage;
+    config.observer = this;
     core_ = std::make_unique<net::RelayCore>(std::move(config), *this);
 }
 
@@ -43,6 +52,7 @@ uint16_t EnetRelayHost::port() const {
 void EnetRelayHost::Send(net::PeerId peer, uint8_t channel, const net::Bytes& message) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
+    ++messagesOut_;
     uint32_t flags = channel == net::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* packet = enet_packet_create(message.data(), message.size(), flags);
     if (enet_peer_send(it->second, channel, packet) != 0) enet_packet_destroy(packet);
@@ -53,7 +63,10 @@ void EnetRelayHost::SendMany(const std::vector<net::PeerId>& peers, uint8_t chan
     uint32_t flags = channel == net::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* packet = enet_packet_create(message.data(), message.size(), flags);
     for (net::PeerId id : peers)
-        if (auto it = peers_.find(id); it != peers_.end()) enet_peer_send(it->second, channel, packet);
+        if (auto it = peers_.find(id); it != peers_.end()) {
+            enet_peer_send(it->second, channel, packet);
+            ++messagesOut_;
+        }
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
@@ -68,6 +81,8 @@ void EnetRelayHost::Disconnect(net::PeerId peer, net::DisconnectCause cause) {
 void EnetRelayHost::Pump(int timeoutMs) {
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, timeoutMs);
+    auto started = std::chrono::steady_clock::now();
+    bool handled = r > 0;
     while (r > 0) {
         auto id = static_cast<net::PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
         switch (ev.type) {
@@ -75,9 +90,11 @@ void EnetRelayHost::Pump(int timeoutMs) {
                 id = next_++;
                 ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
                 peers_[id] = ev.peer;
+                PeerConnected(id, AddressText(ev.peer->address));
                 core_->OnConnect(id);
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
+                ++messagesIn_;
                 if (id != net::kNoPeer)
                     core_->OnReceive(id, ev.channelID, ev.packet->data, ev.packet->dataLength);
                 enet_packet_destroy(ev.packet);
@@ -85,6 +102,8 @@ void EnetRelayHost::Pump(int timeoutMs) {
             case ENET_EVENT_TYPE_DISCONNECT:
                 if (id != net::kNoPeer) {
                     peers_.erase(id);
+                    PeerGone(id, ev.data != 0 ? static_cast<net::DisconnectCause>(ev.data)
+                                              : net::DisconnectCause::ServerTimeout);
                     core_->OnDisconnect(id);
                 }
                 ev.peer->data = nullptr;
@@ -95,6 +114,17 @@ void EnetRelayHost::Pump(int timeoutMs) {
         r = enet_host_check_events(host_, &ev);
     }
     enet_host_flush(host_);
+    if (handled)
+        metrics_.Handled(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+void EnetRelayHost::Publish() {
+    PublishGauges();
+    auto set = [](auto& atom, uint64_t v) { atom.store(v, std::memory_order_relaxed); };
+    set(metrics_.messagesIn, messagesIn_), set(metrics_.messagesOut, messagesOut_);
+    set(metrics_.bytesIn, host_->totalReceivedData), set(metrics_.bytesOut, host_->totalSentData);
+    set(metrics_.datagramsIn, host_->totalReceivedPackets),
+        set(metrics_.datagramsOut, host_->totalSentPackets);
 }
 
 void EnetRelayHost::Run(const std::atomic<bool>& stop) {
@@ -108,6 +138,7 @@ void EnetRelayHost::Run(const std::atomic<bool>& stop) {
         Pump(pumpSeconds_ > 0 ? 0 : 1);
         if (Clock::now() >= nextTick) {
             core_->Tick();
+            Publish();
             enet_host_flush(host_);
             nextTick = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(tickSeconds_));

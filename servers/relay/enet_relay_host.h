@@ -1,4 +1,4 @@
-// One UDP address of the relay: an ENet host feeding one RelayCore (the regions served there).
+// A relay address on ENet: the transport the relay served first, kept as the other choice.
 #pragma once
 
 #include <atomic>
@@ -6,14 +6,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "net/relay_core.h"
+#include "relay_host.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 
 namespace relay {
 
-class EnetRelayHost : public net::RelaySink {
+class EnetRelayHost : public RelayHost {
   public:
     // Binds `address` (throws std::runtime_error when it cannot).
     // `pumpSeconds`: shortest time between two passes over the host, so that busy hosts batch their work.
@@ -21,9 +21,9 @@ class EnetRelayHost : public net::RelaySink {
                   double pumpSeconds);
     ~EnetRelayHost() override;
     // Serves until `stop` turns true, then tells every peer the relay is shutting down.
-    void Run(const std::atomic<bool>& stop);
-    uint16_t port() const;
-    net::RelayCore& core() { return *core_; }
+    void Run(const std::atomic<bool>& stop) override;
+    uint16_t port() const override;
+    net::RelayCore& core() override { return *core_; }
 
     void Send(net::PeerId peer, uint8_t channel, const net::Bytes& message) override;
     void Disconnect(net::PeerId peer, net::DisconnectCause cause) override;
@@ -31,6 +31,8 @@ class EnetRelayHost : public net::RelaySink {
 
   private:
     void Pump(int timeoutMs);
+    void Publish();
+    uint64_t messagesIn_ = 0, messagesOut_ = 0;
     ENetHost* host_ = nullptr;
     std::unique_ptr<net::RelayCore> core_;
     std::unordered_map<net::PeerId, ENetPeer*> peers_;

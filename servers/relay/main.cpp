@@ -2,16 +2,23 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 
+#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "admin_server.h"
+#include "datagram_relay_host.h"
 #include "enet_relay_host.h"
+#include "redis_listing.h"
+#include "relay_log.h"
 #include "relay_settings.h"
 
 int main(int argc, char** argv) {
-    spdlog::flush_on(spdlog::level::info);
+    // Log lines go to stderr; stdout carries only the "listening on" lines.
+    spdlog::set_default_logger(spdlog::stderr_logger_mt("rivetfall-relay"));
     relay::RelaySettings settings;
     std::string help;
     try {
@@ -19,12 +26,13 @@ int main(int argc, char** argv) {
             std::fputs(help.c_str(), stdout);
             return 0;
         }
+        relay::SetUpLogging(settings.logLevel, settings.logFormat);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rivetfall-relay: %s\n", e.what());
         return 2;
     }
 
-    // Signals are taken by sigwait below; every serving thread inherits the blocked mask.
+    // Signals are taken by sigtimedwait below; every serving thread inherits the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
@@ -42,33 +50,83 @@ int main(int argc, char** argv) {
         else
             it->second.push_back(r.code);
     }
-    std::vector<std::unique_ptr<relay::EnetRelayHost>> hosts;
+    std::vector<std::unique_ptr<relay::RedisListing>> listings;  // one connection per host thread
+    std::vector<std::unique_ptr<relay::RelayHost>> hosts;
+    std::unique_ptr<relay::AdminServer> admin;
+    auto snapshot = [&hosts] {
+        std::vector<const relay::HostMetrics*> all;
+        for (auto& h : hosts) all.push_back(&h->metrics());
+        return relay::Sum(all);
+    };
     try {
         for (auto& [address, codes] : byAddress) {
             net::RelayConfig config = settings.core;
             config.regions = codes;
-            hosts.push_back(std::make_unique<relay::EnetRelayHost>(
-                address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
+            if (!settings.listing.empty()) {
+                listings.push_back(
+                    std::make_unique<relay::RedisListing>(settings.listing, settings.leaseSeconds));
+                config.listing = listings.back().get();
+            }
+            if (settings.transport == "enet") {
+                hosts.push_back(std::make_unique<relay::EnetRelayHost>(
+                    address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
+            } else {
+                net::DatagramConfig transport;
+                transport.maxPeers = settings.maxPeersPerHost;
+                transport.sendWindow = settings.sendWindowSeconds;
+                hosts.push_back(std::make_unique<relay::DatagramRelayHost>(address, config, transport,
+                                                                           settings.tickSeconds));
+            }
             auto colon = address.rfind(':');
+            std::string host =
+                settings.advertiseHost.empty() ? address.substr(0, colon) : settings.advertiseHost;
+            if (config.listing && (host == "0.0.0.0" || host.empty()))
+                throw std::runtime_error(
+                    "a shared listing needs --advertise-host when bound to every interface");
+            hosts.back()->core().SetAddress(fmt::format("{}:{}", host, hosts.back()->port()));
             for (auto& code : codes)
-                spdlog::info("region {} listening on {}:{}", code, address.substr(0, colon),
-                             hosts.back()->port());
+                std::printf("region %s listening on %s:%u\n", code.c_str(), address.substr(0, colon).c_str(),
+                            hosts.back()->port());
+        }
+        if (!settings.admin.empty()) {
+            admin = std::make_unique<relay::AdminServer>(
+                settings.admin, [&] { return relay::PrometheusText(snapshot()); }, [] { return true; });
+            auto colon = settings.admin.rfind(':');
+            std::printf("admin listening on %s:%u\n", settings.admin.substr(0, colon).c_str(), admin->port());
         }
     } catch (const std::exception& e) {
         spdlog::error("{}", e.what());
         return 1;
     }
     std::fflush(stdout);
+    spdlog::info("serving {} region(s) on {} address(es) over {}", settings.regions.size(), hosts.size(),
+                 settings.transport);
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (auto& h : hosts) threads.emplace_back([&h, &stop] { h->Run(stop); });
+    // A statistics line per interval until a signal ends the process.
+    auto last = snapshot();
+    auto lastAt = std::chrono::steady_clock::now();
     int sig = 0;
-    sigwait(&signals, &sig);
+    while (sig <= 0) {
+        timespec wait{1, 0};
+        sig = sigtimedwait(&signals, nullptr, &wait);
+        auto now = std::chrono::steady_clock::now();
+        double elapsed = std::chrono::duration<double>(now - lastAt).count();
+        if (sig <= 0 && elapsed >= settings.statsSeconds) {
+            auto current = snapshot();
+            spdlog::info("{}", relay::StatisticsLine(current.Since(last), elapsed));
+            last = current;
+            lastAt = now;
+        }
+    }
     spdlog::info("signal {}: shutting down", sig);
     stop = true;
     for (auto& t : threads) t.join();
+    admin.reset();
     hosts.clear();
+    listings.clear();
     spdlog::info("stopped");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 #include <CLI/CLI.hpp>
+#include <set>
 #include <stdexcept>
 
 #include "net/enet_transport.h"
@@ -46,8 +47,19 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
     }
     Read(t, "app_id", out.core.appId);
+    Read(t, "transport", out.transport);
+    Read(t, "log_level", out.logLevel);
+    Read(t, "log_format", out.logFormat);
+    Read(t, "admin", out.admin);
+    Read(t, "stats_interval_s", out.statsSeconds);
+    Read(t, "listing", out.listing);
+    Read(t, "listing_lease_s", out.leaseSeconds);
+    Read(t, "advertise_host", out.advertiseHost);
+    static const std::set<std::string> known = {
+        "app_id", "transport",        "log_level", "log_format",      "admin",         "regions",
+        "limits", "stats_interval_s", "listing",   "listing_lease_s", "advertise_host"};
     for (auto& [key, node] : t)
-        if (key != "app_id" && key != "regions" && key != "limits")
+        if (!known.count(std::string(key.str())))
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
     if (t.contains("regions") && !t["regions"].is_table())
         throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
@@ -76,6 +88,9 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         double pumpMs = out.pumpSeconds * 1000;
         Read(*limits, "pump_ms", pumpMs);
         out.pumpSeconds = pumpMs / 1000.0;
+        double windowMs = out.sendWindowSeconds * 1000;
+        Read(*limits, "send_window_ms", windowMs);
+        out.sendWindowSeconds = windowMs / 1000.0;
         if (maxPeers <= 0 || maxRooms <= 0 || maxCached <= 0)
             throw std::runtime_error(path + ": limits must be positive");
         out.maxPeersPerHost = static_cast<size_t>(maxPeers);
@@ -91,17 +106,32 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
-    std::optional<double> rate, burst, pumpMs;
+    std::optional<double> rate, burst, pumpMs, windowMs;
+    std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise;
+    std::optional<double> statsSeconds, lease;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
-    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095)");
+    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095 on ENet)");
     app.add_option("--max-rooms", maxRooms, "rooms per process");
     app.add_option("--max-players", maxPlayers, "largest room capacity (at most 32)");
     app.add_option("--messages-per-second", rate,
                    "sustained messages per second before a peer counts as flooding");
     app.add_option("--message-burst", burst, "messages a peer may send at once");
-    app.add_option("--pump-ms", pumpMs, "shortest time between two passes over a host, milliseconds");
+    app.add_option("--pump-ms", pumpMs, "ENet: shortest time between two passes over a host, milliseconds");
+    app.add_option("--transport", transport, "datagram (batched, the default) or enet");
+    app.add_option("--send-window-ms", windowMs,
+                   "datagram: how long a recipient's output may wait to share a datagram (0: not at all)");
+    app.add_option("--log-level", logLevel,
+                   "trace, debug, info (the default), warning, error, critical or off");
+    app.add_option("--log-format", logFormat, "text (the default) or json: one object per line");
+    app.add_option("--admin", admin, "HOST:PORT serving /healthz and /metrics (port 0 picks one)");
+    app.add_option("--stats-interval", statsSeconds, "seconds between two statistics lines (60)");
+    app.add_option("--listing", listing, "redis://HOST:PORT: room listing shared by the region's processes");
+    app.add_option("--listing-lease", lease,
+                   "seconds after which a silent process's rooms leave the listing (3)");
+    app.add_option("--advertise-host", advertise,
+                   "host name clients reach this process at (default: the bound one)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -123,10 +153,27 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (rate) out.core.messagesPerSecond = *rate;
     if (burst) out.core.messageBurst = *burst;
     if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
+    if (windowMs) out.sendWindowSeconds = *windowMs / 1000.0;
+    if (transport) out.transport = *transport;
+    if (logLevel) out.logLevel = *logLevel;
+    if (logFormat) out.logFormat = *logFormat;
+    if (admin) out.admin = *admin;
+    if (statsSeconds) out.statsSeconds = *statsSeconds;
+    if (listing) out.listing = *listing;
+    if (lease) out.leaseSeconds = *lease;
+    if (advertise) out.advertiseHost = *advertise;
+    if (out.leaseSeconds < 1 || out.leaseSeconds > 60)
+        throw std::runtime_error("listing lease must be 1..60 s");
+    if (out.statsSeconds < 1) throw std::runtime_error("statistics interval must be at least 1 s");
+    if (out.transport != "datagram" && out.transport != "enet")
+        throw std::runtime_error("transport must be datagram or enet: " + out.transport);
+    if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)
+        throw std::runtime_error("send window must be 0..50 ms");
     if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
         throw std::runtime_error("pump interval must be 0..50 ms");
-    if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > 4095)
-        throw std::runtime_error("max peers per address must be 1..4095");
+    const size_t peerLimit = out.transport == "enet" ? 4095 : 100000;
+    if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > peerLimit)
+        throw std::runtime_error(fmt::format("max peers per address must be 1..{}", peerLimit));
     if (out.core.maxPlayersPerRoom < 1 || out.core.maxPlayersPerRoom > net::kMaxActor)
         throw std::runtime_error("max players must be 1..32");
     if (out.regions.empty()) throw std::runtime_error("no region to serve");

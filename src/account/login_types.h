@@ -23,4 +23,12 @@ struct ProfileData {
     std::string ProviderToken;
 };
 
+// The stored sign-in (kept under "KEY_LOGIN_DATA", the access token sealed by the device key).
+struct LoginData {
+    LoginServiceType LoginType = LoginServiceType::GUEST;
+    std::string AccessToken;
+};
+
+const char* LoginServiceTypeName(LoginServiceType type);
+
 }  // namespace game

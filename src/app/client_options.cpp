@@ -27,10 +27,12 @@ int ParseClientOptions(int argc, char** argv, ClientOptions& o) {
                    "Seed of the random source, a whole number from 1 (default: from the clock)");
     cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
     cli.add_flag("--gallery", o.gallery, "Open the UI gallery scene");
-    // A match started at once.
+    // Quick matches, started at once.
     cli.add_option("--play", o.play, "Start a match in this region at once: eu, asia or us")
         ->check(CLI::IsMember({"eu", "asia", "us"}));
-    cli.add_option("--map", o.map, "With --play: the map, 0, 1 or 2 (default 0)")->check(CLI::Range(0, 2));
+    cli.add_flag("--offline", o.offline, "Start a match against bots at once, without a server");
+    cli.add_option("--map", o.map, "Arena of a quick match: 0 Foundry, 1 Canyon, 2 Harbor (default 0)")
+        ->check(CLI::Range(0, 2));
     cli.add_option("--mode", o.mode, "With --play: the game mode; only 0, the free-for-all, can be played")
         ->check(CLI::Validator(
             [](std::string& v) -> std::string {
@@ -41,6 +43,7 @@ int ParseClientOptions(int argc, char** argv, ClientOptions& o) {
                 return "the mode is 0 (free-for-all); 1 and 2 cannot be played yet";
             },
             "0"));
+    cli.add_flag("--autopilot", o.autopilot, "Let the bot driver steer the local tank (soak and load runs)");
     // Tools for tests, soak runs and bug reports.
     cli.add_option("--events", o.eventsFile, "Append what a player notices to this file, one JSON line each");
     cli.add_option("--script", o.scriptFile, "Run the UI actions of this file, one a line (docs/elements.md)")

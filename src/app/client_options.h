@@ -17,10 +17,12 @@ struct ClientOptions {
     std::string screenshot;
     bool gallery = false;
 
-    // A match started at once: region code ("" = none), map and game mode.
+    // Quick matches: a region code for --play ("" = none), or offline against bots.
     std::string play;
-    int map = 0;
+    bool offline = false;
+    int map = 0;             // the arena of a quick match
     int mode = 0;
+    bool autopilot = false;  // the bot driver steers the local tank
 
     // Tools for tests, soak runs and bug reports.
     std::string eventsFile;  // JSON lines of what a player notices

@@ -7,10 +7,12 @@
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
 #include "match/match_kinds.h"
+#include "menus/main_menu/main_menu_kinds.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"
 #include "session/network_manager_custom.h"
 #include "util/audio_manager.h"
+#include "startup/startup_kinds.h"
 
 namespace app {
 
@@ -20,6 +22,8 @@ void RegisterAllKinds() {
     engine::RegisterDataBlockKind();
     engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
+    game::RegisterStartupKinds();
+    game::RegisterMainMenuKinds();
 }
 
 void InstallSimulation(engine::App& app) {

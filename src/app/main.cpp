@@ -11,12 +11,15 @@
 #include "app/client_setup.h"
 #include "app/client_tools.h"
 #include "app/quick_play.h"
+#include "app/offline_match.h"
 #include "app/script.h"
 #include "app/script_runner.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
 #include "engine/render/presentation.h"
+#include "match/autopilot.h"
+#include "util/audio_manager.h"
 
 namespace {
 
@@ -117,11 +120,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }
+    if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
+    if (opt.autopilot) game::Autopilot::Create(app);
     app::ScriptRunner* runner =
         opt.scriptFile.empty() ? nullptr : app::StartScript(app, script, opt.scriptFile);
     std::shared_ptr<engine::SceneLoadOperation> load;
     if (opt.gallery)
         engine::BuildGallery(app);
+    else if (opt.offline)
+        app::StartOfflineMatch(app, opt.map);
     else
         load = app.scenes().LoadScene(opt.scene);
     app::QuickPlay* play = nullptr;

@@ -59,6 +59,7 @@ std::int64_t APIManager::GetJavascriptTime(std::chrono::system_clock::time_point
 
 void APIManager::Awake() {
     if (!app().ClaimPersistentInstance(this)) return;
+    SaveGameManager::Of(app()).Attach(*this);
     auto& settings = app().settings();
     serverHostUrl = settings.GetString("api.server_host_url", APIConstant::SERVER_HOST_URL);
     const std::string dataDir = app().options().dataDir;
@@ -82,13 +83,14 @@ void APIManager::OnEnable() {
 }
 
 void APIManager::OnDestroy() {
+    if (auto* saves = app().Service<SaveGameManager>(); saves && Instance() == this) saves->Detach(*this);
     app().instances().ClearIf(this);
 }
 
 engine::Routine APIManager::SaveStep() {
     while (true) {
         co_await engine::EndOfFrame();
-        SaveGameManager::Instance().OnLateUpdate();
+        SaveGameManager::Of(app()).OnLateUpdate();
     }
 }
 
@@ -231,10 +233,11 @@ void APIManager::RequestUserInfor() {
                              }));
 }
 
-void APIManager::UpdateUserInfor(UserInfor userInfor) {
+void APIManager::UpdateUserInfor(UserInfor userInfor, Callback onAnswer) {
     userInfor.GameVersion = gameVersion;
     StartRoutine(PostRequest(Url(APIConstant::API_GAME), APIConstant::EVENT_UPDATE_USER, ToJson(userInfor),
-                             [this](UWebResponse<std::string> r) {
+                             [this, onAnswer](UWebResponse<std::string> r) {
+                                 if (onAnswer) onAnswer(r);
                                  if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS))
                                      return CheckGameSession(r, OnUpdateUserInforFailed);
                                  OnUpdateUserInforSuccess.Raise("Update user infor: " + r.GetResponseData());

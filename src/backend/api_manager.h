@@ -35,7 +35,8 @@ class APIManager : public engine::Component {
 
     void RequestAccessToken(const ProfileData& profileData);
     void RequestUserInfor();
-    void UpdateUserInfor(UserInfor userInfor);
+    // onAnswer, when given, hears the raw answer before the success or failure event.
+    void UpdateUserInfor(UserInfor userInfor, Callback onAnswer = nullptr);
     void RequestLeaderboardData();
     void RequestRewardByInvitation();
     void SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData);

@@ -152,7 +152,8 @@ void to_json(OrderedJson& j, const UserInfor& r) {
                     {"Level", r.Level},
                     {"SupporterLevel", r.SupporterLevel},
                     {"TierExpired", r.TierExpired},
-                    {"GameVersion", r.GameVersion}};
+                    {"GameVersion", r.GameVersion},
+                    {"UpdateId", r.UpdateId}};
 }
 void from_json(const OrderedJson& j, UserInfor& r) {
     r.UserID = ReadText(j, "UserID");
@@ -164,6 +165,7 @@ void from_json(const OrderedJson& j, UserInfor& r) {
     r.SupporterLevel = ReadInt(j, "SupporterLevel");
     r.TierExpired = ReadText(j, "TierExpired");
     r.GameVersion = ReadText(j, "GameVersion");
+    r.UpdateId = ReadText(j, "UpdateId");
 }
 
 void to_json(OrderedJson& j, const RankingUserData& r) {

@@ -95,6 +95,9 @@ struct UserInfor {
     std::int32_t SupporterLevel = 0;
     std::string TierExpired;
     std::string GameVersion;
+    // Chosen by the client once per update and kept across resends; the server applies each
+    // id once per account. Beyond the original record, so it travels last.
+    std::string UpdateId;
 };
 
 struct RankingUserData {

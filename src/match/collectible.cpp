@@ -49,9 +49,8 @@ void Collectible::OnMessage(std::string_view name, const std::any&) {
     }
 }
 
-void Collectible::PlayAt(const engine::AudioClipPtr& clip, glm::vec3) {
-    // At the player's sound volume; the audio manager has no positional one-shot yet.
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(clip);
+void Collectible::PlayAt(const engine::AudioClipPtr& clip, glm::vec3 position) {
+    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play3D(clip, position);
 }
 
 void Collectible::DropAll(engine::GameObject& tank) {

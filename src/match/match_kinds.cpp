@@ -7,6 +7,7 @@ void RegisterMatchKinds() {
     RegisterRulesKinds();
     RegisterTankKinds();
     RegisterPickupKinds();
+    RegisterBotKinds();
 }
 
 }  // namespace game

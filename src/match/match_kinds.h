@@ -9,5 +9,6 @@ void RegisterPoolKinds();       // pools and pooled effects
 void RegisterRulesKinds();      // match manager, lava, camera rig, sticks
 void RegisterTankKinds();       // tanks and bullets
 void RegisterPickupKinds();     // spawners, collectibles, zones
+void RegisterBotKinds();        // bots, their spawner and the bot driver
 
 }  // namespace game

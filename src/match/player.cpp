@@ -1,5 +1,7 @@
 #include "match/player.h"
 
+#include "match/match_events.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "match/pool_manager.h"
 #include "match/tank_fx.h"
 #include "match/ui_joystick.h"
+#include "net/state_stream.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "session/net_access.h"
@@ -194,12 +197,7 @@ void Player::Start() {
     if (view) {
         spawnedView_ = view->IsSceneView() ? 0 : view->viewId;
         spawnedName_ = Ext::GetName(*view);
-        glm::vec3 p = transform().position();
-        app().events().Emit("tank_spawned", {{"view", view->viewId},
-                                             {"name", Ext::GetName(*view)},
-                                             {"team", team},
-                                             {"position", {p.x, p.y, p.z}},
-                                             {"mine", view->IsMine()}});
+        EmitTankSpawned(*this);
     }
     if (view && view->IsMine()) {
         if (_curHeart == 0) {
@@ -400,22 +398,22 @@ void Player::CmdShoot(const net::RpcEvent& e) {
 void Player::RpcOnShot() {
     glm::vec3 muzzle = shotPos ? shotPos->transform().position() : transform().position();
     if (shotFX) PoolManager::Spawn(shotFX.get(), muzzle, glm::quat(1, 0, 0, 0));
-    fx::PlaySound(shotClip, muzzle, app().random().Range(0.9f, 1.1f));
+    fx::PlaySound(shotClip, muzzle, 0.1f);
 }
 
-std::vector<net::Value> Player::Serialize() const {
+// The tank's stream: turret yaw (int16) and position (3 floats), 14 bytes.
+net::Bytes Player::Serialize() const {
     glm::vec3 p = transform().position();
-    return {net::Value(turretRotation), net::Value(net::Vec3{p.x, p.y, p.z})};
+    return net::StateWriter().Put(turretRotation).Put(net::Vec3{p.x, p.y, p.z}).Take();
 }
 
 void Player::Deserialize(const net::StateEvent& e) {
-    if (e.values.size() < 2) return;
-    auto yaw = e.values[0].AsInteger();
-    const net::Vec3* pv = e.values[1].Get<net::Vec3>();
-    if (!yaw || !pv || !std::isfinite(pv->x) || !std::isfinite(pv->y) || !std::isfinite(pv->z)) return;
-    turretRotation = static_cast<int16_t>(*yaw);
+    net::StateReader r(e.data);
+    int16_t yaw = 0;
+    net::Vec3 v;
+    if (!r.Get(yaw) || !r.Get(v) || !r.AtEnd()) return;
+    turretRotation = yaw;
     OnTurretRotation();
-    net::Vec3 v = *pv;
     latestPos = {v.x, v.y, v.z};
     _currentTime = 0;
     _lastPacketTime = _currentPacketTime;

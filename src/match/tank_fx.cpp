@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/audio/audio_system.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
+#include "util/audio_manager.h"
 
 namespace game::fx {
 
@@ -34,12 +34,8 @@ std::string LabelText(engine::GameObject* label) {
     return l ? l->text() : std::string();
 }
 
-void PlaySound(const std::string& clip, const glm::vec3&, float pitch) {
-    engine::App* app = engine::App::Current();
-    if (clip.empty() || !app) return;
-    auto* audio = app->GetSystem<engine::AudioSystem>();  // none on headless clients
-    if (!audio) return;
-    if (auto c = engine::AudioSystem::StockClip(clip)) audio->PlayOneShot(c, 1, pitch);
+void PlaySound(const std::string& clip, const glm::vec3& position, float pitch) {
+    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play3D(clip, position, pitch);
 }
 
 glm::quat Yaw(float degrees) {

@@ -14,8 +14,9 @@ void Stop(engine::GameObject* effect, bool clear = false);
 void SetBar(engine::GameObject* bar, float value);
 void SetText(engine::GameObject* label, const std::string& text);
 std::string LabelText(engine::GameObject* label);
-// Plays a stock clip once at a point, with a pitch factor.
-void PlaySound(const std::string& clip, const glm::vec3& position, float pitch = 1);
+// A stock clip at a position of the arena, at the player's sound volume; `pitch` is the
+// random variation around 1 (0: fixed pitch).
+void PlaySound(const std::string& clip, const glm::vec3& position, float pitch = 0);
 // A yaw about the vertical axis, in degrees.
 glm::quat Yaw(float degrees);
 // Yaw in degrees (0..360) of a horizontal direction (x right, z forward).

@@ -1,11 +1,12 @@
 #include "match/tank_kinds.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/content.h"
 #include "match/bullet.h"
 #include "match/lava_controller.h"
 #include "match/match_kinds.h"
-#include "net/engine/net_system.h"
 #include "match/player.h"
+#include "net/engine/net_system.h"
 #include "net/engine/network_view.h"
 
 namespace game {
@@ -24,6 +25,14 @@ Ref<GameObject> Template(ContentReader& r, std::string_view key) {
     return Ref<GameObject>(t);
 }
 
+// A stock sound by name, or "" when the field is absent; an unknown sound is refused.
+std::string Clip(ContentReader& r, std::string_view key) {
+    std::string name = r.String(key, "");
+    if (!name.empty() && !engine::AudioSystem::StockClip(name))
+        r.Fail(key, "\"" + name + "\" is not a stock sound");
+    return name;
+}
+
 void Object(ContentReader& r, std::string_view key, Ref<GameObject>& out) {
     if (r.Has(key)) r.RefObject(key, [&out](GameObject* g) { out = g; });
 }
@@ -35,8 +44,8 @@ void ReadPlayerFields(Player& p, ContentReader& r) {
     p.fireRate = r.Float("fireRate", 0.75f);
     p.moveSpeed = r.Float("moveSpeed", 8);
     p.shieldDecreaseSpeed = r.Float("shieldDecreaseSpeed", 0.5f);
-    p.shotClip = r.String("shotClip", "");
-    p.explosionClip = r.String("explosionClip", "");
+    p.shotClip = Clip(r, "shotClip");
+    p.explosionClip = Clip(r, "explosionClip");
     p.shotFX = Template(r, "shotFX");
     p.explosionFX = Template(r, "explosionFX");
     p.scoreFx = Template(r, "scoreFx");
@@ -96,8 +105,8 @@ void RegisterTankKinds() {
         b->maxBounce = b->bounce;
         b->maxTargets = r.Int("maxTargets", 1);
         b->explosionRange = r.Float("explosionRange", 1);
-        b->hitClip = r.String("hitClip", "");
-        b->explosionClip = r.String("explosionClip", "");
+        b->hitClip = Clip(r, "hitClip");
+        b->explosionClip = Clip(r, "explosionClip");
         b->hitFX = Template(r, "hitFX");
         b->explosionFX = Template(r, "explosionFX");
         Object(r, "rocketModel", b->rocketModel);

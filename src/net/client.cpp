@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "net/enet_transport.h"
+#include "net/datagram_transport.h"
 
 namespace net {
 
@@ -14,7 +14,7 @@ constexpr const char* kOfflineRegion = "offline";
 }  // namespace
 
 Client::Client(TransportFactory factory) : factory_(std::move(factory)) {
-    if (!factory_) factory_ = [] { return std::make_unique<EnetTransport>(); };
+    if (!factory_) factory_ = [] { return std::make_unique<DatagramTransport>(); };
 }
 
 Client::~Client() {
@@ -88,11 +88,15 @@ bool Client::SetOfflineMode(bool offline) {
 }
 
 void Client::ResetSession() {
+    redirect_.reset();
+    redirectedJoin_ = false;
     room_.reset();
     localActor_ = 0;
     createdRoom_ = false;
     views_.clear();
     allocated_.clear();
+    streamSent_.clear();
+    streamSeen_.clear();
     outgoing_.clear();
     incoming_.clear();
     haveRtt_ = false;
@@ -104,6 +108,7 @@ void Client::Disconnect() {
     SendOutgoingCommands();
     incoming_.clear();
     room_.reset();
+    redirect_.reset();
     state_ = ClientState::Disconnecting;
     // Ending an offline session is no failure and no connection was dropped: cause 0.
     transport_->Disconnect(offline_ ? DisconnectCause::None : DisconnectCause::ClientRequested);
@@ -117,12 +122,15 @@ void Client::SendOutgoingCommands() {
     if (!transport_ || !IsConnected()) return;
     for (auto& m : outgoing_) {
         bool stream = std::holds_alternative<c2s::State>(m);
-        Bytes bytes = Encode(m);
         // The relay would disconnect us for a message over its bounds: drop it here and say so.
         std::string problem;
-        if (bytes.size() > (stream ? kMaxStreamMessage : kMaxClientMessage)) problem = "over the size bound";
+        Bytes bytes;
         try {
-            if (problem.empty()) DecodeClientMessage(bytes.data(), bytes.size());
+            bytes = Encode(m);
+            if (bytes.size() > (stream ? kMaxStreamMessage : kMaxClientMessage))
+                problem = "over the size bound";
+            else
+                DecodeClientMessage(bytes.data(), bytes.size());
         } catch (const DecodeError& e) {
             problem = e.what();
         }
@@ -182,6 +190,14 @@ void Client::OnTransportEvent(TransportEvent& e) {
             break;
         }
         case TransportEvent::Kind::Disconnected: {
+            if (redirect_ && !offline_) {
+                transport_ = factory_();
+                if (transport_->Connect(redirect_->address)) {
+                    state_ = ClientState::Connecting;
+                    break;
+                }
+                redirect_.reset();
+            }
             ResetSession();
             state_ = ClientState::Disconnected;
             if (offline_) {
@@ -211,6 +227,14 @@ void Client::Handle(s2c::Welcome& m) {
     RoundTrip(m.clientTime, m.serverTime);
     region_ = m.region;
     playersInRooms_ = m.playersInRooms;
+    if (redirect_) {
+        state_ = ClientState::Joining;
+        Queue(c2s::JoinRoom{redirect_->room});
+        redirect_.reset();
+        redirectedJoin_ = true;
+        nextPing_ = Now() + pingInterval;
+        return;
+    }
     state_ = ClientState::ConnectedToMaster;
     nextPing_ = Now() + pingInterval;
     Emit([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
@@ -227,6 +251,8 @@ void Client::Handle(s2c::RoomCreated&) {
 void Client::Handle(s2c::OperationFailed& m) {
     if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
     createdRoom_ = false;
+    // The room a random join was sent to filled up meanwhile: to the game, the random join failed.
+    if (std::exchange(redirectedJoin_, false) && m.op == OpKind::JoinRoom) m.op = OpKind::JoinRandom;
     Emit([&](RoomCallbacks& c) {
         if (m.op == OpKind::CreateRoom) c.OnCreateRoomFailed(m.code, m.message);
         if (m.op == OpKind::JoinRandom) c.OnJoinRandomFailed(m.code, m.message);
@@ -236,7 +262,10 @@ void Client::Handle(s2c::OperationFailed& m) {
 
 void Client::Handle(s2c::JoinedRoom& m) {
     if (state_ != ClientState::Joining) return;
+    redirectedJoin_ = false;
     room_ = std::make_unique<NetRoom>();
+    streamSent_.clear();
+    streamSeen_.clear();
     room_->name = m.name;
     room_->properties = std::move(m.properties);
     room_->open = m.open;
@@ -274,6 +303,8 @@ void Client::Handle(s2c::PlayerLeft& m) {
     if (it == room_->players.end()) return;
     bool wasActive = !it->second.inactive;
     NetPlayer copy = it->second;
+    // The actor number may come back with a new player, whose stream starts afresh.
+    std::erase_if(streamSeen_, [&](auto& kv) { return kv.first.first == m.actor; });
     copy.inactive = m.inactive;
     if (m.inactive)
         it->second.inactive = true;
@@ -340,6 +371,7 @@ void Client::Handle(s2c::Instantiated& m) {
 void Client::Handle(s2c::Destroyed& m) {
     if (!room_ || views_.erase(m.viewId) == 0) return;
     allocated_.erase(m.viewId);
+    streamSent_.erase(m.viewId);
     Emit([&](RoomCallbacks& c) { c.OnDestroy(m.viewId); });
 }
 
@@ -351,7 +383,14 @@ void Client::Handle(s2c::RpcCall& m) {
 
 void Client::Handle(s2c::StateUpdate& m) {
     if (!room_) return;
-    StateEvent e{m.sender, m.viewId, m.serverTime, std::move(m.values)};
+    // Sequenced per sender and view: a packet older than the newest of its view is dropped, and
+    // reordering between different senders or views drops nothing.
+    auto [it, fresh] = streamSeen_.try_emplace({m.sender, m.viewId}, m.sequence);
+    if (!fresh) {
+        if (static_cast<int16_t>(m.sequence - it->second) <= 0) return;
+        it->second = m.sequence;
+    }
+    StateEvent e{m.sender, m.viewId, m.serverTime, std::move(m.data)};
     Emit([&](RoomCallbacks& c) { c.OnState(e); });
 }
 
@@ -361,6 +400,13 @@ void Client::Handle(s2c::Pong& m) {
 
 void Client::Handle(s2c::Stats& m) {
     playersInRooms_ = m.playersInRooms;
+}
+
+void Client::Handle(s2c::RoomElsewhere& m) {
+    if (state_ != ClientState::Joining || !transport_) return;
+    redirect_ = m;
+    incoming_.clear();
+    transport_->Disconnect(DisconnectCause::ClientRequested);
 }
 
 void Client::Handle(s2c::LeftRoom&) {
@@ -538,9 +584,9 @@ bool Client::RemoveBufferedRpcs(int32_t viewId) {
     return true;
 }
 
-bool Client::SendState(int32_t viewId, std::vector<Value> values) {
+bool Client::SendState(int32_t viewId, Bytes data) {
     if (!room_) return false;
-    Queue(c2s::State{viewId, std::move(values)});
+    Queue(c2s::State{viewId, streamSent_[viewId]++, std::move(data)});
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ inline constexpr const char* kSceneKey = "net.scene";
 class Client {
   public:
     using TransportFactory = std::function<std::unique_ptr<Transport>()>;
-    // Without a factory the client talks UDP through ENet.
+    // Without a factory the client talks UDP through the datagram transport.
     explicit Client(TransportFactory factory = {});
     ~Client();
     Client(const Client&) = delete;
@@ -56,9 +57,9 @@ class Client {
     // Settings, read when connecting.
     std::string appId, appVersion, nickName;
     RegionTable regions = RegionTable::Default();
-    double pingInterval = 1.0;   // seconds between round-trip measurements
-    int sendRate = 20;           // outgoing flushes per second the game's pump aims for
-    int serializationRate = 10;  // state-stream packets per second per object
+    double pingInterval = 1.0;      // seconds between round-trip measurements
+    int sendRate = 20;              // outgoing flushes per second the game's pump aims for
+    int serializationRate = 10;     // state-stream packets per second per object
     std::function<double()> clock;  // seconds for pings and server time; empty: the steady system clock
 
     // Problems that are not the game's callbacks (an outgoing message over its bound).
@@ -116,7 +117,8 @@ class Client {
     bool Rpc(int32_t viewId, const std::string& method, RpcTarget target, std::vector<Value> args = {},
              int32_t targetActor = 0);
     bool RemoveBufferedRpcs(int32_t viewId);
-    bool SendState(int32_t viewId, std::vector<Value> values);
+    // One packet of the view's state stream: the values as StateWriter lays them out.
+    bool SendState(int32_t viewId, Bytes data);
 
     // Handles what arrived (unless the queue is paused), measures the round trip, sends what is queued.
     void Service();
@@ -160,6 +162,7 @@ class Client {
     void Handle(s2c::Pong& m);
     void Handle(s2c::Stats& m);
     void Handle(s2c::LeftRoom& m);
+    void Handle(s2c::RoomElsewhere& m);
     void SyncScene();
     void ApplyPlayerProps(int32_t actor, const Table& changes);
     void ApplyRoomProps(const Table& changes);
@@ -176,8 +179,10 @@ class Client {
     std::unique_ptr<NetRoom> room_;
     int32_t localActor_ = 0;
     bool createdRoom_ = false;
-    std::map<int32_t, int32_t> views_;  // view id -> owner actor
-    std::set<int32_t> allocated_;       // this client's own view ids
+    std::map<int32_t, int32_t> views_;        // view id -> owner actor
+    std::map<int32_t, uint16_t> streamSent_;  // own views: sequence of the next state packet
+    std::map<std::pair<int32_t, int32_t>, uint16_t> streamSeen_;  // (sender, view): newest sequence
+    std::set<int32_t> allocated_;                                 // this client's own view ids
     std::vector<ClientMessage> outgoing_;
     std::deque<ServerMessage> incoming_;
     bool queueRunning_ = true;
@@ -190,6 +195,10 @@ class Client {
     double serverOffset_ = 0;
     double nextPing_ = 0;
     int playersInRooms_ = 0;
+    // A random join answered with another process of the region: reconnect there and join by name,
+    // seen by the game as one random join.
+    std::optional<s2c::RoomElsewhere> redirect_;
+    bool redirectedJoin_ = false;
 };
 
 }  // namespace net

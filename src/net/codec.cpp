@@ -101,6 +101,12 @@ size_t Reader::Length(size_t max, size_t elementSize) {
     return n;
 }
 
+Bytes Reader::RestBytes() {
+    Bytes out(p_, end_);
+    p_ = end_;
+    return out;
+}
+
 size_t Reader::Count() {
     return Length(lim_.maxListItems, 1);
 }

@@ -35,11 +35,11 @@ class Writer {
     void Str(std::string_view s);
     void Val(const Value& v);
     void Tab(const Table& t);
+    void Raw(const void* p, size_t n);
     const Bytes& bytes() const { return out_; }
     Bytes Take() { return std::move(out_); }
 
   private:
-    void Raw(const void* p, size_t n);
     Bytes out_;
 };
 
@@ -59,6 +59,8 @@ class Reader {
     Table Tab() { return Tab(0); }
     // A list length prefix, checked against the list bound.
     size_t Count();
+    // Everything left of the message, as it stands.
+    Bytes RestBytes();
     bool AtEnd() const { return p_ == end_; }
     const Limits& limits() const { return lim_; }
 

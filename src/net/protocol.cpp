@@ -1,5 +1,7 @@
 #include "net/protocol.h"
 
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace net {
@@ -24,11 +26,31 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
+template <class W, class T>
+void PutNarrow(Writer& w, T v) {
+    if (v < std::numeric_limits<W>::min() || v > std::numeric_limits<W>::max())
+        throw DecodeError("value outside its wire width");
+    if constexpr (sizeof(W) == 1) w.U8(static_cast<uint8_t>(v));
+    if constexpr (sizeof(W) == 2) w.U16(static_cast<uint16_t>(static_cast<W>(v)));
+}
+
 struct Put {
     Writer& w;
     template <class... T>
     void operator()(const T&... xs) {
         (One(xs), ...);
+    }
+    template <class W, class T>
+    void One(const Narrow<W, T>& x) {
+        PutNarrow<W>(w, x.v);
+    }
+    template <class T>
+    void One(const Millis32<T>& x) {
+        w.U32(static_cast<uint32_t>(static_cast<int64_t>(std::llround(x.seconds * 1000.0))));
+    }
+    template <class T>
+    void One(const Tail<T>& x) {
+        w.Raw(x.bytes.data(), x.bytes.size());
     }
     template <class T>
     void One(const T& x) {
@@ -67,8 +89,23 @@ struct Put {
 struct Get {
     Reader& r;
     template <class... T>
-    void operator()(T&... xs) {
+    void operator()(T&&... xs) {
         (One(xs), ...);
+    }
+    template <class W, class T>
+    void One(Narrow<W, T>& x) {
+        W raw;
+        if constexpr (sizeof(W) == 1) raw = static_cast<W>(r.U8());
+        if constexpr (sizeof(W) == 2) raw = static_cast<W>(r.U16());
+        x.v = raw;
+    }
+    template <class T>
+    void One(Millis32<T>& x) {
+        x.seconds = r.U32() / 1000.0;
+    }
+    template <class T>
+    void One(Tail<T>& x) {
+        x.bytes = r.RestBytes();
     }
     template <class E>
     void Enum(E& x, int lo, int hi) {

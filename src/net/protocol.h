@@ -12,7 +12,7 @@
 
 namespace net {
 
-inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr uint16_t kProtocolVersion = 2;
 inline constexpr uint8_t kReliableChannel = 0;  // room operations, properties, calls: one order
 inline constexpr uint8_t kStreamChannel = 1;    // per-object state stream: unreliable, sequenced
 inline constexpr uint8_t kChannelCount = 2;
@@ -57,6 +57,35 @@ struct Quat {
     bool operator==(const Quat&) const = default;
 };
 
+// A field that travels narrower than its type: actor numbers as a byte, view ids as 16 bits. A value
+// that does not fit the wire width is refused when encoding.
+template <class W, class T>
+struct Narrow {
+    T& v;
+};
+template <class W, class T>
+Narrow<W, T> As(T& v) {
+    return {v};
+}
+// Relay time: seconds in memory, whole milliseconds modulo 2^32 (about 49.7 days) on the wire.
+template <class T>
+struct Millis32 {
+    T& seconds;
+};
+template <class T>
+Millis32<T> AsMillis(T& seconds) {
+    return {seconds};
+}
+// The state stream's payload: the sender's bytes, untagged, to the end of the message.
+template <class T>
+struct Tail {
+    T& bytes;
+};
+template <class T>
+Tail<T> Rest(T& bytes) {
+    return {bytes};
+}
+
 #define NET_FIELDS(...)        \
     template <class F>         \
     void Fields(F&& f) {       \
@@ -89,7 +118,7 @@ struct PlayerInfo {
     std::string nickname;
     Table properties;
     bool inactive = false;
-    NET_FIELDS(actor, nickname, properties, inactive)
+    NET_FIELDS(As<uint8_t>(actor), nickname, properties, inactive)
 };
 
 namespace c2s {
@@ -124,7 +153,7 @@ struct LeaveRoom {
 struct SetPlayerProps {
     int32_t actor = 0;
     Table properties;
-    NET_FIELDS(actor, properties)
+    NET_FIELDS(As<uint8_t>(actor), properties)
 };
 struct SetRoomProps {
     Table properties;
@@ -136,7 +165,7 @@ struct SetRoomFlags {
 };
 struct SetMaster {
     int32_t actor = 0;
-    NET_FIELDS(actor)
+    NET_FIELDS(As<uint8_t>(actor))
 };
 struct Instantiate {
     int32_t viewId = 0;
@@ -145,15 +174,15 @@ struct Instantiate {
     Quat rotation;
     uint8_t group = 0;
     std::vector<Value> data;
-    NET_FIELDS(viewId, prefab, position, rotation, group, data)
+    NET_FIELDS(As<int16_t>(viewId), prefab, position, rotation, group, data)
 };
 struct Destroy {
     int32_t viewId = 0;
-    NET_FIELDS(viewId)
+    NET_FIELDS(As<int16_t>(viewId))
 };
 struct DestroyPlayerObjects {
     int32_t actor = 0;
-    NET_FIELDS(actor)
+    NET_FIELDS(As<uint8_t>(actor))
 };
 struct Rpc {
     int32_t viewId = 0;
@@ -161,16 +190,19 @@ struct Rpc {
     RpcTarget target = RpcTarget::All;
     int32_t targetActor = 0;
     std::vector<Value> args;
-    NET_FIELDS(viewId, method, target, targetActor, args)
+    NET_FIELDS(As<int16_t>(viewId), method, target, As<uint8_t>(targetActor), args)
 };
 struct RemoveBufferedRpcs {
     int32_t viewId = 0;
-    NET_FIELDS(viewId)
+    NET_FIELDS(As<int16_t>(viewId))
 };
+// One packet of a view's state stream. `sequence` counts the sender's packets of this view, so a
+// receiver drops only packets older than the newest it has of that view.
 struct State {
     int32_t viewId = 0;
-    std::vector<Value> values;
-    NET_FIELDS(viewId, values)
+    uint16_t sequence = 0;
+    Bytes data;  // the owner's values, untagged: the receiving view knows their layout
+    NET_FIELDS(As<int16_t>(viewId), sequence, Rest(data))
 };
 struct Ping {
     double clientTime = 0;
@@ -192,7 +224,7 @@ struct Welcome {
     std::string region;
     double serverTime = 0, clientTime = 0;
     int32_t playersInRooms = 0, rooms = 0;
-    NET_FIELDS(region, serverTime, clientTime, playersInRooms, rooms)
+    NET_FIELDS(region, AsMillis(serverTime), clientTime, playersInRooms, rooms)
 };
 struct LobbyJoined {
     NET_NO_FIELDS
@@ -216,8 +248,8 @@ struct JoinedRoom {
     std::vector<std::string> lobbyKeys;
     Table properties;
     std::vector<PlayerInfo> players;
-    NET_FIELDS(name, localActor, master, open, visible, maxPlayers, echoProperties, cleanupOnLeave,
-               playerTtlMs, lobbyKeys, properties, players)
+    NET_FIELDS(name, As<uint8_t>(localActor), As<uint8_t>(master), open, visible, maxPlayers, echoProperties,
+               cleanupOnLeave, playerTtlMs, lobbyKeys, properties, players)
 };
 struct PlayerEntered {
     PlayerInfo player;
@@ -226,21 +258,21 @@ struct PlayerEntered {
 struct PlayerLeft {
     int32_t actor = 0;
     bool inactive = false;
-    NET_FIELDS(actor, inactive)
+    NET_FIELDS(As<uint8_t>(actor), inactive)
 };
 struct MasterSwitched {
     int32_t actor = 0;
-    NET_FIELDS(actor)
+    NET_FIELDS(As<uint8_t>(actor))
 };
 struct PlayerProps {
     int32_t actor = 0, sender = 0;
     Table properties;
-    NET_FIELDS(actor, sender, properties)
+    NET_FIELDS(As<uint8_t>(actor), As<uint8_t>(sender), properties)
 };
 struct RoomProps {
     int32_t sender = 0;
     Table properties;
-    NET_FIELDS(sender, properties)
+    NET_FIELDS(As<uint8_t>(sender), properties)
 };
 struct RoomFlags {
     bool open = true, visible = true;
@@ -249,27 +281,28 @@ struct RoomFlags {
 struct Instantiated {
     int32_t sender = 0;
     c2s::Instantiate object;
-    NET_FIELDS(sender, object)
+    NET_FIELDS(As<uint8_t>(sender), object)
 };
 struct Destroyed {
     int32_t viewId = 0;
-    NET_FIELDS(viewId)
+    NET_FIELDS(As<int16_t>(viewId))
 };
 struct RpcCall {
     int32_t sender = 0, viewId = 0;
     std::string method;
     std::vector<Value> args;
-    NET_FIELDS(sender, viewId, method, args)
+    NET_FIELDS(As<uint8_t>(sender), As<int16_t>(viewId), method, args)
 };
 struct StateUpdate {
     int32_t sender = 0, viewId = 0;
-    double serverTime = 0;
-    std::vector<Value> values;
-    NET_FIELDS(sender, viewId, serverTime, values)
+    uint16_t sequence = 0;
+    double serverTime = 0;  // when the relay passed it on
+    Bytes data;
+    NET_FIELDS(As<uint8_t>(sender), As<int16_t>(viewId), sequence, AsMillis(serverTime), Rest(data))
 };
 struct Pong {
     double clientTime = 0, serverTime = 0;
-    NET_FIELDS(clientTime, serverTime)
+    NET_FIELDS(clientTime, AsMillis(serverTime))
 };
 struct Stats {
     int32_t playersInRooms = 0, rooms = 0;
@@ -278,13 +311,19 @@ struct Stats {
 struct LeftRoom {
     NET_NO_FIELDS
 };
+// Answer to a random join whose room another relay process of the region holds: connect there and
+// join it by name.
+struct RoomElsewhere {
+    std::string address, room;
+    NET_FIELDS(address, room)
+};
 }  // namespace s2c
 
 using ServerMessage =
     std::variant<s2c::Welcome, s2c::LobbyJoined, s2c::RoomCreated, s2c::OperationFailed, s2c::JoinedRoom,
                  s2c::PlayerEntered, s2c::PlayerLeft, s2c::MasterSwitched, s2c::PlayerProps, s2c::RoomProps,
                  s2c::RoomFlags, s2c::Instantiated, s2c::Destroyed, s2c::RpcCall, s2c::StateUpdate, s2c::Pong,
-                 s2c::Stats, s2c::LeftRoom>;
+                 s2c::Stats, s2c::LeftRoom, s2c::RoomElsewhere>;
 
 Bytes Encode(const ClientMessage& m);
 Bytes Encode(const ServerMessage& m);

@@ -17,9 +17,7 @@ struct RelayCore::Peer {
 };
 
 RelayCore::RelayCore(RelayConfig config, RelaySink& sink)
-    : config_(std::move(config)),
-      sink_(sink),
-      random_(std::random_device{}()) {
+    : config_(std::move(config)), sink_(sink), random_(std::random_device{}()) {
     config_.maxPlayersPerRoom = std::clamp(config_.maxPlayersPerRoom, 1, kMaxActor);
     if (!config_.clock)
         config_.clock = [] {
@@ -34,8 +32,12 @@ double RelayCore::ServerTime() const {
     return config_.clock() - start_;
 }
 
-int RelayCore::PlayersInRooms(const std::string& region) const {
+int RelayCore::PlayersInRooms(const std::string& region) {
     int n = 0;
+    if (config_.listing) {
+        for (auto& r : config_.listing->Rooms(region)) n += r.players;
+        return n;
+    }
     if (auto it = rooms_.find(region); it != rooms_.end())
         for (auto& r : it->second) n += r->ActiveCount();
     return n;
@@ -45,6 +47,28 @@ int RelayCore::RoomCount() const {
     size_t n = 0;
     for (auto& [region, rooms] : rooms_) n += rooms.size();
     return static_cast<int>(n);
+}
+
+int RelayCore::RoomsInRegion(const std::string& region) {
+    if (config_.listing) return static_cast<int>(config_.listing->Rooms(region).size());
+    auto it = rooms_.find(region);
+    return it == rooms_.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void RelayCore::List(const RelayRoom& room) {
+    if (!config_.listing) return;
+    ListedRoom l;
+    l.name = room.name;
+    l.address = config_.address;
+    l.appVersion = room.appVersion;
+    l.order = room.order;
+    l.players = static_cast<int>(room.members.size());
+    l.maxPlayers = room.maxPlayers;
+    l.open = room.open;
+    l.visible = room.visible;
+    for (auto& [key, value] : room.properties)
+        if (room.IsLobbyKey(key)) l.lobby.emplace(key, value);
+    config_.listing->Publish(room.region, l);
 }
 
 std::vector<std::unique_ptr<RelayRoom>>& RelayCore::RoomsOf(const Peer& p) {
@@ -57,6 +81,7 @@ void RelayCore::OnConnect(PeerId id) {
     p->connectedAt = p->refilledAt = ServerTime();
     p->tokens = config_.messageBurst;
     if (peers_.size() >= config_.maxPeers) {
+        if (config_.observer) config_.observer->OnPeerEnded(id, DisconnectCause::ServerFull);
         sink_.Disconnect(id, DisconnectCause::ServerFull);
         return;
     }
@@ -74,6 +99,7 @@ void RelayCore::Kick(Peer& p, DisconnectCause cause) {
     if (p.closing) return;
     if (p.room) Leave(p, true);
     p.closing = true;
+    if (config_.observer) config_.observer->OnPeerEnded(p.id, cause);
     sink_.Disconnect(p.id, cause);
 }
 
@@ -96,6 +122,10 @@ void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_
     if (channel >= kChannelCount) return Kick(p, DisconnectCause::ProtocolViolation);
     if (size > (channel == kStreamChannel ? kMaxStreamMessage : kMaxClientMessage))
         return Kick(p, DisconnectCause::MessageTooLarge);
+    // The version leads the hello in every protocol version: another one is refused with its cause
+    // even when the rest of its hello does not decode here.
+    if (!p.welcomed && size >= 3 && data[0] == 0 && (data[1] | data[2] << 8) != kProtocolVersion)
+        return Kick(p, DisconnectCause::ProtocolMismatch);
     ClientMessage msg;
     try {
         msg = DecodeClientMessage(data, size, config_.limits);
@@ -112,6 +142,10 @@ void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_
 
 void RelayCore::Tick() {
     double now = ServerTime();
+    if (config_.listing && now >= nextRenew_) {
+        config_.listing->Renew();
+        nextRenew_ = now + 1;
+    }
     for (auto& [id, p] : peers_)
         if (!p->welcomed && now - p->connectedAt > config_.handshakeTimeout)
             Kick(*p, DisconnectCause::HandshakeTimeout);
@@ -151,8 +185,8 @@ void RelayCore::Handle(Peer& p, const c2s::Hello& m) {
     p.region = region;
     p.appVersion = m.appVersion;
     p.nickname = m.nickname;
-    SendTo(p, s2c::Welcome{region, ServerTime(), m.clientTime, PlayersInRooms(region),
-                           static_cast<int32_t>(RoomsOf(p).size())});
+    SendTo(p,
+           s2c::Welcome{region, ServerTime(), m.clientTime, PlayersInRooms(region), RoomsInRegion(region)});
 }
 
 void RelayCore::Handle(Peer& p, const c2s::JoinLobby&) {
@@ -165,6 +199,28 @@ bool RelayCore::CanJoin(const Peer& p, const RelayRoom& room) const {
 
 void RelayCore::Handle(Peer& p, const c2s::JoinRandom& m) {
     if (p.room) return Fail(p, OpKind::JoinRandom, OpError::AlreadyInRoom, "already in a room");
+    if (config_.listing) {
+        // The region's rooms on every process, oldest first; another process's room is named to
+        // the client, which connects there and joins it by name.
+        for (auto& listed : config_.listing->Rooms(p.region)) {
+            if (listed.appVersion != p.appVersion || !listed.open || !listed.visible ||
+                listed.players >= listed.maxPlayers)
+                continue;
+            if (m.expectedMaxPlayers != 0 && listed.maxPlayers != m.expectedMaxPlayers) continue;
+            bool match = std::all_of(m.expected.begin(), m.expected.end(), [&](auto& kv) {
+                auto it = listed.lobby.find(kv.first);
+                return it != listed.lobby.end() && LobbyValueMatches(kv.second, it->second);
+            });
+            if (!match) continue;
+            if (listed.address != config_.address)
+                return SendTo(p, s2c::RoomElsewhere{listed.address, listed.name});
+            auto& rooms = RoomsOf(p);
+            auto it =
+                std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == listed.name; });
+            if (it != rooms.end() && CanJoin(p, **it)) return Join(p, **it);
+        }
+        return Fail(p, OpKind::JoinRandom, OpError::NoMatchFound, "no open room matches");
+    }
     for (auto& room : RoomsOf(p)) {
         if (!room->visible || !CanJoin(p, *room)) continue;
         if (m.expectedMaxPlayers != 0 && room->maxPlayers != m.expectedMaxPlayers) continue;
@@ -192,6 +248,9 @@ void RelayCore::Handle(Peer& p, const c2s::CreateRoom& m) {
         return Fail(p, OpKind::CreateRoom, OpError::RoomExists, "a room of that name exists");
     int maxPlayers = o.maxPlayers == 0 ? config_.maxPlayersPerRoom : o.maxPlayers;
     rooms.push_back(std::make_unique<RelayRoom>(name, p.appVersion, o, maxPlayers));
+    rooms.back()->region = p.region;
+    if (config_.listing) rooms.back()->order = config_.listing->NextOrder(p.region);
+    if (config_.observer) config_.observer->OnRoomCreated(p.region, name);
     SendTo(p, s2c::RoomCreated{});
     Join(p, *rooms.back());
 }
@@ -216,6 +275,7 @@ void RelayCore::Join(Peer& p, RelayRoom& room) {
     SendTo(p, room.Snapshot(actor));
     for (auto& e : room.cache) sink_.Send(p.id, kReliableChannel, e.message);
     room.Broadcast(sink_, Encode(s2c::PlayerEntered{PlayerInfo{actor, p.nickname, {}, false}}), actor);
+    List(room);
 }
 
 void RelayCore::Handle(Peer& p, const c2s::LeaveRoom& m) {
@@ -255,8 +315,14 @@ void RelayCore::RemoveMember(RelayRoom& room, int32_t actor) {
 }
 
 void RelayCore::DeleteRoomIfEmpty(RelayRoom& room) {
-    if (room.ActiveCount() > 0) return;
-    for (auto& [region, list] : rooms_) std::erase_if(list, [&](auto& r) { return r.get() == &room; });
+    if (room.ActiveCount() > 0) return List(room);
+    if (config_.listing) config_.listing->Remove(room.region, room.name);
+    for (auto& entry : rooms_)
+        std::erase_if(entry.second, [&](auto& r) {
+            if (r.get() != &room) return false;
+            if (config_.observer) config_.observer->OnRoomRemoved(entry.first, r->name);
+            return true;
+        });
 }
 
 void RelayCore::Handle(Peer& p, const c2s::SetPlayerProps& m) {
@@ -278,6 +344,9 @@ void RelayCore::Handle(Peer& p, const c2s::SetRoomProps& m) {
         return Kick(p, DisconnectCause::LimitExceeded);
     room.Broadcast(sink_, Encode(s2c::RoomProps{p.actor, m.properties}),
                    room.options.echoProperties ? 0 : p.actor);
+    if (std::any_of(m.properties.begin(), m.properties.end(),
+                    [&](auto& kv) { return room.IsLobbyKey(kv.first); }))
+        List(room);
 }
 
 void RelayCore::Handle(Peer& p, const c2s::SetRoomFlags& m) {
@@ -285,6 +354,7 @@ void RelayCore::Handle(Peer& p, const c2s::SetRoomFlags& m) {
     p.room->open = m.open;
     p.room->visible = m.visible;
     p.room->Broadcast(sink_, Encode(s2c::RoomFlags{m.open, m.visible}));
+    List(*p.room);
 }
 
 void RelayCore::Handle(Peer& p, const c2s::SetMaster& m) {
@@ -376,8 +446,8 @@ void RelayCore::Handle(Peer& p, const c2s::State& m) {
     if (m.viewId <= 0 || m.viewId > kMaxViewId) return;
     bool owner = m.viewId >= kViewsPerActor ? OwnerOfView(m.viewId) == p.actor : room.master == p.actor;
     if (!owner) return;
-    room.Broadcast(sink_, Encode(s2c::StateUpdate{p.actor, m.viewId, ServerTime(), m.values}), p.actor,
-                   kStreamChannel);
+    room.Broadcast(sink_, Encode(s2c::StateUpdate{p.actor, m.viewId, m.sequence, ServerTime(), m.data}),
+                   p.actor, kStreamChannel);
 }
 
 void RelayCore::Handle(Peer& p, const c2s::Ping& m) {
@@ -385,7 +455,7 @@ void RelayCore::Handle(Peer& p, const c2s::Ping& m) {
 }
 
 void RelayCore::Handle(Peer& p, const c2s::GetStats&) {
-    SendTo(p, s2c::Stats{PlayersInRooms(p.region), static_cast<int32_t>(RoomsOf(p).size())});
+    SendTo(p, s2c::Stats{PlayersInRooms(p.region), RoomsInRegion(p.region)});
 }
 
 }  // namespace net

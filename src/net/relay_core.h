@@ -3,8 +3,8 @@
 // loopback both feed it peer events and give it a RelaySink.
 #pragma once
 
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "net/protocol.h"
+#include "net/relay_observer.h"
 #include "net/relay_room.h"
 #include "net/relay_sink.h"
+#include "net/room_listing.h"
 
 namespace net {
 
@@ -29,8 +31,11 @@ struct RelayConfig {
     uint32_t maxPlayerTtlMs = 300000;
     double messagesPerSecond = 200;  // sustained rate per peer before it counts as flooding
     double messageBurst = 400;
-    double handshakeTimeout = 5;  // seconds a connected peer may take to say hello
-    std::function<double()> clock;  // seconds; empty: the steady system clock (tests pass their own)
+    double handshakeTimeout = 5;        // seconds a connected peer may take to say hello
+    std::function<double()> clock;      // seconds; empty: the steady system clock (tests pass their own)
+    RelayObserver* observer = nullptr;  // logs and metrics of the relay process
+    RoomListing* listing = nullptr;     // rooms of every process of the region; empty: this one only
+    std::string address;                // where clients reach this host, named in join answers
     Limits limits;
 };
 
@@ -51,9 +56,11 @@ class RelayCore {
     void DisconnectAll(DisconnectCause cause);
 
     double ServerTime() const;
-    int PlayersInRooms(const std::string& region) const;
+    int PlayersInRooms(const std::string& region);
     int RoomCount() const;
     size_t PeerCount() const { return peers_.size(); }
+    // Where clients reach this host, once its port is known (named in join answers).
+    void SetAddress(std::string address) { config_.address = std::move(address); }
     const RelayConfig& config() const { return config_; }
 
   private:
@@ -62,6 +69,8 @@ class RelayCore {
     void Leave(Peer& p, bool becomeInactive);
     void RemoveMember(RelayRoom& room, int32_t actor);
     void DeleteRoomIfEmpty(RelayRoom& room);
+    void List(const RelayRoom& room);  // into the shared listing, when there is one
+    int RoomsInRegion(const std::string& region);
     void Join(Peer& p, RelayRoom& room);
     bool CanJoin(const Peer& p, const RelayRoom& room) const;
     void SendTo(Peer& p, const ServerMessage& m);
@@ -96,6 +105,7 @@ class RelayCore {
     // Per region, oldest first: random joins fill old rooms first.
     std::map<std::string, std::vector<std::unique_ptr<RelayRoom>>> rooms_;
     std::mt19937_64 random_;
+    double nextRenew_ = 0;
 };
 
 }  // namespace net

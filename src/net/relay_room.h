@@ -38,6 +38,8 @@ class RelayRoom {
     Table properties;
     bool open, visible;
     int32_t master = 0;
+    std::string region;
+    uint64_t order = 0;               // creation order in a shared listing
     std::vector<RoomMember> members;  // ascending actor number
     std::vector<CachedEvent> cache;   // in the order it was sent
 

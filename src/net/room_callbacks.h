@@ -40,7 +40,7 @@ struct StateEvent {
     int32_t sender = 0;
     int32_t viewId = 0;
     double serverTime = 0;  // when the relay passed the packet on
-    std::vector<Value> values;
+    Bytes data;             // the owner's values, read back in order with StateReader
 };
 
 class RoomCallbacks {

@@ -1,43 +1,16 @@
 #include "persistence/game_data.h"
 
-#include "crypto/bit_shifting.h"
+#include <ctime>
+
+#include "account/lives_system.h"
+#include "account/login_service.h"
 #include "engine/core/app.h"
 #include "persistence/save_game_manager.h"
+#include "services/tracking_manager.h"
 
 namespace game {
-namespace {
 
-// The progress record of a new player, keys in their stored order, every number scrambled.
-nlohmann::ordered_json NewSaveData() {
-    auto i = [](int32_t v) { return BitShifting::ShiftInt(v); };
-    auto l = [](int64_t v) { return BitShifting::ShiftLong(v); };
-    nlohmann::ordered_json d;
-    d["_activeTank"] = i(0);
-    d["_skinUnlocked"] = nlohmann::ordered_json::array({i(0)});
-    d["_playerLevel"] = i(1);
-    d["_playerExp"] = i(0);
-    d["_nextLifeTime"] = l(0);
-    d["_freeSpinRemain"] = i(0);
-    d["_nextFreeSpin"] = l(0);
-    d["_freeWatchAdsSpinRemain"] = i(0);
-    d["_nextFreeToken"] = l(0);
-    d["_totalKill"] = i(0);
-    d["_totalDeath"] = i(0);
-    d["_totalMVP"] = i(0);
-    d["_totalWin"] = i(0);
-    d["_totalPlay"] = i(0);
-    d["_totalPentakill"] = i(0);
-    d["_amountPowerUpShield"] = i(3);
-    d["_amountPowerUpBounceBullet"] = i(3);
-    d["_amountPowerUpPowerBullet"] = i(3);
-    return d;
-}
-
-}  // namespace
-
-GameData::GameData(engine::App& app) : app_(app) {
-    Load();
-}
+GameData::GameData(engine::App& app) : app_(app) {}
 
 GameData& GameData::Of(engine::App& app) {
     if (auto* d = app.Service<GameData>()) return *d;
@@ -48,7 +21,21 @@ GameData& GameData::Instance() {
     return Of(*engine::App::Current());
 }
 
+SaveGameManager& GameData::Manager() const {
+    return SaveGameManager::Of(app_);
+}
+
+PlayerSaveData& GameData::Save() const {
+    return Manager().SavedPack().SaveData;
+}
+
 void GameData::SetStartTime(TimePoint start) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(start);
+    char text[32];
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    app_.log().Info(std::string("Start time: ") + text);
     _startTime = start;
     _cacheRealtimeSession = app_.time().realtimeSinceStartup;
 }
@@ -59,42 +46,83 @@ GameData::TimePoint GameData::UTCNow() const {
                             std::chrono::duration<double>(elapsed));
 }
 
-void GameData::Load() {
-    pack_ = nlohmann::ordered_json::object();
-    pack_["SaveData"] = NewSaveData();
-    auto& prefs = app_.prefs();
-    if (!prefs.HasKey(KEY_GUEST_SAVE)) {
-        Save();
-        return;
+#define RF_GAME_DATA_FIELD(Prop)                   \
+    std::int32_t GameData::Prop() const {          \
+        return Save().Prop();                      \
+    }                                              \
+    void GameData::Set##Prop(std::int32_t value) { \
+        Save().Set##Prop(value);                   \
+        Manager().OnRequestSaveGame();             \
     }
-    auto stored = nlohmann::ordered_json::parse(prefs.GetString(KEY_GUEST_SAVE), nullptr, false);
-    if (stored.is_discarded() || !stored.is_object() || !stored.contains("SaveData") ||
-        !stored["SaveData"].is_object()) {
-        // Kept as it is: a record that cannot be read is never overwritten by a new one.
-        app_.log().Error("Saved progress cannot be read; playing with a new record that is not saved");
-        unreadable_ = true;
-        return;
-    }
-    // Stored fields replace the defaults; fields of newer versions are kept as they are.
-    for (auto& [k, v] : stored["SaveData"].items()) pack_["SaveData"][k] = v;
+RF_GAME_DATA_FIELD(PlayerLevel)
+RF_GAME_DATA_FIELD(PlayerExp)
+RF_GAME_DATA_FIELD(TotalKill)
+RF_GAME_DATA_FIELD(TotalDeath)
+RF_GAME_DATA_FIELD(TotalMVP)
+RF_GAME_DATA_FIELD(TotalPlay)
+RF_GAME_DATA_FIELD(TotalPentakill)
+RF_GAME_DATA_FIELD(TotalWin)
+RF_GAME_DATA_FIELD(AmountPowerUpShield)
+RF_GAME_DATA_FIELD(AmountPowerUpBounceBullet)
+RF_GAME_DATA_FIELD(AmountPowerUpPowerBullet)
+RF_GAME_DATA_FIELD(ActiveTank)
+#undef RF_GAME_DATA_FIELD
+
+std::int32_t GameData::PlayerMaxExp() const {
+    const std::int32_t level = PlayerLevel();
+    return level + 2500 * level * (level - 1);
 }
 
-void GameData::Save() {
-    if (unreadable_) return;
-    app_.prefs().SetString(KEY_GUEST_SAVE, pack_.dump());
+std::int32_t GameData::Token() const {
+    return Manager().User().Token();
 }
 
-int32_t GameData::Field(const char* key) const {
-    const auto& d = pack_["SaveData"];
-    auto it = d.find(key);
-    return it != d.end() && it->is_number_integer() ? BitShifting::UnShiftInt(it->get<int32_t>()) : 0;
+void GameData::SetToken(std::int32_t value) {
+    Manager().User().SetToken(value);
+    Manager().OnRequestSaveGame();
 }
 
-void GameData::SetField(const char* key, int32_t v) {
-    pack_["SaveData"][key] = BitShifting::ShiftInt(v);
-    Save();
+std::int32_t GameData::Heart() const {
+    return Manager().User().Heart();
+}
+
+void GameData::SetHeart(std::int32_t value) {
+    UserData& user = Manager().User();
+    user.SetDifHeart(user.DifHeart() + (value - user.Heart()));
+    user.SetHeart(value);
+    Manager().OnRequestSaveGame();
+}
+
+std::string GameData::NickName() const {
+    return Manager().User().Username;
+}
+std::string GameData::PlayerID() const {
+    return Manager().User().UserID();
+}
+void GameData::SetUserID(const std::string& id) {
+    Manager().User().SetUserID(id);
+}
+std::int32_t GameData::DifToken() const {
+    return Manager().User().DifToken();
+}
+std::int32_t GameData::DifHeart() const {
+    return Manager().User().DifHeart();
+}
+std::string GameData::TokenMemo() const {
+    return Manager().User().Memo();
+}
+void GameData::SetTokenMemo(const std::string& memo) {
+    Manager().User().SetMemo(memo);
+}
+
+void GameData::OnJoinRoomCompleted() {
+    TokenInGame = 0;
+    KillInGame = 0;
+    DeathInGame = 0;
+    SetTotalPlay(TotalPlay() + 1);
     engine::AppScope scope(app_);
-    SaveGameManager::Instance().OnRequestSaveGame();
+    if (!LoginService::IsGuestUser()) LivesSystem::Instance().RemoveLife();
+    TrackingManager::Instance().TrackEvent(TrackingEventID::START_ROUND, {});
 }
 
 float GameData::MusicVolume() const {
@@ -126,13 +154,6 @@ int GameData::DisplayNetworkInformation() const {
 }
 void GameData::SetDisplayNetworkInformation(int v) {
     app_.prefs().SetInt(KEY_DISPLAY_NETWORK_INFORMATION, v);
-}
-
-void GameData::OnJoinRoomCompleted() {
-    TokenInGame = 0;
-    KillInGame = 0;
-    DeathInGame = 0;
-    SetTotalPlay(TotalPlay() + 1);
 }
 
 }  // namespace game

@@ -1,15 +1,15 @@
 #pragma once
-// The one place where game code reads and changes the player's values: the saved progress
-// (power-up stock and the other counters), the settings of the preference store, the
-// per-match counters, and the game's network-synchronised clock (the network time taken at
-// start-up plus the real time elapsed since, unaffected by later changes of the device clock).
-// One instance per App, created on first use.
+// The one place where game code reads and changes the player's values: each property goes to
+// the progress record or the account values of the save manager (and asks for a save), to the
+// settings of the preference store, or to the per-match counters kept here. It also keeps the
+// game's network-synchronised clock: the time taken at start-up plus the real time elapsed since,
+// unaffected by later changes of the device clock. One instance per App, created on first use.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "persistence/pref_keys.h"
 
 namespace engine {
 class App;
@@ -17,17 +17,19 @@ class App;
 
 namespace game {
 
+class SaveGameManager;
+class PlayerSaveData;
+
 class GameData {
   public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    // Preference keys.
-    static constexpr const char* KEY_GUEST_SAVE = "KEY_GUEST_SAVE";
-    static constexpr const char* KEY_MUSIC_VOLUME = "Music_volume";
-    static constexpr const char* KEY_SOUND_VOLUME = "Sound_volume";
-    static constexpr const char* KEY_CAMERA_HEIGHT = "camera_height";
-    static constexpr const char* KEY_CAMERA_DISTANCE = "camera_distance";
-    static constexpr const char* KEY_DISPLAY_NETWORK_INFORMATION = "display_network_information";
+    static constexpr const char* KEY_GUEST_SAVE = PrefKeys::KEY_GUEST_SAVE;
+    static constexpr const char* KEY_MUSIC_VOLUME = PrefKeys::MUSIC_VOLUME;
+    static constexpr const char* KEY_SOUND_VOLUME = PrefKeys::SOUND_VOLUME;
+    static constexpr const char* KEY_CAMERA_HEIGHT = PrefKeys::CAMERA_HEIGHT;
+    static constexpr const char* KEY_CAMERA_DISTANCE = PrefKeys::CAMERA_DISTANCE;
+    static constexpr const char* KEY_DISPLAY_NETWORK_INFORMATION = PrefKeys::DISPLAY_NETWORK_INFORMATION;
 
     explicit GameData(engine::App& app);
     // The instance of the App running now (created on first use).
@@ -38,21 +40,47 @@ class GameData {
     void SetStartTime(TimePoint start);
     TimePoint UTCNow() const;
 
-    // Saved progress: each setter stores the value and saves the progress record.
-    int32_t AmountPowerUpShield() const { return Field("_amountPowerUpShield"); }
-    void SetAmountPowerUpShield(int32_t v) { SetField("_amountPowerUpShield", v); }
-    int32_t AmountPowerUpBounceBullet() const { return Field("_amountPowerUpBounceBullet"); }
-    void SetAmountPowerUpBounceBullet(int32_t v) { SetField("_amountPowerUpBounceBullet", v); }
-    int32_t AmountPowerUpPowerBullet() const { return Field("_amountPowerUpPowerBullet"); }
-    void SetAmountPowerUpPowerBullet(int32_t v) { SetField("_amountPowerUpPowerBullet", v); }
-    int32_t ActiveTank() const { return Field("_activeTank"); }
-    void SetActiveTank(int32_t v) { SetField("_activeTank", v); }
-    int32_t TotalKill() const { return Field("_totalKill"); }
-    void SetTotalKill(int32_t v) { SetField("_totalKill", v); }
-    int32_t TotalDeath() const { return Field("_totalDeath"); }
-    void SetTotalDeath(int32_t v) { SetField("_totalDeath", v); }
+    // Progress record: each setter stores the value and asks for a save.
+#define RF_GAME_DATA_FIELD(Prop) \
+    std::int32_t Prop() const;   \
+    void Set##Prop(std::int32_t value);
+    RF_GAME_DATA_FIELD(PlayerLevel)
+    RF_GAME_DATA_FIELD(PlayerExp)
+    RF_GAME_DATA_FIELD(TotalKill)
+    RF_GAME_DATA_FIELD(TotalDeath)
+    RF_GAME_DATA_FIELD(TotalMVP)
+    RF_GAME_DATA_FIELD(TotalPlay)
+    RF_GAME_DATA_FIELD(TotalPentakill)
+    RF_GAME_DATA_FIELD(TotalWin)
+    RF_GAME_DATA_FIELD(AmountPowerUpShield)
+    RF_GAME_DATA_FIELD(AmountPowerUpBounceBullet)
+    RF_GAME_DATA_FIELD(AmountPowerUpPowerBullet)
+    RF_GAME_DATA_FIELD(ActiveTank)
+#undef RF_GAME_DATA_FIELD
+    // Experience that finishes the current level: L + 2500 L (L - 1).
+    std::int32_t PlayerMaxExp() const;
 
-    // Settings of the preference store (not part of the progress record).
+    // Account values.
+    std::int32_t Token() const;
+    // Stores the balance (the change is added to the unreported token change), asks for a save.
+    void SetToken(std::int32_t value);
+    std::int32_t Heart() const;
+    // Adds the change to the unreported heart change, stores the balance, asks for a save.
+    void SetHeart(std::int32_t value);
+    std::string NickName() const;
+    std::string PlayerID() const;
+    std::string UserID() const {
+        return PlayerID();
+    }
+    // Replaces the account id of the values in use (for a run whose account is set up in code).
+    void SetUserID(const std::string& id);
+    std::int32_t DifToken() const;
+    std::int32_t DifHeart() const;
+    // Why the token balance changes (sent with the next report).
+    std::string TokenMemo() const;
+    void SetTokenMemo(const std::string& memo);
+
+    // Settings of the preference store (writing does not ask for a save).
     float MusicVolume() const;
     void SetMusicVolume(float v);
     float SoundVolume() const;
@@ -64,57 +92,25 @@ class GameData {
     int DisplayNetworkInformation() const;
     void SetDisplayNetworkInformation(int v);
 
-    // Account values: the balances with the changes not yet posted, the memo of the next token
-    // post, and the signed-in user's id. Kept in memory until progress saving
-    // takes them over.
-    const std::string& UserID() const { return userId_; }
-    void SetUserID(std::string id) { userId_ = std::move(id); }
-    int32_t Token() const { return token_; }
-    void SetToken(int32_t v) {
-        difToken_ += v - token_;
-        token_ = v;
-    }
-    int32_t Heart() const { return heart_; }
-    void SetHeart(int32_t v) {
-        difHeart_ += v - heart_;
-        heart_ = v;
-    }
-    int32_t DifToken() const { return difToken_; }
-    int32_t DifHeart() const { return difHeart_; }
-    const std::string& TokenMemo() const { return tokenMemo_; }
-    void SetTokenMemo(std::string memo) { tokenMemo_ = std::move(memo); }
-
-    int32_t TotalPlay() const { return Field("_totalPlay"); }
-    void SetTotalPlay(int32_t v) { SetField("_totalPlay", v); }
-    // The player's name in rooms: the account's user name, "Guest" until one is known.
-    const std::string& NickName() const { return nickName_; }
-    void SetNickName(std::string name) { nickName_ = std::move(name); }
-    // A match room was joined: fresh match counters and one more match played. The entry heart of
-    // a signed-in player and the tracked start of a round follow it in the matchmaking manager,
-    // because the heart and tracking services build on this class.
+    // The player has joined a match room: the match counters start over, one more match is
+    // counted, a signed-in player pays one heart, and the round start is tracked.
     void OnJoinRoomCompleted();
 
     // Counters of the current match.
-    int32_t TokenInGame = 0;
-    int32_t KillInGame = 0;
-    int32_t DeathInGame = 0;
-
-    // The progress record as stored: {"SaveData": {...}}, every number scrambled.
-    const nlohmann::ordered_json& savedPack() const { return pack_; }
+    std::int32_t TokenInGame = 0;
+    std::int32_t KillInGame = 0;
+    std::int32_t DeathInGame = 0;
+    bool IsForceUpdatedToken = false;
+    // Hearts held outside the balance, added to a guest's stored count.
+    std::int32_t InventoryHeart = 0;
 
   private:
-    int32_t Field(const char* key) const;
-    void SetField(const char* key, int32_t v);
-    void Load();
-    void Save();
+    PlayerSaveData& Save() const;
+    SaveGameManager& Manager() const;
 
     engine::App& app_;
-    std::string userId_, tokenMemo_, nickName_ = "Guest";
-    int32_t token_ = 0, heart_ = 0, difToken_ = 0, difHeart_ = 0;
     TimePoint _startTime = std::chrono::system_clock::now();
     double _cacheRealtimeSession = 0;
-    nlohmann::ordered_json pack_;
-    bool unreadable_ = false;  // the stored record did not parse: left untouched
 };
 
 }  // namespace game

@@ -255,8 +255,6 @@ void NetworkManagerCustom::OnJoinedRoom() {
     if (LoginService::IsGuestUser())
         if (AdsManager* ads = AdsManager::Instance()) ads->HideBanner();
     GameData::Instance().OnJoinRoomCompleted();
-    if (!LoginService::IsGuestUser()) LivesSystem::Instance().RemoveLife();
-    TrackingManager::Instance().TrackEvent(TrackingEventID::START_ROUND, {});
     ReviewController::Instance().StartGame();
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(false, "");
     Statics().OnJoinedRoomCompleted.Raise();

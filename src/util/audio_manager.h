@@ -1,6 +1,7 @@
 #pragma once
-// Plays the music tracks and the non-positional sound effects of the game at the player's
-// volume settings. One per App; it survives scene loads.
+// Plays the music tracks and every sound effect of the game at the player's volume settings:
+// plain one-shots, and positional ones from pooled emitters. One per App; it survives scene
+// loads. Silent on an App without sound output (tests and benchmarks without presentation).
 
 #include <vector>
 
@@ -19,6 +20,7 @@ class AudioManager : public engine::Behaviour<AudioManager> {
     engine::AudioSource* audioSource = nullptr;
     std::vector<engine::AudioClipPtr> musicClips;  // [0] main menu, [1] match
     engine::AudioClipPtr playButtonSFX, buyFailedSFX, buySuccessSFX, startGameSFX;
+    engine::Ref<engine::GameObject> oneShotPrefab;  // an object with a positional audio source
 
     static AudioManager* GetInstance();
     // An AudioManager object with the stock clips, kept across scene loads.
@@ -27,6 +29,11 @@ class AudioManager : public engine::Behaviour<AudioManager> {
     void PlayMusic(int index);
     // Plays the clip once at SoundVolume; nothing when the volume is 0.
     void Play2D(const engine::AudioClipPtr& clip);
+    // Plays the clip at `position` from a pooled emitter at SoundVolume, its pitch drawn from
+    // [1 - pitch, 1 + pitch]; nothing for an absent clip or a volume of 0.01 or less.
+    void Play3D(const engine::AudioClipPtr& clip, glm::vec3 position, float pitch = 0);
+    // Play3D of a stock clip by name ("" plays nothing).
+    void Play3D(const std::string& clip, glm::vec3 position, float pitch = 0);
 
     void Awake() override;
     void OnDestroy() override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <ctime>
 #include <thread>
 
@@ -307,6 +308,85 @@ TEST_F(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
     EXPECT_EQ(large->status, 413);
     EXPECT_EQ(QueryInt(server.db(), "SELECT token FROM accounts"), 0);
     EXPECT_EQ(client.PostRaw(kGame, FinalBody(update, server.key()), token).status, 201);  // still serving
+}
+
+}  // namespace
+}  // namespace rftest
+
+namespace rftest {
+namespace {
+
+Json WithId(Json update, const std::string& id) {
+    update["UpdateId"] = id;
+    return update;
+}
+
+TEST_F(ApiServerTest, AnUpdateIdIsAppliedOnceAndARepeatAnswersAsTheFirstDid) {
+    const Json info = client.UserInfo(token, "1.2.0");
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    const Json first =
+        Signed("UpdateUser", session, WithId(Update(id, 90, -1, "Token from play", "s1"), "u-1"));
+    const Reply a = client.Post(kGame, first, token);
+    ASSERT_EQ(a.status, 201) << a.body;
+    const Reply b = client.Post(kGame, first, token);
+    EXPECT_EQ(b.status, 201);
+    EXPECT_EQ(b.body, a.body) << "a repeat answers as the first did";
+    // Another update in between, then the first once more: its answer is still the first one.
+    ASSERT_EQ(
+        client.Post(kGame, Signed("UpdateUser", session, WithId(Update(id, 10, 0, "x", "s2"), "u-2")), token)
+            .status,
+        201);
+    EXPECT_EQ(client.Post(kGame, first, token).body, a.body);
+    // A new game session (another device signed in) still confirms a repeat and changes nothing.
+    const Json again = client.UserInfo(token, "1.2.0");
+    EXPECT_EQ(client.Post(kGame, first, token).status, 201);
+    const Json now = client.UserInfo(token, "1.2.0");
+    EXPECT_EQ(now["Token"], 100);
+    EXPECT_EQ(now["Heart"], 9);
+    EXPECT_EQ(Text(now["GameSave"]), "s2") << "a repeat leaves the newer progress";
+    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM ledger"), 3);
+    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM applied_updates"), 2);
+    (void)again;
+}
+
+TEST_F(ApiServerTest, UpdatesWithoutAnIdApplyEveryTime) {
+    const Json info = client.UserInfo(token, "1.2.0");
+    const Json update = Signed("UpdateUser", info["GameSessionId"], Update(info["UserID"], 5, 0, "x"));
+    EXPECT_EQ(client.Post(kGame, update, token).status, 201);
+    EXPECT_EQ(client.Post(kGame, update, token).status, 201);
+    EXPECT_EQ(client.UserInfo(token, "1.2.0")["Token"], 10);
+    const Json longId = Signed("UpdateUser", info["GameSessionId"],
+                               WithId(Update(info["UserID"], 5, 0, "x"), std::string(65, 'a')));
+    EXPECT_EQ(client.Post(kGame, longId, token).status, 400);
+}
+
+// Two clients of one account send 64 updates between them, every one of them twice and at the
+// same time as the other client's: each id counts once.
+TEST_F(ApiServerTest, SixtyFourUpdatesRacingFromTwoClientsLeaveExactBalances) {
+    const Json info = client.UserInfo(token, "1.2.0");
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int c = 0; c < 2; ++c) {
+        for (int copy = 0; copy < 2; ++copy) {
+            threads.emplace_back([&, c] {
+                ApiClient http(server.port(), server.key());
+                for (int i = 0; i < 32; ++i) {
+                    const int n = c * 32 + i;
+                    const Json u = Signed("UpdateUser", session,
+                                          WithId(Update(id, n + 1, (n % 2) ? 1 : -1, "Token from play"),
+                                                 "race-" + std::to_string(n)));
+                    if (http.Post(kGame, u, token).status != 201) ++refused;
+                }
+            });
+        }
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(refused.load(), 0);
+    const Json after = client.UserInfo(token, "1.2.0");
+    EXPECT_EQ(after["Token"], 64 * 65 / 2);
+    EXPECT_EQ(after["Heart"], 10);
+    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM applied_updates"), 64);
 }
 
 }  // namespace

@@ -47,8 +47,44 @@ class ApiServer {
         db_ = dir_ + "/api.sqlite";
         std::ofstream(dir_ + "/api.key") << "0123456789abcdef0123456789abcdef\n";
         std::ofstream(dir_ + "/identity.key") << "identity-secret-for-tests-000000\n";
-        std::vector<std::string> args = {ServerProgram(), "--listen", "127.0.0.1:0", "--db", db_};
+        extra_ = std::move(extra);
+        Launch("127.0.0.1:0");
+    }
+    ~ApiServer() {
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    ApiServer(const ApiServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const std::string& db() const { return db_; }
+    const std::string& dir() const { return dir_; }
+    std::string key() const { return "0123456789abcdef0123456789abcdef"; }
+    std::string identitySecret() const { return "identity-secret-for-tests-000000"; }
+
+    // rivetfall-api account add with this server's database and key file.
+    void AddAccount(const std::string& email, const std::string& password, const std::string& name,
+                    std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args = {
+            ServerProgram(),  "account", "add", "--email", email, "--password",
+            password,         "--name",  name,  "--db",    db_,   "--api-key-file",
+            dir_ + "/api.key"};
         args.insert(args.end(), extra.begin(), extra.end());
+        const int rc = RunProgram(args);
+        if (rc != 0) throw std::runtime_error("account add failed");
+    }
+
+    // Stops the server (SIGTERM); StartAgain runs it again on the same port and database.
+    void Kill() { Stop(); }
+    // Starts it again after Kill().
+    void StartAgain() { Launch("127.0.0.1:" + std::to_string(port_)); }
+
+  private:
+    void Launch(const std::string& listen) {
+        std::vector<std::string> args = {ServerProgram(), "--listen", listen, "--db", db_};
+        args.insert(args.end(), extra_.begin(), extra_.end());
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
         std::vector<char*> argv;
@@ -78,33 +114,7 @@ class ApiServer {
         }
         port_ = std::stoi(line.substr(colon + 1));
     }
-    ~ApiServer() {
-        Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    ApiServer(const ApiServer&) = delete;
 
-    int port() const { return port_; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-    const std::string& db() const { return db_; }
-    const std::string& dir() const { return dir_; }
-    std::string key() const { return "0123456789abcdef0123456789abcdef"; }
-    std::string identitySecret() const { return "identity-secret-for-tests-000000"; }
-
-    // rivetfall-api account add with this server's database and key file.
-    void AddAccount(const std::string& email, const std::string& password, const std::string& name,
-                    std::vector<std::string> extra = {}) const {
-        std::vector<std::string> args = {
-            ServerProgram(),  "account", "add", "--email", email, "--password",
-            password,         "--name",  name,  "--db",    db_,   "--api-key-file",
-            dir_ + "/api.key"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const int rc = RunProgram(args);
-        if (rc != 0) throw std::runtime_error("account add failed");
-    }
-
-  private:
     void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -114,6 +124,7 @@ class ApiServer {
         }
     }
 
+    std::vector<std::string> extra_;
     std::string dir_;
     std::string db_;
     pid_t pid_ = -1;

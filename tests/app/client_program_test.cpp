@@ -54,10 +54,17 @@ TEST(ClientProgram, StepsEveryBuiltSceneHeadlessAndExitsZero) {
     enginetest::TempDir data;
     for (int scene : {0, 1, 2, 3, 4}) {
         ClientRun r =
-            Client("--headless --frames 120 --scene " + std::to_string(scene) + " --data-dir " + data.path());
+            Client("--headless --frames 120 --log-level info --scene " + std::to_string(scene) + " --data-dir " + data.path());
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("scene " + std::to_string(scene) + " \""), std::string::npos) << r.output;
     }
+}
+
+TEST(ClientProgram, StartUpSwitchesTheLogOffUnlessALogLevelIsAsked) {
+    enginetest::TempDir data;
+    ClientRun r = Client("--headless --frames 30 --scene 0 --data-dir " + data.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("scene 0 \""), std::string::npos) << r.output;
 }
 
 TEST(ClientProgram, RefusesBadUsageWithAMessage) {

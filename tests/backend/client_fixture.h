@@ -7,6 +7,7 @@
 #include "crypto/crypt_util.h"
 #include "engine/core/app.h"
 #include "menus/share_ui_manager.h"
+#include "persistence/save_game_manager.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -56,6 +57,8 @@ class ClientApp {
         app->settings().Set("api.server_host_url", baseUrl);
         app->settings().Set("api.key", key);
         api = app->CreateObject("APIManager")->AddComponent<game::APIManager>();
+        // The API client alone: the save manager does not answer its loads with updates.
+        game::SaveGameManager::Of(*app).Detach(*api);
         ui = app->CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
         login = app->CreateObject("LoginService")->AddComponent<game::LoginService>();
     }

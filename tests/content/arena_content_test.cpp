@@ -24,6 +24,8 @@
 #include "match/collectible_team.h"
 #include "match/collectible_zone.h"
 #include "match/follow_target.h"
+#include "match/bot_spawner.h"
+#include "match/player_bot.h"
 #include "match/game_manager.h"
 #include "match/lava_controller.h"
 #include "match/object_spawner.h"
@@ -112,9 +114,10 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     }
     EXPECT_EQ(colours.size(), 6u);
     EXPECT_EQ(names.size(), 6u);
-    auto bots = t.Blocks("BotSpawner");
+    auto bots = t.All<game::BotSpawner>();
     ASSERT_EQ(bots.size(), 1u);
-    EXPECT_EQ(bots[0]->data["maxBots"], 5);
+    EXPECT_EQ(bots[0]->maxBots, 5);
+    EXPECT_EQ(bots[0]->prefabs.size(), 6u);
     auto cam = t.All<game::FollowTarget>();
     ASSERT_EQ(cam.size(), 1u);
     EXPECT_EQ(cam[0]->respawnMask, 1u << Layers::UI);
@@ -209,6 +212,7 @@ TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {
     glm::vec3 to = gm[0]->teams[3].spawn->transform().position();
     GameObject* bot = t.app->content().Instantiate("TankBot1", from, glm::quat(1, 0, 0, 0));
     ASSERT_NE(bot, nullptr);
+    bot->GetComponent<game::PlayerBot>()->SetEnabled(false);  // the agent alone, steered by the test
     auto* agent = bot->GetComponent<NavMeshAgent>();
     t.Frames(1);
     ASSERT_TRUE(agent->isOnNavMesh());
@@ -267,14 +271,12 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             ASSERT_NE(tank->GetComponent<Rigidbody>(), nullptr);
             EXPECT_EQ(tank->GetComponent<Rigidbody>()->isKinematic, bot) << name;
             EXPECT_EQ(tank->GetComponent<NavMeshAgent>() != nullptr, bot) << name;
-            if (bot) {
-                DataBlock* p = DataBlock::Find(*tank, "PlayerBot");
-                ASSERT_NE(p, nullptr) << name;
-                EXPECT_EQ(p->data["tankSkinId"], skin);
-                EXPECT_EQ(p->data["bullets"], Json::array({"BulletNormal", "BulletRed", "BulletGreen"}));
-                continue;
-            }
             auto* p = tank->GetComponent<game::Player>();
+            if (bot) {
+                auto* b = tank->GetComponent<game::PlayerBot>();
+                ASSERT_NE(b, nullptr) << name;
+                EXPECT_EQ(b->range, 6.0f);
+            }
             ASSERT_NE(p, nullptr) << name;
             EXPECT_NE(tank->GetComponent<net::NetworkView>(), nullptr) << name;
             EXPECT_EQ(p->tankSkinId, skin);
@@ -285,7 +287,7 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             EXPECT_EQ(p->bullets[1]->name(), "BulletRed");
             for (GameObject* ref : {p->turret.get(), p->shotPos.get(), p->camTarget.get(), p->mainObj.get(),
                                     p->label.get(), p->shieldFX.get(), p->getHeartFX.get(),
-                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(2).get()}) {
+                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(1).get()}) {
                 ASSERT_NE(ref, nullptr) << name;
                 EXPECT_TRUE(ref->transform().IsChildOf(&tank->transform())) << name << ": " << ref->name();
             }

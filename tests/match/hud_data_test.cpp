@@ -14,6 +14,7 @@
 #include "hud/ui_game.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
+#include "persistence/save_game_manager.h"
 #include "util/audio_manager.h"
 
 using namespace engine;
@@ -48,10 +49,12 @@ TEST_F(Fixture, GuestProgressKeepsThePowerUpStockAndSettingsHaveTheirDefaults) {
     EXPECT_FLOAT_EQ(d.MusicVolume(), 0.4f);
     EXPECT_FLOAT_EQ(d.SoundVolume(), 1.0f);
     EXPECT_EQ(d.DisplayNetworkInformation(), 1);
-    ASSERT_TRUE(app->prefs().HasKey(GameData::KEY_GUEST_SAVE)) << "a new record is saved at once";
+    SaveGameManager::Of(*app).OnLateUpdate();  // the per-frame save step
+    ASSERT_TRUE(app->prefs().HasKey(GameData::KEY_GUEST_SAVE)) << "a new record is saved at the next step";
 
     d.SetAmountPowerUpPowerBullet(1);
     d.SetCameraHeight(0.25f);
+    SaveGameManager::Of(*app).OnLateUpdate();
     auto stored = nlohmann::ordered_json::parse(app->prefs().GetString(GameData::KEY_GUEST_SAVE));
     const auto& save = stored["SaveData"];
     ASSERT_EQ(save.size(), 18u);
@@ -87,6 +90,7 @@ TEST_F(Fixture, AnUnreadableProgressRecordIsNeverOverwritten) {
     GameData& d = GameData::Of(*app);
     EXPECT_EQ(d.AmountPowerUpShield(), 3) << "plays on with a new record";
     d.SetAmountPowerUpShield(2);
+    SaveGameManager::Of(*app).OnLateUpdate();
     EXPECT_EQ(d.AmountPowerUpShield(), 2);
     EXPECT_EQ(app->prefs().GetString(GameData::KEY_GUEST_SAVE), "{not json");
 }

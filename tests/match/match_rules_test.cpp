@@ -20,6 +20,7 @@
 #include "match/player.h"
 #include "match/ui_joystick.h"
 #include "persistence/game_data.h"
+#include "persistence/save_game_manager.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
 #include "session/rpc_names.h"
@@ -278,6 +279,7 @@ TEST_F(MatchRules, PowerUpsFromTheStockAreAcceptedOrRefusedAndOthersSeeTheResult
     }
     // The stock is kept with the saved progress.
     AppScope scope(app);
+    SaveGameManager::Of(app).OnLateUpdate();  // the per-frame save step
     auto saved = nlohmann::json::parse(app.prefs().GetString(GameData::KEY_GUEST_SAVE));
     EXPECT_EQ(BitShifting::UnShiftInt(saved["SaveData"]["_amountPowerUpShield"].get<int32_t>()), 0);
     EXPECT_EQ(BitShifting::UnShiftInt(saved["SaveData"]["_amountPowerUpBounceBullet"].get<int32_t>()), 0);

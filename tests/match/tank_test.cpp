@@ -10,6 +10,7 @@
 #include "match/bullet.h"
 #include "match/lava_controller.h"
 #include "match/ui_joystick.h"
+#include "net/state_stream.h"
 #include "persistence/constants.h"
 #include "platform/analytics_sdk.h"
 #include "services/analytics_service.h"
@@ -174,6 +175,19 @@ TEST_F(Tanks, ALethalHitKillsCreditsTheKillerAndChargesTheVictim) {
         if (r["op"] == "log_event" && r["name"] == "USE_HEART") logged.push_back(r["params"].dump());
     EXPECT_EQ(logged, std::vector<std::string>{R"({"Hearts":"1","Level":"1","UserID":"u2"})"});
     EXPECT_EQ(RoomExtensions::GetScore()->at(1), 1) << "the killer's team scores";
+}
+
+TEST_F(Tanks, AGuestsDeathInTheFreeForAllOpensTheDeathPanelAndKeepsTheirTenHearts) {
+    t.MasterWrites(2, [](const net::NetPlayer& p) { PlayerExtensions::SetHealth(p, 3); });
+    Fire();
+    ASSERT_TRUE(t.Until([&] { return DeadEverywhere(2); }));
+    engine::AppScope s(t.room.app(2));
+    EXPECT_TRUE(LoginService::IsGuestUser());
+    EXPECT_EQ(t.Data(2).Heart(), 10) << "a guest starts with the stored default and pays no heart";
+    GameManager* gm = GameManager::GetInstance();
+    ASSERT_TRUE(gm && gm->ui.get());
+    EXPECT_TRUE(gm->ui->deathPanel->activeSelf()) << "play again";
+    EXPECT_FALSE(gm->ui->dontHaveEnoughTokenPanel->activeSelf());
 }
 
 TEST(KillReward, IsComputedInSinglePrecision) {
@@ -392,7 +406,7 @@ TEST_F(Tanks, ARemoteCopyMovesSmoothlyBetweenPacketsAndNeverJumpsToNaN) {
         net::StateEvent e;
         e.viewId = copy->GetView()->viewId;
         e.serverTime = time;
-        e.values = {net::Value(int16_t{90}), net::Value(net::Vec3{p.x + x, p.y, p.z})};
+        e.data = net::StateWriter().Put(int16_t{90}).Put(net::Vec3{p.x + x, p.y, p.z}).Take();
         net::NetSystem::Of(t.room.app(2))->OnState(e);
     };
     glm::vec3 start = copy->transform().position();

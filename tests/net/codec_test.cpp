@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "net/protocol.h"
+#include "net/state_stream.h"
 
 namespace net {
 namespace {
@@ -81,6 +82,38 @@ TEST(NetCodec, MessagesRoundTrip) {
     EXPECT_TRUE(jback->players[1].inactive);
 }
 
+// Ids travel in the widths the game needs and the stream's values untagged: a tank's state (14 bytes
+// of values) costs 10 bytes of message around them.
+TEST(NetCodec, CompactWireWidths) {
+    Bytes tank = StateWriter().Put(int16_t(90)).Put(Vec3{1, 2, 3}).Take();
+    ASSERT_EQ(tank.size(), 14u);
+    Bytes up = Encode(ServerMessage(s2c::StateUpdate{32, 32001, 65535, 4000000.0015, tank}));
+    EXPECT_EQ(up.size(), tank.size() + 10);
+    EXPECT_EQ(Encode(ClientMessage(c2s::State{32001, 7, tank})).size(), tank.size() + 5);
+    auto m = DecodeServerMessage(up.data(), up.size());
+    auto& back = std::get<s2c::StateUpdate>(m);
+    EXPECT_EQ(back.sender, 32);
+    EXPECT_EQ(back.viewId, 32001);
+    EXPECT_EQ(back.sequence, 65535);
+    EXPECT_DOUBLE_EQ(back.serverTime, 4000000.002) << "whole milliseconds";
+    EXPECT_EQ(back.data, tank);
+    StateReader r(back.data);
+    int16_t yaw = 0;
+    Vec3 pos;
+    EXPECT_TRUE(r.Get(yaw) && r.Get(pos) && r.AtEnd());
+    EXPECT_EQ(yaw, 90);
+    EXPECT_EQ(pos, (Vec3{1, 2, 3}));
+    EXPECT_FALSE(r.Get(yaw)) << "nothing left";
+
+    // A value that does not fit its wire width is refused, never cut.
+    EXPECT_THROW(Encode(ClientMessage(c2s::Destroy{40000})), DecodeError);
+    EXPECT_THROW(Encode(ClientMessage(c2s::SetPlayerProps{256, {}})), DecodeError);
+    EXPECT_THROW(Encode(ServerMessage(s2c::PlayerLeft{-1, false})), DecodeError);
+    Bytes nan = StateWriter().Put(std::nanf("")).Take();
+    float f = 0;
+    EXPECT_FALSE(StateReader(nan).Get(f));
+}
+
 Bytes Valid() {
     return Encode(ClientMessage(c2s::SetRoomProps{{{"k", Value(int32_t(1))}}}));
 }
@@ -114,7 +147,7 @@ TEST(NetCodec, MalformedInputIsRefused) {
     nan.F64(std::nan(""));
     Writer badTarget = {};
     badTarget.U8(13);  // Rpc
-    badTarget.U32(1);
+    badTarget.U16(1);
     badTarget.Str("m");
     badTarget.U8(42);
     std::vector<Case> cases = {

@@ -8,6 +8,7 @@
 #include "engine/temp_dir.h"
 #include "net/engine/net_system.h"
 #include "net/loopback.h"
+#include "net/state_stream.h"
 
 namespace net {
 namespace {
@@ -23,9 +24,10 @@ struct TankProbe : engine::Behaviour<TankProbe> {
                                        view->viewId, view->ownerActor, view->IsMine()));
         view->OnRpc("Hit",
                     [this](const RpcEvent& e) { hits.push_back(fmt::format("hit from {}", e.sender)); });
-        view->onSerialize = [this] { return std::vector<Value>{Value(Vec3{7, 0, 7})}; };
+        view->onSerialize = [] { return StateWriter().Put(Vec3{7, 0, 7}).Take(); };
         view->onDeserialize = [this](const StateEvent& e) {
-            if (auto* v = e.values.at(0).Get<Vec3>()) streamed = {v->x, v->y, v->z};
+            Vec3 v;
+            if (StateReader(e.data).Get(v)) streamed = {v.x, v.y, v.z};
         };
     }
 };

@@ -1,5 +1,8 @@
 // Network objects, remote calls, buffering, the state stream and misbehaving peers on the loopback relay.
+#include <thread>
+
 #include "loopback_fixture.h"
+#include "net/state_stream.h"
 
 namespace net::test {
 namespace {
@@ -181,15 +184,16 @@ TEST_F(NetLoopback, StateStreamCarriesServerTimeFromTheOwnerOnly) {
     TestClient& b = Joiner();
     int32_t tank = a.client.Instantiate("Tank", {}, {});
     Pump();
-    a.client.SendState(tank, {Value(Vec3{1, 0, 2}), Value(int16_t(90))});
-    b.client.SendState(tank, {Value(Vec3{9, 9, 9})});  // not the owner: ignored
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // relay time travels in whole ms
+    a.client.SendState(tank, StateWriter().Put(Vec3{1, 0, 2}).Put(int16_t(90)).Take());
+    b.client.SendState(tank, StateWriter().Put(Vec3{9, 9, 9}).Take());  // not the owner: ignored
     Pump();
     ASSERT_EQ(b.rec.states.size(), 1u);
     EXPECT_TRUE(a.rec.states.empty());
     const StateEvent& s = b.rec.states[0];
     EXPECT_EQ(s.viewId, tank);
     EXPECT_EQ(s.sender, 1);
-    EXPECT_EQ(s.values, (std::vector<Value>{Value(Vec3{1, 0, 2}), Value(int16_t(90))}));
+    EXPECT_EQ(s.data, StateWriter().Put(Vec3{1, 0, 2}).Put(int16_t(90)).Take());
     EXPECT_GT(s.serverTime, 0.0);
     EXPECT_LE(s.serverTime, b.client.ServerTime() + 0.05);
 }
@@ -213,7 +217,7 @@ TEST_F(NetLoopback, MisbehavingPeersAreDroppedWhileTheOthersPlayOn) {
          DisconnectCause::MessageTooLarge},
         {"state on the reliable channel",
          [](RawPeer& r) {
-             r.Send(c2s::State{2001, {}});
+             r.Send(c2s::State{2001, 0, {}});
          },
          DisconnectCause::ProtocolViolation},
         {"forged view id",
@@ -252,12 +256,16 @@ TEST_F(NetLoopback, MisbehavingPeersAreDroppedWhileTheOthersPlayOn) {
     early.Send(c2s::JoinLobby{});
     early.Poll();
     EXPECT_EQ(early.cause, DisconnectCause::ProtocolViolation);
-    c2s::Hello old;
-    old.protocol = kProtocolVersion + 1;
-    RawPeer mismatch(relay.NewTransport(), "local", false);
-    mismatch.Send(old);
-    mismatch.Poll();
-    EXPECT_EQ(mismatch.cause, DisconnectCause::ProtocolMismatch);
+    // Another protocol version is refused with its cause, whatever follows the version field.
+    c2s::Hello newer;
+    newer.protocol = kProtocolVersion + 1;
+    Bytes older = {0, 1, 0, 0xff, 0xff, 0xff};  // version 1, then fields this version does not read
+    for (const Bytes& hello : {Encode(ClientMessage(newer)), older}) {
+        RawPeer mismatch(relay.NewTransport(), "local", false);
+        mismatch.SendBytes(kReliableChannel, hello);
+        mismatch.Poll();
+        EXPECT_EQ(mismatch.cause, DisconnectCause::ProtocolMismatch);
+    }
     EXPECT_TRUE(a.client.InRoom() && b.client.InRoom());
 }
 

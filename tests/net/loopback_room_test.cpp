@@ -86,7 +86,7 @@ TEST_F(NetLoopback, OversizedOutgoingMessageIsDroppedWithAWarningNotADisconnect)
     std::vector<std::string> warnings;
     a.client.onWarning = [&](const std::string& w) { warnings.push_back(w); };
     a.client.SetRoomProperties({{"big", Value(Bytes(kMaxClientMessage, 1))}});
-    a.client.SendState(1001, {Value(Bytes(kMaxStreamMessage, 1))});
+    a.client.SendState(1001, Bytes(kMaxStreamMessage, 1));
     a.client.Rpc(1001, "Long", RpcTarget::Others, {Value(Bytes(Limits{}.maxArray + 1, 0))});
     a.client.SetRoomProperties({{"small", Value(uint8_t(1))}});
     Pump();

@@ -1,6 +1,7 @@
 // Starts the real rivetfall-relay on ports it picks itself and reads them from its log.
 #pragma once
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@ namespace net::test {
 class RelayProcess {
   public:
     // `regions`: codes, each served on its own free port of 127.0.0.1.
-    explicit RelayProcess(const std::vector<std::string>& regions, std::vector<std::string> extra = {}) {
+    // `cpu` >= 0 pins the relay to that core.
+    explicit RelayProcess(const std::vector<std::string>& regions, std::vector<std::string> extra = {},
+                          int cpu = -1) {
         std::string exe = BinDir() + "/rivetfall-relay";
         std::vector<std::string> args = {exe, "--app-id", "rivetfall-test"};
         for (auto& r : regions) args.insert(args.end(), {"--region", r + "=127.0.0.1:0"});
@@ -30,6 +33,12 @@ class RelayProcess {
         logPath_ = path;
         pid_ = fork();
         if (pid_ == 0) {
+            if (cpu >= 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+            }
             dup2(fd, 1);
             dup2(fd, 2);
             std::vector<char*> argv;
@@ -54,6 +63,7 @@ class RelayProcess {
                 auto on = line.find(" listening on ");
                 if (at != std::string::npos && on != std::string::npos)
                     ports_[line.substr(at + 7, on - at - 7)] = line.substr(on + 14);
+                if (line.rfind("admin listening on ", 0) == 0) admin_ = line.substr(19);
             }
             if (exited) {
                 pid_ = -1;
@@ -85,6 +95,20 @@ class RelayProcess {
     }
     pid_t pid() const { return pid_; }
     const std::string& AddressOf(const std::string& region) { return ports_.at(region); }
+    // HOST:PORT of /healthz and /metrics, when started with --admin.
+    const std::string& AdminAddress() const { return admin_; }
+    // Everything the relay has written so far.
+    std::string Log() const {
+        std::ifstream log(logPath_);
+        return std::string((std::istreambuf_iterator<char>(log)), {});
+    }
+    // Ends the process at once, as a crash would.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // Sends SIGTERM and waits; returns the exit status, or -1 when it did not exit in time.
     int Terminate() {
         kill(pid_, SIGTERM);
@@ -103,6 +127,7 @@ class RelayProcess {
   private:
     pid_t pid_ = -1;
     std::string logPath_;
+    std::string admin_;
     std::map<std::string, std::string> ports_;
 };
 

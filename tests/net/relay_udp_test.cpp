@@ -3,15 +3,22 @@
 
 #include "engine/temp_dir.h"
 #include "loopback_fixture.h"
+#include "net/datagram_transport.h"
 #include "net/enet_transport.h"
+#include "net/state_stream.h"
 #include "relay_process.h"
 
 namespace net::test {
 namespace {
 
-class NetRelayUdp : public ::testing::Test {
+// Every case runs on both transports: the batched datagram one (the default) and ENet.
+class NetRelayUdp : public ::testing::TestWithParam<std::string> {
   protected:
-    RelayProcess relay{{"eu", "asia"}};
+    RelayProcess relay{{"eu", "asia"}, {"--transport", GetParam()}};
+    Client::TransportFactory Factory() const {
+        if (GetParam() == "enet") return [] { return std::make_unique<EnetTransport>(); };
+        return [] { return std::make_unique<DatagramTransport>(); };
+    }
     std::vector<std::unique_ptr<TestClient>> clients;
 
     std::vector<TestClient*> All() {
@@ -27,7 +34,7 @@ class NetRelayUdp : public ::testing::Test {
     }
 
     TestClient& Connected(const std::string& region = "eu") {
-        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        clients.push_back(std::make_unique<TestClient>(Factory()));
         TestClient& c = *clients.back();
         for (const char* code : {"eu", "asia"}) c.client.regions.Set(code, relay.AddressOf(code));
         EXPECT_TRUE(c.client.ConnectToRegion(region));
@@ -48,7 +55,7 @@ class NetRelayUdp : public ::testing::Test {
     }
 };
 
-TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
+TEST_P(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     TestClient& master = Creator(0);
     TestClient& guest = Connected();
     EXPECT_FALSE(Join(guest, 1)) << "a guest never lands in a signed-in room";
@@ -69,7 +76,7 @@ TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     EXPECT_EQ(Connected("eu").client.PlayersInRooms(), 6);
 }
 
-TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
+TEST_P(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -101,7 +108,7 @@ TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
 
     // State stream, unreliable channel, stamped with the relay's time.
     ASSERT_TRUE(Pump([&] {
-        a.client.SendState(tank, {Value(Vec3{2, 0, 2}), Value(int16_t(45))});
+        a.client.SendState(tank, StateWriter().Put(Vec3{2, 0, 2}).Put(int16_t(45)).Take());
         return !c.rec.states.empty();
     }));
     EXPECT_EQ(c.rec.states[0].viewId, tank);
@@ -126,7 +133,7 @@ TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     EXPECT_EQ(c.rec.log.size(), 1u);
 }
 
-TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
+TEST_P(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     TestClient& master = Creator();
     struct Cleaner : RoomCallbacks {
         Client* client;
@@ -150,11 +157,11 @@ TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     EXPECT_EQ(highest, 2);
 }
 
-TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
+TEST_P(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
-    RawPeer raw(std::make_unique<EnetTransport>(), relay.AddressOf("eu"), false);
+    RawPeer raw(Factory()(), relay.AddressOf("eu"), false);
     ASSERT_TRUE(Pump([&] { return raw.Poll(), raw.connected; }));
     raw.Hello();
     raw.Send(c2s::JoinRoom{a.client.CurrentRoom()->name});
@@ -167,12 +174,24 @@ TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     EXPECT_TRUE(Pump([&] { return b.rec.Saw("rpc StillHere 999 from 1"); }));
 }
 
-TEST_F(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
+TEST_P(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
+    TestClient& a = Creator();
+    TestClient& b = Connected();
+    ASSERT_TRUE(Join(b));
+    clients.pop_back();  // b's process ends: its transport says farewell as it goes
+    // Within the pump's 3 s, so not through the relay's 10 s time-out.
+    EXPECT_TRUE(Pump([&] { return a.rec.Saw("left 2"); }));
+}
+
+TEST_P(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     TestClient& a = Creator();
     EXPECT_EQ(relay.Terminate(), 0);
     ASSERT_TRUE(Pump([&] { return !a.rec.disconnects.empty(); }));
     EXPECT_EQ(a.rec.disconnects[0], DisconnectCause::ServerShutdown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, NetRelayUdp, ::testing::Values("datagram", "enet"),
+                         [](const auto& info) { return info.param; });
 
 TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
     enginetest::TempDir dir;
@@ -188,7 +207,20 @@ TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
         {"region without an address", "[regions]\nus = 5\n", {}, false},
         {"unknown setting", "colour = 1\n", {}, false},
         {"broken file", "x = [\n", {}, false},
-        {"a valid file", "[limits]\nmax_peers_per_host = 64\npump_ms = 0.5\n", {}, true},
+        {"unknown transport", "", {"--transport", "tcp"}, false},
+        {"send window over 50 ms", "", {"--send-window-ms", "80"}, false},
+        {"unknown log format", "", {"--log-format", "xml"}, false},
+        {"unknown log level", "log_level = \"loud\"\n", {}, false},
+        {"the shipped sample, on free ports",
+         "",
+         {"--config", std::string(std::getenv("RF_SOURCE_DIR")) + "/servers/relay/dist/relay.toml", "--admin",
+          "127.0.0.1:0"},
+         true},
+        {"a valid file",
+         "transport = \"datagram\"\nlog_format = \"json\"\n[limits]\nmax_peers_per_host = 64\nsend_window_ms "
+         "= 2\n",
+         {},
+         true},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = c.args;

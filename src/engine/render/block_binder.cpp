@@ -58,6 +58,14 @@ void BindMesh(GameObject& go, const Json& d) {
     Color c = HexColor(d, "color", {1, 1, 1, 1});
     // Each renderer gets its own material, so painting one (a team colour) leaves the rest.
     mr->material = MakeMaterial(d.value("material", go.name()), {c.r, c.g, c.b, c.a});
+    // "pattern": a little procedural texture over the colour.
+    std::string pattern = d.value("pattern", "none");
+    const std::pair<const char*, Pattern> patterns[] = {{"tiles", Pattern::Tiles},
+                                                        {"bricks", Pattern::Bricks},
+                                                        {"planks", Pattern::Planks},
+                                                        {"plates", Pattern::Plates}};
+    for (auto [name, value] : patterns)
+        if (pattern == name) mr->material->pattern = value;
     // "shading": "lava" glows and moves.
     if (d.value("shading", "") == "lava") {
         mr->material->shading = Shading::Lava;

@@ -16,11 +16,15 @@ enum class Shading {
     Transparent,
 };
 
+// A little procedural texture drawn over the colour, in world units.
+enum class Pattern { None, Tiles, Bricks, Planks, Plates };
+
 struct Material {
     std::string name;
     glm::vec4 color{1, 1, 1, 1};
     glm::vec4 emission{0, 0, 0, 0};
     Shading shading = Shading::Lit;
+    Pattern pattern = Pattern::None;
     std::map<std::string, float, std::less<>> floats;  // named properties, e.g. "_Lerp_Fade_1"
 
     float GetFloat(std::string_view key, float fallback = 0) const {

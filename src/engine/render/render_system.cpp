@@ -54,6 +54,18 @@ void AddParticles(const ParticleSystem& ps, const Camera& cam, UiDrawList& list)
     }
 }
 
+// The sun's view of the ground the camera looks at: an orthographic box around that point.
+glm::mat4 SunViewProjection(const Camera& cam, glm::vec3 sun) {
+    glm::vec3 eye = cam.transform().position(), fwd = cam.transform().forward();
+    glm::vec3 focus = eye;
+    if (fwd.y < -0.05f) focus = eye + fwd * (eye.y / -fwd.y);
+    focus.y = 0;
+    const float half = 32, reach = 60;
+    glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 view = glm::lookAt(focus + sun * reach, focus, up);
+    return glm::ortho(-half, half, -half, half, 1.0f, reach * 2) * view;
+}
+
 }  // namespace
 
 void RenderSystem::DrawFrame() {
@@ -64,8 +76,10 @@ void RenderSystem::DrawFrame() {
     Camera* cam = Camera::Main(app_);
     glm::mat4 viewProj(1);
     if (cam) {
-        renderer_->DrawSky(cam->skyTop, cam->skyBottom);
         viewProj = cam->viewProjection(screen);
+        glm::vec3 sun = glm::normalize(lighting.sunDirection);
+        renderer_->DrawSky(cam->skyTop, cam->skyBottom, viewProj, cam->transform().position(), sun,
+                           app_.time().time);
         std::vector<MeshDraw> draws;
         for (MeshRenderer* mr : ComponentRegistry<MeshRenderer>::Of(app_).items()) {
             GameObject& go = mr->gameObject();
@@ -74,6 +88,7 @@ void RenderSystem::DrawFrame() {
             draws.push_back({mr->mesh.get(), mr->mesh, mr->material.get(),
                              glm::scale(go.transform().localToWorld(), mr->size)});
         }
+        if (shadows) renderer_->DrawShadowMap(SunViewProjection(*cam, sun), draws);
         renderer_->DrawMeshes(viewProj, cam->transform().position(), lighting, draws, app_.time().time);
         UiDrawList additive, blended;
         for (ParticleSystem* ps : ComponentRegistry<ParticleSystem>::Of(app_).items()) {

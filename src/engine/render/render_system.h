@@ -21,6 +21,7 @@ class RenderSystem final : public System {
     ~RenderSystem() override;
 
     SceneLighting lighting;
+    bool shadows = true;  // the sun casts shadows from the opaque lit meshes
     // Writes the frame drawn when frameCount reaches `frame` to `path`; optionally quits after.
     void RequestScreenshot(std::string path, long frame, bool quitAfter);
     bool screenshotDone() const { return screenshotDone_; }

@@ -30,7 +30,28 @@ Renderer::Renderer(std::shared_ptr<SpriteAtlas> sprites, std::shared_ptr<Font> f
     meshProgram_ = std::make_unique<GlProgram>(shaders::kMeshVertex, shaders::kMeshFragment);
     skyProgram_ = std::make_unique<GlProgram>(shaders::kSkyVertex, shaders::kSkyFragment);
     uiProgram_ = std::make_unique<GlProgram>(shaders::kUiVertex, shaders::kUiFragment);
+    shadowProgram_ = std::make_unique<GlProgram>(shaders::kShadowVertex, shaders::kShadowFragment);
     glGenVertexArrays(1, &emptyVao_);
+
+    // The sun's depth map, compared in the shader for soft-edged shadows.
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("renderer: the shadow map target is incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
@@ -71,6 +92,8 @@ Renderer::Renderer(std::shared_ptr<SpriteAtlas> sprites, std::shared_ptr<Font> f
 Renderer::~Renderer() {
     meshes_.clear();
     ReleaseTarget();
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
     glDeleteTextures(1, &spriteTex_);
     glDeleteTextures(1, &fontTex_);
     glDeleteBuffers(1, &uiVbo_);
@@ -136,6 +159,7 @@ void Renderer::BeginFrame(int width, int height) {
     EnsureTarget(std::max(width, 1), std::max(height, 1));
     UploadTextures();
     drawCalls_ = 0;
+    shadowsReady_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
@@ -150,9 +174,57 @@ void Renderer::DrawSky(glm::vec4 top, glm::vec4 bottom) {
     skyProgram_->Use();
     skyProgram_->Set("uTop", top);
     skyProgram_->Set("uBottom", bottom);
+    skyProgram_->Set("uDirectional", 0);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls_;
+}
+
+void Renderer::DrawSky(glm::vec4 top, glm::vec4 bottom, const glm::mat4& viewProj, glm::vec3 cameraPos,
+                       glm::vec3 sunDirection, float time) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    skyProgram_->Use();
+    skyProgram_->Set("uTop", top);
+    skyProgram_->Set("uBottom", bottom);
+    skyProgram_->Set("uDirectional", 1);
+    skyProgram_->Set("uInvViewProj", glm::inverse(viewProj));
+    skyProgram_->Set("uCamPos", cameraPos);
+    skyProgram_->Set("uSunDir", sunDirection);
+    skyProgram_->Set("uTime", time);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+}
+
+void Renderer::DrawShadowMap(const glm::mat4& lightViewProj, const std::vector<MeshDraw>& draws) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    shadowProgram_->Use();
+    shadowProgram_->Set("uLightViewProj", lightViewProj);
+    for (const auto& d : draws) {
+        if (!d.mesh || !d.material || d.mesh->vertices.empty()) continue;
+        if (d.material->shading != Shading::Lit || d.material->color.a < 0.999f) continue;
+        GpuMesh& gpu = Upload(d);
+        shadowProgram_->Set("uModel", d.model);
+        glBindVertexArray(gpu.vao);
+        glDrawArrays(GL_TRIANGLES, 0, gpu.count);
+        ++drawCalls_;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    glViewport(0, 0, width_, height_);
+    shadowMatrix_ = lightViewProj;
+    shadowsReady_ = true;
 }
 
 Renderer::GpuMesh& Renderer::Upload(const MeshDraw& draw) {
@@ -209,6 +281,12 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, glm::vec3 cameraPos, const 
     meshProgram_->Set("uFogColor", light.fogColor);
     glUniform2f(meshProgram_->Uniform("uFog"), light.fog.x, light.fog.y);
     meshProgram_->Set("uTime", time);
+    meshProgram_->Set("uShadows", shadowsReady_ ? 1 : 0);
+    meshProgram_->Set("uShadowMatrix", shadowMatrix_);
+    meshProgram_->Set("uShadowMap", 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
     for (auto& d : draws) {
         if (!d.mesh || !d.material || d.mesh->vertices.empty()) continue;
         bool blend = transparent(d);
@@ -228,6 +306,7 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, glm::vec3 cameraPos, const 
                       : d.material->shading == Shading::Lava ? 2
                                                              : 0;
         meshProgram_->Set("uShading", shading);
+        meshProgram_->Set("uPattern", static_cast<int>(d.material->pattern));
         glBindVertexArray(gpu.vao);
         glDrawArrays(GL_TRIANGLES, 0, gpu.count);
         ++drawCalls_;

@@ -44,6 +44,11 @@ class Renderer {
 
     void BeginFrame(int width, int height);
     void DrawSky(glm::vec4 top, glm::vec4 bottom);
+    // The sky seen through a camera: gradient by view direction, the sun and clouds.
+    void DrawSky(glm::vec4 top, glm::vec4 bottom, const glm::mat4& viewProj, glm::vec3 cameraPos,
+                 glm::vec3 sunDirection, float time);
+    // Renders the opaque draws into the sun's depth map; the next DrawMeshes casts their shadows.
+    void DrawShadowMap(const glm::mat4& lightViewProj, const std::vector<MeshDraw>& draws);
     void DrawMeshes(const glm::mat4& viewProj, glm::vec3 cameraPos, const SceneLighting& light,
                     std::vector<MeshDraw>& draws, float time);
     // Screen batches use `screenProj`, world batches `worldViewProj` (with the depth test).
@@ -58,6 +63,7 @@ class Renderer {
     int drawCalls() const { return drawCalls_; }
 
   private:
+    static constexpr int kShadowSize = 2048;  // texels per side of the sun's depth map
     struct GpuMesh;
     void EnsureTarget(int width, int height);
     void ReleaseTarget();
@@ -66,7 +72,10 @@ class Renderer {
 
     std::shared_ptr<SpriteAtlas> sprites_;
     std::shared_ptr<Font> font_;
-    std::unique_ptr<GlProgram> meshProgram_, skyProgram_, uiProgram_;
+    std::unique_ptr<GlProgram> meshProgram_, skyProgram_, uiProgram_, shadowProgram_;
+    unsigned shadowFbo_ = 0, shadowTex_ = 0;
+    glm::mat4 shadowMatrix_{1};
+    bool shadowsReady_ = false;  // a depth map was drawn this frame
     std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
     unsigned spriteTex_ = 0, fontTex_ = 0;
     uint64_t spriteVersion_ = ~0ull;

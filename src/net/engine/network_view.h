@@ -42,7 +42,8 @@ class NetworkView : public engine::Behaviour<NetworkView> {
     bool Rpc(const std::string& method, RpcTarget target, std::vector<Value> args = {},
              int32_t targetActor = 0);
     // State stream: the owner's copy serialises at the client's serialization rate, others receive.
-    std::function<std::vector<Value>()> onSerialize;
+    // The payload is laid out with StateWriter and read back with StateReader.
+    std::function<Bytes()> onSerialize;
     std::function<void(const StateEvent&)> onDeserialize;
 
     void Awake() override;

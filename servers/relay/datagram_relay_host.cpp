@@ -1,0 +1,89 @@
+#include "datagram_relay_host.h"
+
+#include <chrono>
+
+namespace relay {
+
+DatagramRelayHost::DatagramRelayHost(const std::string& address, net::RelayConfig config,
+                                     net::DatagramConfig transport, double tickSeconds)
+    : tickSeconds_(tickSeconds) {
+    transport.maxMessage = net::kMaxClientMessage + 1;  // larger ones end the peer with cause 7
+    host_ = std::make_unique<net::DatagramHost>(address, std::move(transport), true);
+    config.observer = this;
+    core_ = std::make_unique<net::RelayCore>(std::move(config), *this);
+}
+
+DatagramRelayHost::~DatagramRelayHost() {
+    core_.reset();
+}
+
+void DatagramRelayHost::Send(net::PeerId peer, uint8_t channel, const net::Bytes& message) {
+    host_->Send(peer, channel, message.data(), message.size());
+}
+
+void DatagramRelayHost::Disconnect(net::PeerId peer, net::DisconnectCause cause) {
+    if (live_.erase(peer)) host_->Disconnect(peer, cause);
+}
+
+void DatagramRelayHost::OnEvent(const net::DatagramEvent& e) {
+    switch (e.kind) {
+        case net::DatagramEvent::Kind::Connected:
+            live_.insert(e.peer);
+            PeerConnected(e.peer, host_->AddressOf(e.peer));
+            core_->OnConnect(e.peer);
+            break;
+        case net::DatagramEvent::Kind::Received:
+            if (live_.count(e.peer)) core_->OnReceive(e.peer, e.channel, e.data, e.size);
+            break;
+        case net::DatagramEvent::Kind::Disconnected:
+            if (live_.erase(e.peer)) {
+                PeerGone(e.peer, e.cause);
+                core_->OnDisconnect(e.peer);
+            }
+            break;
+    }
+}
+
+void DatagramRelayHost::Publish() {
+    PublishGauges();
+    const net::DatagramStats& s = host_->stats();
+    auto set = [](auto& atom, uint64_t v) { atom.store(v, std::memory_order_relaxed); };
+    set(metrics_.messagesIn, s.messagesIn), set(metrics_.messagesOut, s.messagesOut);
+    set(metrics_.bytesIn, s.bytesIn), set(metrics_.bytesOut, s.bytesOut);
+    set(metrics_.datagramsIn, s.datagramsIn), set(metrics_.datagramsOut, s.datagramsOut);
+    set(metrics_.sendCalls, s.sendCalls), set(metrics_.resent, s.resent), set(metrics_.refused, s.dropped);
+    for (size_t i = 0; i < kBatchBuckets && i < s.batchSizes.size(); ++i)
+        set(metrics_.batchSizes[i], s.batchSizes[i]);
+}
+
+void DatagramRelayHost::Run(const std::atomic<bool>& stop) {
+    using Clock = std::chrono::steady_clock;
+    auto handle = [this](const net::DatagramEvent& e) { OnEvent(e); };
+    auto nextTick = Clock::now();
+    while (!stop.load(std::memory_order_relaxed)) {
+        // Waits on the socket at most 1 ms, takes in everything waiting, then sends it all out.
+        host_->Wait(1);
+        auto started = Clock::now();
+        uint64_t before = host_->stats().messagesIn;
+        host_->Service(0, handle);
+        if (started >= nextTick) {
+            core_->Tick();
+            Publish();
+            nextTick = started + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(tickSeconds_));
+        }
+        host_->Flush();
+        if (host_->stats().messagesIn != before)
+            metrics_.Handled(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    core_->DisconnectAll(net::DisconnectCause::ServerShutdown);
+    host_->Flush();
+    // Queued output gets up to a second to be acknowledged, then the farewells leave.
+    auto until = Clock::now() + std::chrono::milliseconds(1500);
+    while (Clock::now() < until && host_->Closing()) {
+        host_->Service(5, handle);
+        host_->Flush();
+    }
+}
+
+}  // namespace relay

@@ -1,0 +1,88 @@
+// Two real relay processes of one region sharing a room listing in a real redis-server: clients of
+// both meet through random join, and a killed process's rooms leave the listing within its lease
+// while the other process's players play on.
+#include <gtest/gtest.h>
+
+#include "net_test_util.h"
+#include "redis_server.h"
+#include "relay_process.h"
+
+namespace net::test {
+namespace {
+
+TEST(NetRelayListing, TwoProcessesShareRandomJoinAndADeadOnesRoomsLeaveWithItsLease) {
+    RedisServer redis;
+    if (!redis.Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/setup.sh installs it)";
+    std::vector<std::string> shared = {"--listing", redis.Url(), "--listing-lease", "2"};
+    RelayProcess first({"eu"}, shared), second({"eu"}, shared);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    auto connect = [&](RelayProcess& relay) -> TestClient& {
+        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        TestClient& c = *clients.back();
+        c.client.regions.Set("eu", relay.AddressOf("eu"));
+        EXPECT_TRUE(c.client.ConnectToRegion("eu"));
+        EXPECT_TRUE(PumpUntil(
+            {&c}, [&] { return c.client.IsConnectedAndReady(); }, 10));
+        return c;
+    };
+    auto all = [&] {
+        std::vector<TestClient*> out;
+        for (auto& c : clients) out.push_back(c.get());
+        return out;
+    };
+
+    TestClient& host = connect(first);
+    host.client.CreateRoom("", MatchOptions(0));
+    ASSERT_TRUE(PumpUntil(
+        all(), [&] { return host.client.InRoom(); }, 10));
+    const std::string room = host.client.CurrentRoom()->name;
+
+    // A client of the second process lands in the first process's room, reported as one random join.
+    TestClient& guest = connect(second);
+    EXPECT_EQ(guest.client.PlayersInRooms(), 1) << "counts span the processes";
+    guest.client.JoinRandomRoom(MatchFilter(0), 6);
+    ASSERT_TRUE(PumpUntil(
+        all(), [&] { return guest.client.InRoom() && host.rec.Saw("entered 2"); }, 10));
+    EXPECT_EQ(guest.client.CurrentRoom()->name, room);
+    EXPECT_FALSE(guest.rec.Saw("disconnected")) << "the move between processes is not the game's business";
+    host.client.Rpc(999, "Hello", RpcTarget::Others);
+    EXPECT_TRUE(PumpUntil(
+        all(), [&] { return guest.rec.Saw("rpc Hello 999 from 1"); }, 10));
+    // A filter no room matches finds nothing on either process.
+    TestClient& picky = connect(second);
+    picky.client.JoinRandomRoom(MatchFilter(1), 6);
+    ASSERT_TRUE(PumpUntil(
+        all(), [&] { return picky.client.state() != ClientState::Joining; }, 10));
+    EXPECT_FALSE(picky.client.InRoom());
+
+    // The second process's own room, then the first process dies.
+    TestClient& other = connect(second);
+    other.client.CreateRoom("", MatchOptions(1));
+    ASSERT_TRUE(PumpUntil(
+        all(), [&] { return other.client.InRoom(); }, 10));
+    first.Kill();
+    // Gone from the listing within the lease (2 s) and a probe or two, well inside the 8 s.
+    TestClient* probe = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        all(),
+        [&] {
+            if (!probe || probe->client.IsConnectedAndReady()) {
+                if (probe && probe->client.PlayersInRooms() == 1) return true;
+                probe = &connect(second);
+            }
+            return false;
+        },
+        8));
+    // Random join finds only the live process's rooms, and its players play on.
+    TestClient& late = connect(second);
+    late.client.JoinRandomRoom(MatchFilter(1), 6);
+    ASSERT_TRUE(PumpUntil(
+        all(), [&] { return late.client.InRoom(); }, 10));
+    EXPECT_EQ(late.client.CurrentRoom()->name, other.client.CurrentRoom()->name);
+    other.client.Rpc(999, "StillHere", RpcTarget::Others);
+    EXPECT_TRUE(PumpUntil(
+        all(), [&] { return late.rec.Saw("rpc StillHere 999 from 1"); }, 10));
+}
+
+}  // namespace
+}  // namespace net::test
