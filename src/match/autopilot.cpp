@@ -6,6 +6,7 @@
 #include "engine/nav/nav_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "hud/game_over_panel.h"
 #include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/follow_target.h"
@@ -41,7 +42,7 @@ Player* OwnTank() {
 // What the death panel's "play again" does: the panel closes and the respawn countdown runs.
 void PressPlayAgain(GameManager& gm) {
     if (UIGame* ui = gm.ui.get())
-        if (ui->deathPanel) ui->deathPanel->SetActive(false);
+        if (ui->deathPanel) ui->deathPanel->gameObject().SetActive(false);
     gm.Respawn();
 }
 
