@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "account/login_service.h"
+#include "hud/game_over_panel.h"
 #include "hud/kill_streak_text.h"
 #include "match/bullet.h"
 #include "match/lava_controller.h"
@@ -186,8 +187,8 @@ TEST_F(Tanks, AGuestsDeathInTheFreeForAllOpensTheDeathPanelAndKeepsTheirTenHeart
     EXPECT_EQ(t.Data(2).Heart(), 10) << "a guest starts with the stored default and pays no heart";
     GameManager* gm = GameManager::GetInstance();
     ASSERT_TRUE(gm && gm->ui.get());
-    EXPECT_TRUE(gm->ui->deathPanel->activeSelf()) << "play again";
-    EXPECT_FALSE(gm->ui->dontHaveEnoughTokenPanel->activeSelf());
+    EXPECT_TRUE(gm->ui->deathPanel->gameObject().activeSelf()) << "play again";
+    EXPECT_FALSE(gm->ui->dontHaveEnoughTokenPanel->gameObject().activeSelf());
 }
 
 TEST(KillReward, IsComputedInSinglePrecision) {
