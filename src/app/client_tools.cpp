@@ -10,13 +10,14 @@ namespace app {
 
 std::string StartLog(engine::App& app, const ClientOptions& o) {
     engine::Log& log = app.log();
-    if (o.logLevel == "off")
+    const std::string level = o.logLevel.empty() ? app.settings().GetString("log.level") : o.logLevel;
+    if (level == "off")
         log.ForceConsole(std::nullopt);
-    else if (o.logLevel == "info")
+    else if (level == "info")
         log.ForceConsole(engine::LogLevel::Info);
-    else if (o.logLevel == "warning")
+    else if (level == "warning")
         log.ForceConsole(engine::LogLevel::Warning);
-    else if (o.logLevel == "error")
+    else if (level == "error")
         log.ForceConsole(engine::LogLevel::Error);
     for (const auto& spec : app.settings().declared())
         if (spec.secret) log.AddSecret(app.settings().GetString(spec.key));

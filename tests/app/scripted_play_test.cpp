@@ -124,7 +124,8 @@ TEST(ScriptedPlay, KeysDriveTheTankSpaceFiresAndTheEventsShowJoinSpawnShotsAndQu
     }
     EXPECT_LT(joined[0]["t"].get<double>(), spawn["t"].get<double>());
     EXPECT_LT(spawn["t"].get<double>(), shots[0]["t"].get<double>());
-    ASSERT_FALSE(e.empty());
-    EXPECT_EQ(e.back()["event"], "quit");
-    EXPECT_EQ(e.back()["status"], 0);
+    auto quit = All(e, "quit");
+    ASSERT_EQ(quit.size(), 1u) << Slurp(events);
+    EXPECT_EQ(quit[0]["status"], 0);
+    EXPECT_LT(shots.back()["t"].get<double>(), quit[0]["t"].get<double>());
 }
