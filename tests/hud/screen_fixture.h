@@ -47,10 +47,14 @@ inline bool Press(engine::App& app, const std::string& name) {
 
 // Every event of an App from now on, as (event, line).
 struct EventRecord {
-    explicit EventRecord(engine::App& app) {
-        app.events().onEvent.Add([this](const nlohmann::ordered_json& line) { lines.push_back(line); });
+    // The listener keeps its own list alive, so an App that reports after the record is gone
+    // (tanks removed at shutdown) writes into it harmlessly.
+    explicit EventRecord(engine::App& app) : shared_(std::make_shared<std::vector<nlohmann::ordered_json>>()) {
+        app.events().onEvent.Add(
+            [list = shared_](const nlohmann::ordered_json& line) { list->push_back(line); });
     }
-    std::vector<nlohmann::ordered_json> lines;
+    std::shared_ptr<std::vector<nlohmann::ordered_json>> shared_;
+    std::vector<nlohmann::ordered_json>& lines = *shared_;
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
         for (auto& l : lines) out.push_back(l["event"].get<std::string>());
@@ -77,6 +81,11 @@ class ScreenTest : public ::testing::Test {
         scope = std::make_unique<engine::AppScope>(*app);
         InstallScreen(*app);
         record = std::make_unique<EventRecord>(*app);
+    }
+    // The App goes first: its last events (tanks removed) still reach the record.
+    ~ScreenTest() override {
+        scope.reset();
+        app.reset();
     }
     void Frames(int n, double dt = 1.0 / 60) { app->StepFrames(n, dt); }
     // Steps until `seconds` more of the clock have passed.
