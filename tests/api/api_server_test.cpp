@@ -1,4 +1,5 @@
 #include "api/api_client.h"
+#include "api/pg_database.h"
 #include "api/server_process.h"
 #include "crypto/identity_token.h"
 
@@ -36,23 +37,68 @@ Json Profile(int type, const std::string& id, const std::string& email, const st
         {"Message", ""}, {"Password", password}, {"Ip", ""}, {"ProviderToken", proof}};
 }
 
-class ApiServerTest : public ::testing::Test {
+}  // namespace
+
+// Each case runs against SQLite and against PostgreSQL; the PostgreSQL runs need the server
+// that the test command starts (RF_PG_URL).
+enum class Backend { Sqlite, Postgres };
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A server of the given backend in a fresh folder or database.
+class BackendServer {
+  public:
+    BackendServer(Backend backend, std::vector<std::string> extra) {
+        if (backend == Backend::Postgres) pg_ = std::make_unique<PgDatabase>();
+        server_ = std::make_unique<ApiServer>(std::move(extra), pg_ ? pg_->url() : "");
+    }
+    ApiServer& operator*() { return *server_; }
+    ApiServer* operator->() { return server_.get(); }
+    std::int64_t Query(const std::string& sql) const {
+        return pg_ ? pg_->QueryInt(sql) : QueryInt(server_->db(), sql);
+    }
+
+  private:
+    std::unique_ptr<PgDatabase> pg_;  // outlives the server
+    std::unique_ptr<ApiServer> server_;
+};
+
+inline bool SkipWithoutPostgres(Backend backend) {
+    return backend == Backend::Postgres && PostgresBase().empty();
+}
+constexpr const char* kNoPostgres =
+    "PostgreSQL variant skipped: RF_PG_URL is not set (scripts/test.sh starts a local server when "
+    "the PostgreSQL server programs are installed)";
+
+class ApiServerTest : public ::testing::TestWithParam<Backend> {
   protected:
-    ApiServerTest() : server({"--min-game-version", "1.2.0"}), client(server.port(), server.key()) {
-        server.AddAccount("ann@example.org", "correct horse", "Ann");
-        token = client.SignIn("ann@example.org", "correct horse");
+    void SetUp() override {
+        if (SkipWithoutPostgres(GetParam())) GTEST_SKIP() << kNoPostgres;
+        backend_ = std::make_unique<BackendServer>(GetParam(),
+                                                   std::vector<std::string>{"--min-game-version", "1.2.0"});
+        server = &**backend_;
+        clientOwner_ = std::make_unique<ApiClient>(server->port(), server->key());
+        client = clientOwner_.get();
+        server->AddAccount("ann@example.org", "correct horse", "Ann");
+        token = client->SignIn("ann@example.org", "correct horse");
     }
     Json Signed(const std::string& event, const std::string& session, const Json& payload = Json()) {
         return RequestEnvelope(event, session, payload);
     }
-    ApiServer server;
-    ApiClient client;
+    std::int64_t Query(const std::string& sql) const { return backend_->Query(sql); }
+
+    std::unique_ptr<BackendServer> backend_;
+    std::unique_ptr<ApiClient> clientOwner_;
+    ApiServer* server = nullptr;
+    ApiClient* client = nullptr;
     std::string token;
 };
 
-TEST_F(ApiServerTest, EmailSignInAnswersTokenOrTheSoftErrors) {
+TEST_P(ApiServerTest, EmailSignInAnswersTokenOrTheSoftErrors) {
     ASSERT_EQ(token.size(), 64u);
-    const Reply ok = client.Post(
+    const Reply ok = client->Post(
         kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ANN@example.org ", "correct horse", "")));
     ASSERT_EQ(ok.status, 200) << ok.body;
     const Json j = Json::parse(ok.body);
@@ -61,50 +107,49 @@ TEST_F(ApiServerTest, EmailSignInAnswersTokenOrTheSoftErrors) {
     EXPECT_FALSE(ok.date.empty());
 
     const Reply unknown =
-        client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "bob@example.org", "x", "")));
+        client->Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "bob@example.org", "x", "")));
     EXPECT_EQ(unknown.status, 202);
     EXPECT_EQ(ErrorType(unknown), 0);
-    const Reply wrong =
-        client.Post(kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ann@example.org", "wrong", "")));
+    const Reply wrong = client->Post(
+        kAuth, RequestEnvelope("EmailLogin", "", Profile(3, "", "ann@example.org", "wrong", "")));
     EXPECT_EQ(wrong.status, 202);
     EXPECT_EQ(ErrorType(wrong), 1);
     // Only the token's hash is stored.
-    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM access_tokens WHERE token_hash = '" + token + "'"),
-              0);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM access_tokens WHERE token_hash = '" + token + "'"), 0);
 }
 
-TEST_F(ApiServerTest, SocialSignInNeedsAValidStatementAndARegistration) {
+TEST_P(ApiServerTest, SocialSignInNeedsAValidStatementAndARegistration) {
     const game::IdentityClaims claims{1, "g-77", "Gina", "gina@example.org", std::time(nullptr) + 600};
-    const std::string proof = game::SignIdentity(claims, server.identitySecret());
+    const std::string proof = game::SignIdentity(claims, server->identitySecret());
     const Json envelope = RequestEnvelope("SocialLogin", "", Profile(1, "g-77", "", "", proof));
-    const Reply before = client.Post(kAuth, envelope);
+    const Reply before = client->Post(kAuth, envelope);
     EXPECT_EQ(before.status, 202);
     EXPECT_EQ(ErrorType(before), 0);
 
-    const auto page = client.http().Post("//auth/google", httplib::Params{{"identity", proof}});
+    const auto page = client->http().Post("//auth/google", httplib::Params{{"identity", proof}});
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200) << page->body;
-    const Reply after = client.Post(kAuth, envelope);
+    const Reply after = client->Post(kAuth, envelope);
     ASSERT_EQ(after.status, 200) << after.body;
     EXPECT_EQ(Json::parse(after.body)["data"]["first_name"], "Gina");
 
     const game::IdentityClaims forged{1, "g-77", "Gina", "", std::time(nullptr) + 600};
     for (const std::string& bad :
          {std::string(""), game::SignIdentity(forged, "not the secret"),
-          game::SignIdentity({1, "g-78", "", "", std::time(nullptr) + 600}, server.identitySecret())}) {
+          game::SignIdentity({1, "g-78", "", "", std::time(nullptr) + 600}, server->identitySecret())}) {
         const Reply r =
-            client.Post(kAuth, RequestEnvelope("SocialLogin", "", Profile(1, "g-77", "", "", bad)));
+            client->Post(kAuth, RequestEnvelope("SocialLogin", "", Profile(1, "g-77", "", "", bad)));
         EXPECT_EQ(r.status, 202);
         EXPECT_EQ(ErrorType(r), 1);
     }
     // A statement of another provider does not register on this page.
-    const auto other = client.http().Post("/auth/facebook", httplib::Params{{"identity", proof}});
+    const auto other = client->http().Post("/auth/facebook", httplib::Params{{"identity", proof}});
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 400);
 }
 
-TEST_F(ApiServerTest, UserInformationIsEncryptedAndStartsANewGameSession) {
-    const Json first = client.UserInfo(token, "1.2.0");
+TEST_P(ApiServerTest, UserInformationIsEncryptedAndStartsANewGameSession) {
+    const Json first = client->UserInfo(token, "1.2.0");
     ASSERT_TRUE(first.is_object());
     EXPECT_EQ(first["UserName"], "Ann");
     EXPECT_EQ(first["Token"], 0);
@@ -112,32 +157,32 @@ TEST_F(ApiServerTest, UserInformationIsEncryptedAndStartsANewGameSession) {
     EXPECT_EQ(first["GameSave"], Json::array());
     EXPECT_EQ(first["GameConfig"]["time_show_ads"], 150);
     EXPECT_EQ(first["GameConfig"]["tax_per_kill"], 10);
-    EXPECT_NE(first["ReferralLink"].get<std::string>().find(server.url() + "auth/register?ref="),
+    EXPECT_NE(first["ReferralLink"].get<std::string>().find(server->url() + "auth/register?ref="),
               std::string::npos);
-    server.AddAccount("sup@example.org", "password9", "Sup",
-                      {"--supporter-level", "4", "--tier-expired", "2027-01-31"});
-    const Json supporter = client.UserInfo(client.SignIn("sup@example.org", "password9"), "1.2.0");
+    server->AddAccount("sup@example.org", "password9", "Sup",
+                       {"--supporter-level", "4", "--tier-expired", "2027-01-31"});
+    const Json supporter = client->UserInfo(client->SignIn("sup@example.org", "password9"), "1.2.0");
     EXPECT_EQ(supporter["SupporterLevel"], 4);
     EXPECT_EQ(supporter["TierExpired"], "2027-01-31");
     EXPECT_EQ(first["SupporterLevel"], 0);
-    const Json second = client.UserInfo(token, "1.10");
+    const Json second = client->UserInfo(token, "1.10");
     EXPECT_NE(first["GameSessionId"], second["GameSessionId"]);
 
-    const Reply old = client.Post(kGame, Signed("GetLeaderboard", first["GameSessionId"]), token);
+    const Reply old = client->Post(kGame, Signed("GetLeaderboard", first["GameSessionId"]), token);
     EXPECT_EQ(old.status, 202);
     EXPECT_EQ(ErrorType(old), 4);
-    const Reply current = client.Post(kGame, Signed("GetLeaderboard", second["GameSessionId"]), token);
+    const Reply current = client->Post(kGame, Signed("GetLeaderboard", second["GameSessionId"]), token);
     EXPECT_EQ(current.status, 200);
 
     const Reply outdated =
-        client.Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.1.9"}}), token);
+        client->Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.1.9"}}), token);
     EXPECT_EQ(outdated.status, 202);
     EXPECT_EQ(ErrorType(outdated), 5);
 }
 
-TEST_F(ApiServerTest, MissingUnknownOrExpiredTokensAreGameSessionErrors) {
+TEST_P(ApiServerTest, MissingUnknownOrExpiredTokensAreGameSessionErrors) {
     for (const std::string& t : {std::string(""), std::string("not-a-token"), token + "0"}) {
-        const Reply r = client.Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.2.0"}}), t);
+        const Reply r = client->Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.2.0"}}), t);
         EXPECT_EQ(r.status, 202);
         EXPECT_EQ(ErrorType(r), 4);
     }
@@ -150,43 +195,43 @@ TEST_F(ApiServerTest, MissingUnknownOrExpiredTokensAreGameSessionErrors) {
     EXPECT_EQ(ErrorType(r), 4);
 }
 
-TEST_F(ApiServerTest, UpdatesChangeBalancesClampAtZeroAndKeepTheRest) {
-    const Json info = client.UserInfo(token, "1.2.0");
+TEST_P(ApiServerTest, UpdatesChangeBalancesClampAtZeroAndKeepTheRest) {
+    const Json info = client->UserInfo(token, "1.2.0");
     const std::string session = info["GameSessionId"], id = info["UserID"];
-    const Reply up = client.Post(
+    const Reply up = client->Post(
         kGame, Signed("UpdateUser", session, Update(id, 250, -3, "Token from play", "save-1")), token);
     ASSERT_EQ(up.status, 201) << up.body;
-    const Reply down = client.Post(
+    const Reply down = client->Post(
         kGame, Signed("UpdateUser", session, Update(id, -1000, -100, "GamePurchase Heart", "save-2")), token);
     ASSERT_EQ(down.status, 201) << down.body;
-    const Json after = client.UserInfo(token, "1.2.0");
+    const Json after = client->UserInfo(token, "1.2.0");
     EXPECT_EQ(after["Token"], 0);
     EXPECT_EQ(after["Heart"], 0);
     EXPECT_EQ(Text(after["GameSave"]), "save-2");
     EXPECT_EQ(after["Memo"], "GamePurchase Heart");
-    EXPECT_EQ(QueryInt(server.db(), "SELECT COUNT(*) FROM ledger"), 4);
-    EXPECT_EQ(QueryInt(server.db(), "SELECT applied FROM ledger WHERE requested = -1000"), -250);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger"), 4);
+    EXPECT_EQ(Query("SELECT applied FROM ledger WHERE requested = -1000"), -250);
 
     // A stale session, another user's id or an outdated version change nothing.
     const std::string fresh = after["GameSessionId"];
-    const Reply stale = client.Post(kGame, Signed("UpdateUser", session, Update(id, 5, 0, "x")), token);
+    const Reply stale = client->Post(kGame, Signed("UpdateUser", session, Update(id, 5, 0, "x")), token);
     EXPECT_EQ(ErrorType(stale), 4);
-    const Reply otherUser = client.Post(kGame, Signed("UpdateUser", fresh, Update("999", 5, 0, "x")), token);
+    const Reply otherUser = client->Post(kGame, Signed("UpdateUser", fresh, Update("999", 5, 0, "x")), token);
     EXPECT_EQ(otherUser.status, 202);
     Json old = Update(id, 5, 0, "x");
     old["GameVersion"] = "0.9";
-    EXPECT_EQ(ErrorType(client.Post(kGame, Signed("UpdateUser", fresh, old), token)), 5);
-    EXPECT_EQ(QueryInt(server.db(), "SELECT token FROM accounts"), 0);
+    EXPECT_EQ(ErrorType(client->Post(kGame, Signed("UpdateUser", fresh, old), token)), 5);
+    EXPECT_EQ(Query("SELECT token FROM accounts"), 0);
 }
 
-TEST_F(ApiServerTest, SixteenConcurrentUpdatesAllLand) {
-    const Json info = client.UserInfo(token, "1.2.0");
+TEST_P(ApiServerTest, SixteenConcurrentUpdatesAllLand) {
+    const Json info = client->UserInfo(token, "1.2.0");
     const std::string session = info["GameSessionId"], id = info["UserID"];
     std::vector<std::thread> threads;
     std::vector<int> statuses(16);
     for (int i = 0; i < 16; ++i) {
         threads.emplace_back([&, i] {
-            ApiClient c(server.port(), server.key());
+            ApiClient c(server->port(), server->key());
             statuses[i] =
                 c.Post(kGame, Signed("UpdateUser", session, Update(id, 7 + i, 1, "Token from play")), token)
                     .status;
@@ -194,27 +239,28 @@ TEST_F(ApiServerTest, SixteenConcurrentUpdatesAllLand) {
     }
     for (auto& t : threads) t.join();
     for (int s : statuses) EXPECT_EQ(s, 201);
-    const Json after = client.UserInfo(token, "1.2.0");
+    const Json after = client->UserInfo(token, "1.2.0");
     EXPECT_EQ(after["Token"], 16 * 7 + 120);
     EXPECT_EQ(after["Heart"], 10 + 16);
 }
 
-TEST_F(ApiServerTest, WeeklyLeaderboardCountsOnlyTokensFromPlay) {
-    server.AddAccount("bo@example.org", "password2", "Bo");
-    const std::string boToken = client.SignIn("bo@example.org", "password2");
+TEST_P(ApiServerTest, WeeklyLeaderboardCountsOnlyTokensFromPlay) {
+    server->AddAccount("bo@example.org", "password2", "Bo");
+    const std::string boToken = client->SignIn("bo@example.org", "password2");
     for (const auto& [t, amount, memo] :
          {std::tuple{token, 300, "Token from play"}, std::tuple{boToken, 500, "Token from play"},
           std::tuple{token, 900, "GamePurchase Heart"}}) {
-        const Json info = client.UserInfo(t, "1.2.0");
+        const Json info = client->UserInfo(t, "1.2.0");
         ASSERT_EQ(
             client
-                .Post(kGame,
-                      Signed("UpdateUser", info["GameSessionId"], Update(info["UserID"], amount, 0, memo)), t)
+                ->Post(kGame,
+                       Signed("UpdateUser", info["GameSessionId"], Update(info["UserID"], amount, 0, memo)),
+                       t)
                 .status,
             201);
     }
-    const Json info = client.UserInfo(token, "1.2.0");
-    const Reply r = client.Post(kGame, Signed("GetLeaderboard", info["GameSessionId"]), token);
+    const Json info = client->UserInfo(token, "1.2.0");
+    const Reply r = client->Post(kGame, Signed("GetLeaderboard", info["GameSessionId"]), token);
     ASSERT_EQ(r.status, 200);
     const Json data = Json::parse(r.body)["data"];
     ASSERT_EQ(data["leaderboard"].size(), 2u);
@@ -225,70 +271,81 @@ TEST_F(ApiServerTest, WeeklyLeaderboardCountsOnlyTokensFromPlay) {
     EXPECT_FALSE(data["leaderboard_end_date"].get<std::string>().empty());
 
     const Reply guest =
-        client.Post("//api/game/rivetfall-guest", RequestEnvelope("GetLeaderboard", "0", Json()));
+        client->Post("//api/game/rivetfall-guest", RequestEnvelope("GetLeaderboard", "0", Json()));
     ASSERT_EQ(guest.status, 200);
     EXPECT_EQ(Json::parse(guest.body)["data"]["current_player"]["rank"], 0);
 }
 
-TEST_F(ApiServerTest, InvitationHeartsAreReportedOnceAndNotAddedByTheServer) {
-    const Json info = client.UserInfo(token, "1.2.0");
+TEST_P(ApiServerTest, InvitationHeartsCountOnceTheInviteeHasPlayedAndAreReportedOnce) {
+    const Json info = client->UserInfo(token, "1.2.0");
     const std::string link = info["ReferralLink"];
     const std::string ref = link.substr(link.find("ref=") + 4);
-    const auto page = client.http().Get("/auth/register?ref=%3Cscript%3E");
+    const auto page = client->http().Get("/auth/register?ref=%3Cscript%3E");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body.find("<script>"), std::string::npos);
     EXPECT_NE(page->body.find("&lt;script&gt;"), std::string::npos);
-    const auto reg = client.http().Post(
+    const auto reg = client->http().Post(
         "/auth/register",
         httplib::Params{{"email", "new@example.org"}, {"password", "password3"}, {"ref", ref}});
     ASSERT_TRUE(reg);
     ASSERT_EQ(reg->status, 200) << reg->body;
-    const Reply first = client.Post(kGame, Signed("GetInviteReward", info["GameSessionId"]), token);
+    // Registered, then signed in without playing: nothing yet.
+    const std::string invitee = client->SignIn("new@example.org", "password3");
+    const Reply early = client->Post(kGame, Signed("GetInviteReward", info["GameSessionId"]), token);
+    ASSERT_EQ(early.status, 201);
+    EXPECT_EQ(client->Open(early.body)["Heart"], 0);
+    const Json inviteeInfo = client->UserInfo(invitee, "1.2.0");
+    const Reply played = client->Post(kGame,
+                                      Signed("UpdateUser", inviteeInfo["GameSessionId"],
+                                             Update(inviteeInfo["UserID"], 40, 0, "Token from play")),
+                                      invitee);
+    ASSERT_EQ(played.status, 201) << played.body;
+    const Reply first = client->Post(kGame, Signed("GetInviteReward", info["GameSessionId"]), token);
     ASSERT_EQ(first.status, 201);
-    EXPECT_EQ(client.Open(first.body)["Heart"], 5);
-    const Reply second = client.Post(kGame, Signed("GetInviteReward", info["GameSessionId"]), token);
+    EXPECT_EQ(client->Open(first.body)["Heart"], 5);
+    const Reply second = client->Post(kGame, Signed("GetInviteReward", info["GameSessionId"]), token);
     ASSERT_EQ(second.status, 201);
-    EXPECT_EQ(client.Open(second.body)["Heart"], 0);
-    EXPECT_EQ(client.UserInfo(token, "1.2.0")["Heart"], 10);
+    EXPECT_EQ(client->Open(second.body)["Heart"], 0);
+    EXPECT_EQ(client->UserInfo(token, "1.2.0")["Heart"], 10);
 }
 
-TEST_F(ApiServerTest, AnalyticsEventsAreStored) {
-    const Json info = client.UserInfo(token, "1.2.0");
+TEST_P(ApiServerTest, AnalyticsEventsAreStored) {
+    const Json info = client->UserInfo(token, "1.2.0");
     const Json tracking{{"EventName", "GameAnalytics"},
-                        {"EventTime", 1},
+                        {"EventTime", NowMs()},
                         {"GameSessionId", info["GameSessionId"]},
                         {"EventID", 1},
                         {"Data", Bytes(R"({"Level":2,"Token":180})")}};
-    const Reply r = client.Post(kGame, tracking, token);
+    const Reply r = client->Post(kGame, tracking, token);
     EXPECT_EQ(r.status, 201) << r.body;
-    EXPECT_EQ(QueryInt(server.db(), "SELECT event_id FROM analytics"), 1);
+    EXPECT_EQ(Query("SELECT event_id FROM analytics"), 1);
 }
 
-TEST_F(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
-    const Json info = client.UserInfo(token, "1.2.0");
+TEST_P(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
+    const Json info = client->UserInfo(token, "1.2.0");
     const Json update = Signed("UpdateUser", info["GameSessionId"], Update(info["UserID"], 50, 0, "x"));
-    ApiClient wrongKey(server.port(), "fedcba9876543210fedcba9876543210");
-    std::string tampered = FinalBody(update, server.key());
+    ApiClient wrongKey(server->port(), "fedcba9876543210fedcba9876543210");
+    std::string tampered = FinalBody(update, server->key());
     tampered[12] = tampered[12] == '5' ? '6' : '5';
     EXPECT_EQ(wrongKey.Post(kGame, update, token).status, 400);
     for (const std::string& body : {std::string(""), std::string("{"), std::string(R"({"Data":"x"})"),
                                     std::string(R"({"Data":[300]})"), tampered}) {
-        const Reply r = client.PostRaw(kGame, body, token);
+        const Reply r = client->PostRaw(kGame, body, token);
         EXPECT_EQ(r.status, 400) << body;
         EXPECT_FALSE(r.date.empty());
     }
-    EXPECT_EQ(client.Post(kGame, Signed("NoSuchEvent", info["GameSessionId"]), token).status, 400);
+    EXPECT_EQ(client->Post(kGame, Signed("NoSuchEvent", info["GameSessionId"]), token).status, 400);
     Json hugeDiff = Update(info["UserID"], 0, 0, "x");
     hugeDiff["Token"] = 1LL << 40;
-    EXPECT_EQ(client.Post(kGame, Signed("UpdateUser", info["GameSessionId"], hugeDiff), token).status, 400);
+    EXPECT_EQ(client->Post(kGame, Signed("UpdateUser", info["GameSessionId"], hugeDiff), token).status, 400);
 
-    const Reply big = client.PostRaw(kGame, std::string(3 * 1024 * 1024, ' '), token);
+    const Reply big = client->PostRaw(kGame, std::string(3 * 1024 * 1024, ' '), token);
     EXPECT_EQ(big.status, 413);
     EXPECT_FALSE(big.date.empty());
     // Bodies without a length are sent chunked: a small one is read (and refused as no envelope),
     // one over the cap is refused.
     auto chunked = [&](std::size_t bytes) {
-        return client.http().Post(
+        return client->http().Post(
             kGame, httplib::Headers{},
             [bytes, sent = std::size_t{0}](size_t, httplib::DataSink& sink) mutable {
                 const std::string piece(std::min<std::size_t>(64 * 1024, bytes - sent), ' ');
@@ -305,9 +362,11 @@ TEST_F(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
     const auto large = chunked(3 * 1024 * 1024);
     ASSERT_TRUE(large);
     EXPECT_EQ(large->status, 413);
-    EXPECT_EQ(QueryInt(server.db(), "SELECT token FROM accounts"), 0);
-    EXPECT_EQ(client.PostRaw(kGame, FinalBody(update, server.key()), token).status, 201);  // still serving
+    EXPECT_EQ(Query("SELECT token FROM accounts"), 0);
+    EXPECT_EQ(client->PostRaw(kGame, FinalBody(update, server->key()), token).status, 201);  // still serving
 }
 
-}  // namespace
+INSTANTIATE_TEST_SUITE_P(Databases, ApiServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
 }  // namespace rftest
