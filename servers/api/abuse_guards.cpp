@@ -86,4 +86,14 @@ bool HourlyQuota::Take(const std::string& key, std::int64_t nowSeconds) {
     return true;
 }
 
+bool LogThrottle::Allow(const char* reason, std::int64_t nowSeconds) {
+    std::lock_guard lock(mutex_);
+    auto& [second, lines] = lines_[reason];
+    if (second != nowSeconds) {
+        second = nowSeconds;
+        lines = 0;
+    }
+    return ++lines <= perSecond_;
+}
+
 }  // namespace api

@@ -73,4 +73,17 @@ class HourlyQuota {
     std::unordered_map<std::string, std::deque<std::int64_t>> times_;
 };
 
+// At most `perSecond` log lines a second for each reason, so a flood of refusals cannot flood
+// the log (the metrics still count every one).
+class LogThrottle {
+  public:
+    explicit LogThrottle(int perSecond = 10) : perSecond_(perSecond) {}
+    bool Allow(const char* reason, std::int64_t nowSeconds);
+
+  private:
+    int perSecond_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::pair<std::int64_t, int>> lines_;  // reason -> (second, lines)
+};
+
 }  // namespace api

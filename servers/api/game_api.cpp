@@ -74,7 +74,7 @@ GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock)
       decoyHash_(HashPassword("decoy password of no account")) {}
 
 ApiReply GameApi::Refuse(const char* reason, const std::string& message, const std::string& detail) {
-    spdlog::warn("refused ({}): {}", reason, detail);
+    if (refusalLog_.Allow(reason, clock_())) spdlog::warn("refused ({}): {}", reason, detail);
     if (onRefused_) onRefused_(reason);
     return SoftErrorReply(REFUSED, message);
 }

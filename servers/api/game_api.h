@@ -105,6 +105,7 @@ class GameApi {
     AttemptLimiter addressAttempts_;
     std::string decoyHash_;  // verified for unknown e-mails, so they cost a wrong password's time
     std::function<void(const char*)> onRefused_;
+    LogThrottle refusalLog_;
 };
 
 ApiReply SoftErrorReply(int errorType, const std::string& message);

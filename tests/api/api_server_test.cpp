@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <fstream>
+#include <latch>
 #include <thread>
 
 namespace rftest {
@@ -364,6 +366,152 @@ TEST_P(ApiServerTest, BadBodiesAreRefusedAndChangeNothing) {
     EXPECT_EQ(large->status, 413);
     EXPECT_EQ(Query("SELECT token FROM accounts"), 0);
     EXPECT_EQ(client->PostRaw(kGame, FinalBody(update, server->key()), token).status, 201);  // still serving
+}
+
+TEST_P(ApiServerTest, ReplayedAndOutOfWindowEnvelopesAreRefusedAndChangeNothing) {
+    const Json info = client->UserInfo(token, "1.2.0");
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    const std::string body =
+        FinalBody(Signed("UpdateUser", session, Update(id, 1000, 0, "Token from play")), server->key());
+    ASSERT_EQ(client->PostRaw(kGame, body, token).status, 201);
+    for (int i = 0; i < 5; ++i) {
+        const Reply again = client->PostRaw(kGame, body, token);
+        EXPECT_EQ(again.status, 202);
+        EXPECT_EQ(ErrorType(again), 3) << again.body;
+    }
+    constexpr std::int64_t kTenMinutes = 10 * 60 * 1000;
+    for (const std::int64_t shift : {-kTenMinutes, kTenMinutes}) {
+        const Reply r = client->Post(
+            kGame,
+            RequestEnvelope("UpdateUser", session, Update(id, 1000, 0, "Token from play"), NowMs() + shift),
+            token);
+        EXPECT_EQ(r.status, 202);
+        EXPECT_EQ(ErrorType(r), 3) << r.body;
+    }
+    // A sign-in envelope, too, is taken once.
+    const std::string signIn =
+        FinalBody(RequestEnvelope("EmailLogin", "", Profile(3, "", "ann@example.org", "correct horse", "")),
+                  server->key());
+    EXPECT_EQ(client->PostRaw(kAuth, signIn).status, 200);
+    EXPECT_EQ(ErrorType(client->PostRaw(kAuth, signIn)), 3);
+    EXPECT_EQ(Query("SELECT token FROM accounts"), 1000);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger"), 1);
+}
+
+TEST_P(ApiServerTest, AnUpdateIdIsAppliedOncePerAccount) {
+    const Json info = client->UserInfo(token, "1.2.0");
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    Json update = Update(id, 70, 2, "Token from play");
+    update["UpdateId"] = "u-1";
+    // The client resends a lost update in a new envelope with the same id: answered, applied once.
+    for (const char* message : {"Updated", "Already applied"}) {
+        const Reply r = client->Post(kGame, Signed("UpdateUser", session, update), token);
+        ASSERT_EQ(r.status, 201) << r.body;
+        const Json j = Json::parse(r.body);
+        EXPECT_EQ(j["message"], message);
+        EXPECT_EQ(j["data"]["Token"], 70);
+        EXPECT_EQ(j["data"]["Heart"], 12);
+    }
+    update["UpdateId"] = "u-2";
+    EXPECT_EQ(client->Post(kGame, Signed("UpdateUser", session, update), token).status, 201);
+    EXPECT_EQ(Query("SELECT token FROM accounts"), 140);
+}
+
+TEST_P(ApiServerTest, BalanceGainsAreLimitedPerUpdateAndPerHour) {
+    const Json info = client->UserInfo(token, "1.2.0");
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    auto post = [&](int tokens, int hearts, const std::string& memo = "Token from play") {
+        return client->Post(kGame, Signed("UpdateUser", session, Update(id, tokens, hearts, memo)), token);
+    };
+    // One update may not add more than the limits (100,000 tokens, 100 hearts) ...
+    for (const auto& [tokens, hearts] : {std::pair{2147483647, 0}, std::pair{100001, 0}, std::pair{0, 101}}) {
+        const Reply r = post(tokens, hearts);
+        EXPECT_EQ(r.status, 202);
+        EXPECT_EQ(ErrorType(r), 3) << r.body;
+    }
+    // ... nor an hour's updates more than theirs (500 hearts); spending is not limited.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(post(0, 100).status, 201);
+    EXPECT_EQ(ErrorType(post(0, 1)), 3);
+    EXPECT_EQ(post(-5000, -20, "GamePurchase Heart").status, 201);
+    EXPECT_EQ(ErrorType(post(10, 0, std::string(300, 'm'))), 3);  // memo over 256 bytes
+    EXPECT_EQ(Query("SELECT heart FROM accounts"), 490);
+    EXPECT_EQ(Query("SELECT token FROM accounts"), 0);
+}
+
+TEST_P(ApiServerTest, SixtyFourRacingUpdatesAreExact) {
+    BackendServer racing(GetParam(), {"--connections-per-address", "256"});
+    racing->AddAccount("race@example.org", "race password", "Race");
+    ApiClient c(racing->port(), racing->key());
+    const std::string raceToken = c.SignIn("race@example.org", "race password");
+    const Json info = c.UserInfo(raceToken);
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    constexpr int kRacers = 64;
+    std::latch start(kRacers);
+    std::vector<int> statuses(kRacers);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < kRacers; ++i) {
+        racers.emplace_back([&, i] {
+            ApiClient own(racing->port(), racing->key());
+            own.http().Get("/auth/register");  // connected before the start
+            const std::string body =
+                FinalBody(RequestEnvelope("UpdateUser", session, Update(id, i + 1, 1, "Token from play")),
+                          racing->key());
+            start.arrive_and_wait();
+            statuses[i] = own.PostRaw(kGame, body, raceToken).status;
+        });
+    }
+    for (auto& t : racers) t.join();
+    for (int s : statuses) EXPECT_EQ(s, 201);
+    const Json after = c.UserInfo(raceToken);
+    EXPECT_EQ(after["Token"], kRacers * (kRacers + 1) / 2);
+    EXPECT_EQ(after["Heart"], 10 + kRacers);
+    EXPECT_EQ(racing.Query("SELECT COUNT(*) FROM ledger"), 2 * kRacers);
+}
+
+TEST_P(ApiServerTest, SignOutAndTheOperatorRevokeEndAccessTokens) {
+    const Json info = client->UserInfo(token, "1.2.0");
+    const Reply out = client->Post(kGame, Signed("SignOut", info["GameSessionId"]), token);
+    EXPECT_EQ(out.status, 201) << out.body;
+    EXPECT_EQ(
+        ErrorType(client->Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.2.0"}}), token)),
+        4);
+
+    const std::string a = client->SignIn("ann@example.org", "correct horse");
+    const std::string b = client->SignIn("ann@example.org", "correct horse");
+    ASSERT_TRUE(client->UserInfo(a, "1.2.0").is_object());
+    EXPECT_EQ(RunProgram(
+                  {ServerProgram(), "account", "revoke", "--email", "ann@example.org", "--db", server->db()}),
+              0);
+    for (const std::string& t : {a, b})
+        EXPECT_EQ(
+            ErrorType(client->Post(kGame, Signed("GetUserMobile", "-1", Json{{"GameVersion", "1.2.0"}}), t)),
+            4);
+    EXPECT_NE(RunProgram({ServerProgram(), "account", "revoke", "--email", "nobody@example.org", "--db",
+                          server->db()}),
+              0);
+}
+
+TEST_P(ApiServerTest, AnalyticsHaveADailyQuotaAndASizeLimit) {
+    const std::string config = server->dir() + "/quota.toml";
+    std::ofstream(config) << "[trust]\nanalytics_per_day = 3\nanalytics_max_bytes = 64\n";
+    BackendServer limited(GetParam(), {"--config", config});
+    limited->AddAccount("al@example.org", "password5", "Al");
+    ApiClient c(limited->port(), limited->key());
+    const std::string t = c.SignIn("al@example.org", "password5");
+    const std::string session = c.UserInfo(t)["GameSessionId"];
+    auto track = [&](const std::string& data) {
+        return c.Post(kGame,
+                      Json{{"EventName", "GameAnalytics"},
+                           {"EventTime", NowMs()},
+                           {"GameSessionId", session},
+                           {"EventID", 7},
+                           {"Data", Bytes(data)}},
+                      t);
+    };
+    EXPECT_EQ(ErrorType(track("{\"pad\":\"" + std::string(80, 'x') + "\"}")), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(track(R"({"Level":1})").status, 201);
+    EXPECT_EQ(ErrorType(track(R"({"Level":1})")), 3);
+    EXPECT_EQ(limited.Query("SELECT COUNT(*) FROM analytics"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApiServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -23,7 +23,6 @@ class PgDatabase {
     PgDatabase() {
         static std::atomic<int> counter{0};
         name_ = "rf_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        Admin("DROP DATABASE IF EXISTS " + name_);
         Admin("CREATE DATABASE " + name_);
     }
     ~PgDatabase() {

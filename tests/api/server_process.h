@@ -114,6 +114,8 @@ class ApiServer {
     int port() const { return port_; }
     int adminPort() const { return adminPort_; }
     pid_t pid() const { return pid_; }
+    // The test reaped the process itself.
+    void Forget() { pid_ = -1; }
     // Sends SIGTERM and waits; returns the exit status (-1 when killed by a signal).
     int Terminate() {
         if (pid_ <= 0) return -1;
