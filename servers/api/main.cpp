@@ -205,7 +205,12 @@ int main(int argc, char** argv) {
     std::string revokeEmail;
     revoke->add_option("--email", revokeEmail)->required();
     account->require_subcommand(1);
-    CLI11_PARSE(app, argc, argv);
+    // Usage errors exit with 2, as every refusal of the settings does.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
     settings.http.requestTimeout = std::chrono::milliseconds(requestMs);
     settings.http.idleTimeout = std::chrono::milliseconds(idleMs);
     if (settings.tokenDays < 0 || settings.tokenDays > 3650) {
@@ -215,6 +220,11 @@ int main(int argc, char** argv) {
 
     try {
         SetUpLogging(settings.logLevel, settings.logFormat);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rivetfall-api: %s\n", e.what());
+        return 2;
+    }
+    try {
         if (settings.apiKeyFile.empty()) settings.apiKeyFile = BesideDatabase(settings.db, "api.key");
         if (settings.identityKeyFile.empty())
             settings.identityKeyFile = BesideDatabase(settings.db, "identity.key");

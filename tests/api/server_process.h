@@ -2,6 +2,7 @@
 // stops it when the fixture goes away. Shared by the server and the client tests.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,15 +60,14 @@ class ApiServer {
         db_ = db.empty() ? dir_ + "/api.sqlite" : db;
         std::ofstream(dir_ + "/api.key") << "0123456789abcdef0123456789abcdef\n";
         std::ofstream(dir_ + "/identity.key") << "identity-secret-for-tests-000000\n";
-        std::vector<std::string> args = {ServerProgram(),
-                                         "--listen",
-                                         "127.0.0.1:0",
-                                         "--db",
-                                         db_,
-                                         "--api-key-file",
-                                         dir_ + "/api.key",
-                                         "--identity-key-file",
-                                         dir_ + "/identity.key"};
+        std::vector<std::string> args = {ServerProgram(), "--db", db_};
+        // Defaults the extra arguments may replace.
+        for (const auto& [option, value] : {std::pair<std::string, std::string>{"--listen", "127.0.0.1:0"},
+                                            {"--api-key-file", dir_ + "/api.key"},
+                                            {"--identity-key-file", dir_ + "/identity.key"}}) {
+            if (std::find(extra.begin(), extra.end(), option) == extra.end())
+                args.insert(args.end(), {option, value});
+        }
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -74,9 +75,13 @@ class ApiServer {
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         pid_ = fork();
+        const std::string log = dir_ + "/server.log";
         if (pid_ == 0) {
             dup2(out[1], 1);
             close(out[0]);
+            // The server's log lines go to a file the test can read.
+            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (err >= 0) dup2(err, 2);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -129,6 +134,11 @@ class ApiServer {
     const std::string& db() const { return db_; }
     const std::string& dir() const { return dir_; }
     std::string key() const { return "0123456789abcdef0123456789abcdef"; }
+    // What the server wrote to its log so far.
+    std::string Log() const {
+        std::ifstream in(dir_ + "/server.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::string identitySecret() const { return "identity-secret-for-tests-000000"; }
 
     // rivetfall-api account add with this server's database and key file.
