@@ -16,7 +16,24 @@ trap cleanup EXIT
 if [[ -x "$bin/rivetfall-relay" ]]; then
   "$bin/rivetfall-relay" >"$data/relay.log" 2>&1 & pids+=($!)
 fi
+client_args=()
 if [[ -x "$bin/rivetfall-api" ]]; then
-  "$bin/rivetfall-api" --listen 127.0.0.1:8080 --db "$data/api.sqlite" --api-key-file "$data/api.key" >"$data/api.log" 2>&1 & pids+=($!)
+  # The server's data (accounts, keys, log) lives apart from the player's data folder; the
+  # client reads the shared envelope key from the server's key file.
+  api_data="${XDG_STATE_HOME:-$HOME/.local/state}/rivetfall-api"
+  mkdir -p -m 700 "$api_data"
+  "$bin/rivetfall-api" --listen 127.0.0.1:8080 --db "$api_data/api.sqlite" --api-key-file "$api_data/api.key" \
+    >"$api_data/api.log" 2>&1 & pids+=($!)
+  for _ in $(seq 100); do
+    grep -q "^listening on" "$api_data/api.log" 2>/dev/null && break
+    if ! kill -0 "${pids[-1]}" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if ! grep -q "^listening on" "$api_data/api.log" 2>/dev/null; then
+    echo "run.sh: rivetfall-api did not come up; its log ($api_data/api.log) ends with:" >&2
+    tail -n 20 "$api_data/api.log" >&2
+    exit 1
+  fi
+  client_args+=(--set "api.key_file=$api_data/api.key")
 fi
-"$bin/rivetfall" --content-dir "$root/content" "$@"
+"$bin/rivetfall" --content-dir "$root/content" "${client_args[@]}" "$@"
