@@ -65,7 +65,7 @@ std::optional<std::string> ParseByteArray(std::string_view text) {
     space();
     if (i >= text.size() || text[i++] != '[') return std::nullopt;
     std::string out;
-    out.reserve(text.size() / 3);
+    out.reserve(text.size() / 2);
     space();
     if (i < text.size() && text[i] == ']') return out;
     while (true) {
@@ -200,15 +200,18 @@ class EnvelopeReader final : public nlohmann::json_sax<nlohmann::json> {
     std::string key_;
 };
 
-// The sealed text's "mac" (Base64 of {"iv","value","mac"}); only called once it has verified.
+// The sealed text's "mac" (Base64 of {"iv","value","mac"}, the mac last); only called once it
+// has verified. Base64 from any multiple of 4 decodes alone, so only the tail is decoded.
 std::string MacOf(const std::string& sealed) {
-    const auto decoded = game::Base64Decode(sealed);
+    const std::size_t from = sealed.size() > 128 ? (sealed.size() - 128) / 4 * 4 : 0;
+    const auto decoded = game::Base64Decode(std::string_view(sealed).substr(from));
     if (!decoded) return sealed;
     const std::string_view text(reinterpret_cast<const char*>(decoded->data()), decoded->size());
     constexpr std::string_view kKey = "\"mac\":\"";
     const auto at = text.rfind(kKey);
     if (at == std::string_view::npos) return sealed;
     const auto close = text.find('"', at + kKey.size());
+    if (close == std::string_view::npos) return sealed;
     return std::string(text.substr(at + kKey.size(), close - at - kKey.size()));
 }
 
