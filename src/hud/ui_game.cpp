@@ -16,6 +16,9 @@
 #include "hud/skill_button_ui.h"
 #include "match/ui_joystick.h"
 #include "persistence/game_data.h"
+#include "services/tracking_manager.h"
+#include "session/matchmaking_state.h"
+#include "session/net_access.h"
 #include "util/audio_manager.h"
 
 namespace game {
@@ -238,6 +241,15 @@ void UIGame::ShowPopupDontEnoughToken() {
 }
 void UIGame::ShowDeathPanel() {
     OpenWithCounters(deathPanel, killCounter);
+}
+
+void UIGame::Disconnect(bool showInformationPanel) {
+    MatchmakingState::Current().IsKickFromRoom = showInformationPanel;
+    net::Client* c = CurrentClient();
+    if (!c || !c->IsConnected()) return;
+    c->LeaveRoom(true);
+    GameData& data = GameData::Instance();
+    TrackingManager::Instance().TrackEvent(TrackingEventID::END_ROUND, {data.DeathInGame, data.TokenInGame});
 }
 
 bool UIGame::IsGameEndPanelOpen() const {

@@ -65,6 +65,9 @@ class UIGame : public engine::Behaviour<UIGame> {
     void ShowPopupDontEnoughToken();
     void ShowDeathPanel();
     bool IsGameEndPanelOpen() const;
+    // Leaves the match: the room is left (kept as inactive), and the disconnect that follows
+    // returns to the menu; showInformationPanel makes the menu explain an idle kick.
+    void Disconnect(bool showInformationPanel);
     void ShowJoystick();
     void HideJoysticks();
     void ResetJoysticks();

@@ -95,8 +95,24 @@ void Player::RpcDeath(int16_t senderId) {
         app().log().Info("Death In Game");
         local->KillerHandle();
     }
+    EmitDeath(senderId);
     PlayDeathEffects();
     if (IsLocalPlayer()) OnLocalDeath();
+}
+
+void Player::EmitDeath(int16_t senderId) {
+    net::NetworkView* view = GetView();
+    if (!view) return;
+    nlohmann::ordered_json victim = {{"view", view->viewId}, {"name", Ext::GetName(*view)}};
+    app().events().Emit("death",
+                        {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"killer", senderId}});
+    Player* killer = killedBy ? killedBy->GetComponent<Player>() : nullptr;
+    net::NetworkView* killerView = killer && killer != this ? killer->GetView() : nullptr;
+    if (!killerView) return;
+    app().events().Emit("kill",
+                        {{"killer", {{"view", killerView->viewId}, {"name", Ext::GetName(*killerView)}}},
+                         {"victim", victim},
+                         {"reward", Constants::KillReward()}});
 }
 
 void Player::PlayDeathEffects() {
@@ -193,6 +209,10 @@ void Player::RpcRespawn(int16_t spawnId) {
     _positionAtLastPacket = p;
     transform().SetPosition(p);
     if (rb) rb->MovePosition(p);
+    if (view)
+        app().events().Emit(
+            "respawn",
+            {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"position", {p.x, p.y, p.z}}});
     if (view && view->IsMine()) {
         ResetPosition();
         if (UIGame* ui = Hud()) ui->ShowJoystick();
