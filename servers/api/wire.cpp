@@ -66,8 +66,14 @@ std::optional<std::string> ParseByteArray(std::string_view text) {
     if (i >= text.size() || text[i++] != '[') return std::nullopt;
     std::string out;
     out.reserve(text.size() / 2);
+    // Only white space may follow the closing bracket.
+    auto closed = [&] {
+        ++i;
+        space();
+        return i == text.size() ? std::optional<std::string>(std::move(out)) : std::nullopt;
+    };
     space();
-    if (i < text.size() && text[i] == ']') return out;
+    if (i < text.size() && text[i] == ']') return closed();
     while (true) {
         space();
         const std::size_t start = i;
@@ -80,7 +86,7 @@ std::optional<std::string> ParseByteArray(std::string_view text) {
         out.push_back(static_cast<char>(value));
         space();
         if (i >= text.size()) return std::nullopt;
-        if (text[i] == ']') return out;
+        if (text[i] == ']') return closed();
         if (text[i++] != ',') return std::nullopt;
     }
 }
