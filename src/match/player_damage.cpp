@@ -95,6 +95,7 @@ void Player::RpcDeath(int16_t senderId) {
         app().log().Info("Death In Game");
         local->KillerHandle();
     }
+    if (UIGame* ui = Hud()) ui->ReportKill(killedBy ? killedBy->GetComponent<Player>() : nullptr, *this);
     EmitDeath(senderId);
     PlayDeathEffects();
     if (IsLocalPlayer()) OnLocalDeath();
@@ -214,6 +215,7 @@ void Player::RpcRespawn(int16_t spawnId) {
             "respawn",
             {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"position", {p.x, p.y, p.z}}});
     if (view && view->IsMine()) {
+        app().events().Emit("respawned", {{"slot", slot}, {"x", p.x}, {"z", p.z}});
         ResetPosition();
         if (UIGame* ui = Hud()) ui->ShowJoystick();
         if (gm && gm->CacheHeart <= 0) {
