@@ -1,4 +1,4 @@
-// rivetfall-relay: serves one or more regions over UDP until SIGTERM or SIGINT.
+// rivetfall-relay: serves one or more regions over UDP until SIGTERM or SIGINT; SIGHUP reopens the log file.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "enet_relay_host.h"
+#include "log_file_sink.h"
 #include "relay_settings.h"
 
 int main(int argc, char** argv) {
@@ -24,11 +25,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::shared_ptr<relay::LogFileSink> logFile;
+    if (!settings.logFile.empty()) {
+        try {
+            logFile = std::make_shared<relay::LogFileSink>(settings.logFile);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "rivetfall-relay: %s\n", e.what());
+            return 2;
+        }
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("relay", logFile));
+        spdlog::flush_on(spdlog::level::info);
+    }
+
     // Signals are taken by sigwait below; every serving thread inherits the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     // Regions that share an address share one host; port 0 gives each region a free port of its own.
@@ -64,7 +78,17 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (auto& h : hosts) threads.emplace_back([&h, &stop] { h->Run(stop); });
     int sig = 0;
-    sigwait(&signals, &sig);
+    for (;;) {
+        sigwait(&signals, &sig);
+        if (sig != SIGHUP) break;
+        // Log rotation: the old file has been moved away; the relay goes on serving.
+        if (!logFile)
+            spdlog::info("SIGHUP: logging to standard output, nothing to reopen");
+        else if (logFile->Reopen())
+            spdlog::info("SIGHUP: log file reopened");
+        else
+            spdlog::error("SIGHUP: cannot reopen {}, still writing to the old file", settings.logFile);
+    }
     spdlog::info("signal {}: shutting down", sig);
     stop = true;
     for (auto& t : threads) t.join();

@@ -46,8 +46,9 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
     }
     Read(t, "app_id", out.core.appId);
+    Read(t, "log_file", out.logFile);
     for (auto& [key, node] : t)
-        if (key != "app_id" && key != "regions" && key != "limits")
+        if (key != "app_id" && key != "log_file" && key != "regions" && key != "limits")
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
     if (t.contains("regions") && !t["regions"].is_table())
         throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
@@ -73,6 +74,18 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         Read(*limits, "max_players_per_room", out.core.maxPlayersPerRoom);
         Read(*limits, "messages_per_second", out.core.messagesPerSecond);
         Read(*limits, "message_burst", out.core.messageBurst);
+        Read(*limits, "address_share", out.core.addressShare);
+        Read(*limits, "connects_per_second", out.core.connectsPerSecond);
+        Read(*limits, "connect_burst", out.core.connectBurst);
+        if (limits->contains("exempt_addresses")) {
+            auto* list = (*limits)["exempt_addresses"].as_array();
+            if (!list) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
+            for (auto& a : *list) {
+                auto text = a.value<std::string>();
+                if (!text) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
+                out.core.exemptAddresses.push_back(*text);
+            }
+        }
         double pumpMs = out.pumpSeconds * 1000;
         Read(*limits, "pump_ms", pumpMs);
         out.pumpSeconds = pumpMs / 1000.0;
@@ -91,7 +104,9 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
-    std::optional<double> rate, burst, pumpMs;
+    std::optional<double> rate, burst, pumpMs, connectRate;
+    std::vector<std::string> exempt;
+    std::optional<std::string> logFile;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
@@ -102,6 +117,10 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
                    "sustained messages per second before a peer counts as flooding");
     app.add_option("--message-burst", burst, "messages a peer may send at once");
     app.add_option("--pump-ms", pumpMs, "shortest time between two passes over a host, milliseconds");
+    app.add_option("--connects-per-second", connectRate, "sustained new connections per client address");
+    app.add_option("--exempt-address", exempt,
+                   "client address served without per-address limits, e.g. a load generator (repeatable)");
+    app.add_option("--log-file", logFile, "log to this file instead of standard output; SIGHUP reopens it");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -123,6 +142,11 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (rate) out.core.messagesPerSecond = *rate;
     if (burst) out.core.messageBurst = *burst;
     if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
+    if (connectRate) out.core.connectsPerSecond = *connectRate;
+    out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
+    if (logFile) out.logFile = *logFile;
+    if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1)
+        throw std::runtime_error("address limits must be positive (share and burst at least 1)");
     if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
         throw std::runtime_error("pump interval must be 0..50 ms");
     if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > 4095)

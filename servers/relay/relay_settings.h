@@ -20,6 +20,7 @@ struct RelaySettings {
     size_t maxPeersPerHost = 4095;
     double tickSeconds = 0.1;
     double pumpSeconds = 0;  // 0: handle traffic as it arrives
+    std::string logFile;     // empty: standard output; reopened on SIGHUP
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

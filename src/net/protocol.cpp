@@ -84,9 +84,9 @@ struct Get {
         } else if constexpr (std::is_same_v<T, RpcTarget>) {
             Enum(x, 0, static_cast<int>(RpcTarget::AllBufferedViaServer));
         } else if constexpr (std::is_same_v<T, OpKind>) {
-            Enum(x, 0, static_cast<int>(OpKind::JoinRoom));
+            Enum(x, 0, static_cast<int>(OpKind::Rpc));
         } else if constexpr (std::is_same_v<T, OpError>) {
-            Enum(x, 1, static_cast<int>(OpError::TooManyRooms));
+            Enum(x, 1, static_cast<int>(OpError::NotAllowed));
         } else if constexpr (std::is_same_v<T, uint8_t>) {
             x = r.U8();
         } else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -23,11 +24,15 @@ class RelayProcess {
         std::vector<std::string> args = {exe, "--app-id", "rivetfall-test"};
         for (auto& r : regions) args.insert(args.end(), {"--region", r + "=127.0.0.1:0"});
         args.insert(args.end(), extra.begin(), extra.end());
+        // With a log file of its own, the relay's lines are read from there.
+        for (size_t i = 0; i + 1 < extra.size(); ++i)
+            if (extra[i] == "--log-file") readPath_ = extra[i + 1];
         // The log goes to a file, so a chatty relay never blocks on a full pipe.
         char path[] = "/tmp/rivetfall-relay-test-XXXXXX";
         int fd = mkstemp(path);
         if (fd < 0) throw std::runtime_error("mkstemp");
         logPath_ = path;
+        if (readPath_.empty()) readPath_ = logPath_;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fd, 1);
@@ -45,7 +50,7 @@ class RelayProcess {
             usleep(10000);
             int status = 0;
             bool exited = waitpid(pid_, &status, WNOHANG) == pid_;
-            std::ifstream log(logPath_);
+            std::ifstream log(readPath_);
             std::string line;
             lines.clear();
             while (std::getline(log, line)) {
@@ -84,6 +89,12 @@ class RelayProcess {
         return path.substr(0, path.rfind('/'));
     }
     pid_t pid() const { return pid_; }
+    bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // What the relay wrote to standard output and standard error so far.
+    std::string Output() const {
+        std::ifstream in(logPath_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     const std::string& AddressOf(const std::string& region) { return ports_.at(region); }
     // Sends SIGTERM and waits; returns the exit status, or -1 when it did not exit in time.
     int Terminate() {
@@ -102,7 +113,7 @@ class RelayProcess {
 
   private:
     pid_t pid_ = -1;
-    std::string logPath_;
+    std::string logPath_, readPath_;
     std::map<std::string, std::string> ports_;
 };
 
