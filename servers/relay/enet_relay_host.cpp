@@ -26,7 +26,7 @@ EnetRelayHost::EnetRelayHost(const std::string& address, net::RelayConfig config
     addr.port = port;
     // ENet drops connection requests once every slot is taken, before the relay sees them: the host
     // gets spare slots beyond the relay's peer limit, kept free by dropping half-open requests.
-    headroom_ = std::max<size_t>(32, maxPeers / 8);
+    headroom_ = std::max<size_t>(64, maxPeers / 8);
     size_t slots = std::min<size_t>(ENET_PROTOCOL_MAXIMUM_PEER_ID, maxPeers + headroom_);
     maxPeers = slots - headroom_;
     host_ = enet_host_create(&addr, slots, net::kChannelCount, 0, 0);
@@ -61,16 +61,23 @@ void EnetRelayHost::KeepHeadroom() {
         halfOpen.push_back(i);
     }
     if (free >= headroom_) return;
-    // A half-open request has not shown it can receive: it holds no relay state and goes first, oldest first.
+    // A half-open request has not shown it can receive: it holds no relay state and goes first,
+    // oldest first. One younger than a round trip may be a player about to answer: it goes only
+    // when the host would otherwise fill up.
     std::sort(halfOpen.begin(), halfOpen.end(),
               [&](size_t a, size_t b) { return halfOpenSince_[a] < halfOpenSince_[b]; });
-    for (size_t i : halfOpen) {
-        if (free >= headroom_) return;
-        enet_peer_reset(&host_->peers[i]);
-        halfOpenSince_[i] = 0;
-        ++free;
+    constexpr double kAnswerTime = 0.1;
+    for (bool young : {false, true}) {
+        size_t want = young ? headroom_ / 4 : headroom_;
+        for (size_t i : halfOpen) {
+            if (free >= want) break;
+            if (halfOpenSince_[i] == 0 || (!young && now - halfOpenSince_[i] < kAnswerTime)) continue;
+            enet_peer_reset(&host_->peers[i]);
+            halfOpenSince_[i] = 0;
+            ++free;
+        }
     }
-    free += core_->EvictUnwelcomed(headroom_ - free);
+    if (free < headroom_ / 4) core_->EvictUnwelcomed(headroom_ / 4 - free);
 }
 
 EnetRelayHost::~EnetRelayHost() {
