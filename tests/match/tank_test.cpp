@@ -11,6 +11,8 @@
 #include "match/lava_controller.h"
 #include "match/ui_joystick.h"
 #include "persistence/constants.h"
+#include "platform/analytics_sdk.h"
+#include "services/analytics_service.h"
 #include "services/tracking_manager.h"
 #include "session/room_extensions.h"
 #include "session/rpc_names.h"
@@ -124,6 +126,7 @@ TEST_F(Tanks, ALethalHitKillsCreditsTheKillerAndChargesTheVictim) {
     {
         engine::AppScope s(t.room.app(2));
         LoginService::SetCurLoginServiceType(LoginServiceType::EMAIL);
+        TrackingManager::Instance().Init();
     }
     t.Data(2).SetHeart(5);
     t.MasterWrites(2, [](const net::NetPlayer& p) { PlayerExtensions::SetHealth(p, 3); });
@@ -146,10 +149,10 @@ TEST_F(Tanks, ALethalHitKillsCreditsTheKillerAndChargesTheVictim) {
     EXPECT_EQ(t.Data(2).DeathInGame, 1);
     EXPECT_EQ(t.Data(2).Heart(), 4);
     engine::AppScope s(t.room.app(2));
-    auto& tracked = TrackingManager::Instance().tracked();
-    ASSERT_EQ(tracked.size(), 1u);
-    EXPECT_EQ(tracked[0].dump(),
-              R"({"event":"USE_HEART","params":{"UserID":"u2","Level":"1","Hearts":"1"}})");
+    std::vector<std::string> logged;
+    for (auto& r : TrackingManager::Instance().analytics()->sdk().records())
+        if (r["op"] == "log_event" && r["name"] == "USE_HEART") logged.push_back(r["params"].dump());
+    EXPECT_EQ(logged, std::vector<std::string>{R"({"Hearts":"1","Level":"1","UserID":"u2"})"});
     EXPECT_EQ(RoomExtensions::GetScore()->at(1), 1) << "the killer's team scores";
 }
 

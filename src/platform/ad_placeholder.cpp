@@ -1,0 +1,62 @@
+#include "platform/ad_placeholder.h"
+
+#include <cmath>
+
+#include "engine/core/app.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/element_name.h"
+#include "engine/ui/image.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_factory.h"
+#include "platform/local_ad_network.h"
+
+namespace platform {
+
+void AdPlaceholder::Awake() {
+    engine::App& app = this->app();
+    // Its own canvas, drawn above every screen of the game.
+    if (auto* canvas = gameObject().GetComponent<engine::Canvas>()) canvas->sortingOrder = 1000;
+    auto& root = transform();
+    engine::Image* shade = engine::CreatePanel(root, "AdOverlay", {1920, 1080}, {0.05f, 0.06f, 0.09f, 0.97f}, 0);
+    overlay_ = &shade->gameObject();
+    engine::RectOf(*overlay_).Stretch();
+    engine::NameElement(*overlay_, "ad.overlay");
+    title_ = engine::CreateLabel(overlay_->transform(), "AdTitle", "Advertisement", 64, {1400, 120},
+                                 {1, 1, 1, 1});
+    engine::RectOf(title_->gameObject()).Place({0.5f, 0.6f}, {1400, 120});
+    countdown_ = engine::CreateLabel(overlay_->transform(), "AdCountdown", "", 44, {1000, 80},
+                                     {0.8f, 0.85f, 0.95f, 1});
+    engine::RectOf(countdown_->gameObject()).Place({0.5f, 0.45f}, {1000, 80});
+    engine::Button* close = engine::CreateButton(overlay_->transform(), "AdClose", "Close", {260, 110});
+    engine::RectOf(close->gameObject()).Place({0.92f, 0.9f}, {260, 110});
+    engine::NameElement(close->gameObject(), "ad.close");
+    close->onClick.Add([this] {
+        if (network) network->CloseShown();
+    });
+    overlay_->SetActive(false);
+
+    engine::Image* strip = engine::CreatePanel(root, "AdBanner", {960, 150}, {0.95f, 0.95f, 0.97f, 1}, 8);
+    banner_ = &strip->gameObject();
+    engine::RectOf(*banner_).Place({0.5f, 0}, {960, 150}, {0, 75});
+    engine::NameElement(*banner_, "ad.banner");
+    engine::CreateLabel(banner_->transform(), "AdBannerText", "Advertisement (banner)", 36, {900, 120});
+    banner_->SetActive(false);
+    (void)app;
+}
+
+void AdPlaceholder::LateUpdate() {
+    bool showing = network && network->showing();
+    if (overlay_->activeSelf() != showing) overlay_->SetActive(showing);
+    bool banner = network && network->bannerVisible() && !showing;
+    if (banner_->activeSelf() != banner) banner_->SetActive(banner);
+    if (!showing) return;
+    bool video = network->shownFormat() == AdFormat::Rewarded;
+    title_->SetText(video ? "Rewarded video (placeholder)" : "Advertisement (placeholder)");
+    int left = static_cast<int>(std::ceil(network->shownRemaining()));
+    countdown_->SetText(left > 0 ? (video ? "Reward in " : "Closes in ") + std::to_string(left) + " s"
+                                 : std::string(video ? "Reward granted" : ""));
+}
+
+}  // namespace platform
