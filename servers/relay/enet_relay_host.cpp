@@ -124,6 +124,8 @@ void EnetRelayHost::Pump(int timeoutMs) {
                 id = next_++;
                 ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
                 peers_[id] = ev.peer;
+                // The same time-out as the client's: a peer silent for 3 to 10 s is gone.
+                enet_peer_timeout(ev.peer, 0, 3000, 10000);
                 char ip[64] = {};
                 enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip);
                 core_->OnConnect(id, ip);

@@ -24,6 +24,13 @@ void Flatten(const toml::table& table, const std::string& prefix, std::map<std::
     }
 }
 
+// Only a file that parsed whole changes the settings.
+void Merge(const toml::table& t, std::map<std::string, std::string, std::less<>>& values) {
+    std::map<std::string, std::string, std::less<>> fresh;
+    Flatten(t, "", fresh);
+    for (auto& [k, v] : fresh) values[k] = v;
+}
+
 }  // namespace
 
 std::string Settings::LoadFile(const std::string& path) {
@@ -31,13 +38,19 @@ std::string Settings::LoadFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return "";
     try {
-        toml::table t = toml::parse_file(path);
-        std::map<std::string, std::string, std::less<>> fresh;
-        Flatten(t, "", fresh);
-        for (auto& [k, v] : fresh) values_[k] = v;
+        Merge(toml::parse_file(path), values_);
         return "";
     } catch (const toml::parse_error& e) {
         return path + ": " + std::string(e.description());
+    }
+}
+
+std::string Settings::LoadText(std::string_view text, const std::string& name) {
+    try {
+        Merge(toml::parse(text, name), values_);
+        return "";
+    } catch (const toml::parse_error& e) {
+        return name + ": " + std::string(e.description());
     }
 }
 

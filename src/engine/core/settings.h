@@ -13,6 +13,8 @@ public:
     // Reads a TOML file; a missing file is no error. Returns an error text for a file that exists
     // and does not parse ("" on success); the settings then stay as they were.
     std::string LoadFile(const std::string& path);
+    // The same for TOML text; `name` stands for the file in the error text.
+    std::string LoadText(std::string_view text, const std::string& name);
     // "key=value" from the command line; wins over the file. Returns false for text without "=".
     bool AddOverride(std::string_view assignment);
     void Set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
