@@ -2,27 +2,32 @@
 # The long fuzz campaign: builds the fuzz targets and runs each for a long budget (default 10
 # minutes), as many at once as there are cores, keeping the grown corpora in build/fuzz/corpus.
 # Prints one line per fuzzer (inputs, inputs per second, coverage) and writes them to
-# build/fuzz/campaign.txt. Usage: scripts/fuzz-campaign.sh [seconds] [fuzzer names...]
+# build/fuzz/campaign-<preset>.txt. FUZZ_PRESET=fuzz-fast runs builds without sanitizers (the
+# decoders' speed). Usage: scripts/fuzz-campaign.sh [seconds] [fuzzer names...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 seconds="${1:-600}"
 shift || true
-bash scripts/build.sh fuzz fuzz_all
+preset="${FUZZ_PRESET:-fuzz}"  # fuzz-fast: no sanitizers, for speed figures of the decoders
 export RF_SOURCE_DIR="$root"
 parallel="${FUZZ_PARALLEL:-$(nproc)}"
 names=("$@")
-if ((${#names[@]} == 0)); then
-  for bin in build/fuzz/fuzz/fuzz_*; do [[ -x "$bin" && -f "$bin" ]] && names+=("$(basename "$bin")"); done
+if ((${#names[@]} > 0)); then
+  bash scripts/build.sh "$preset" "${names[@]}"
+else
+  bash scripts/build.sh "$preset" fuzz_all
+  for bin in build/$preset/fuzz/fuzz_*; do [[ -x "$bin" && -f "$bin" ]] && names+=("$(basename "$bin")"); done
 fi
-summary=build/fuzz/campaign.txt
+mkdir -p build/fuzz
+summary=build/fuzz/campaign-$preset.txt
 : >"$summary"
 run() {
-  local name="$1" corpus="build/fuzz/corpus/$1" seeds=() log="build/fuzz/$1.campaign.log"
+  local name="$1" corpus="build/fuzz/corpus/$1" seeds=() log="build/fuzz/$1.$preset.log"
   mkdir -p "$corpus"
   [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
   local status=ok
-  "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "build/$preset/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=FAULT
   local runs rate cov ft
   runs=$(grep -a "stat::number_of_executed_units" "$log" | awk '{print $2}')

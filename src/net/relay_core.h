@@ -27,7 +27,7 @@ struct RelayConfig {
     // The event cache (objects plus buffered calls) per room. Members other than the master client
     // share at most half of it and each holds at most its own quota; the rest stays the master's.
     size_t maxCachedEvents = 2000;
-    size_t maxCachedBytes = 1 << 20;
+    size_t maxCachedBytes = 256 << 10;
     size_t memberCachedEvents = 100;
     size_t memberCachedBytes = 32 << 10;
     size_t maxPropertyKeys = kMaxPropertyKeys;  // per property table
