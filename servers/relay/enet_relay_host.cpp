@@ -109,7 +109,11 @@ void EnetRelayHost::SendMany(const std::vector<net::PeerId>& peers, uint8_t chan
 void EnetRelayHost::Disconnect(net::PeerId peer, net::DisconnectCause cause) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
-    enet_peer_disconnect_later(it->second, static_cast<uint32_t>(cause));
+    // A peer that never said hello is owed nothing in flight: its slot is freed at once.
+    if (cause == net::DisconnectCause::HandshakeTimeout)
+        enet_peer_disconnect_now(it->second, static_cast<uint32_t>(cause));
+    else
+        enet_peer_disconnect_later(it->second, static_cast<uint32_t>(cause));
     it->second->data = nullptr;
     peers_.erase(it);
 }
