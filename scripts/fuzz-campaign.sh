@@ -30,10 +30,10 @@ run() {
   "build/$preset/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=FAULT
   local runs rate cov ft
-  runs=$(grep -a "stat::number_of_executed_units" "$log" | awk '{print $2}')
-  rate=$(grep -a "stat::average_exec_per_sec" "$log" | awk '{print $2}')
-  cov=$(grep -a -o "cov: [0-9]*" "$log" | tail -n 1 | awk '{print $2}')
-  ft=$(grep -a -o "ft: [0-9]*" "$log" | tail -n 1 | awk '{print $2}')
+  runs=$(grep -a "stat::number_of_executed_units" "$log" | awk '{print $2}' || true)
+  rate=$(grep -a "stat::average_exec_per_sec" "$log" | awk '{print $2}' || true)
+  cov=$(grep -a -o "cov: [0-9]*" "$log" | tail -n 1 | awk '{print $2}' || true)
+  ft=$(grep -a -o "ft: [0-9]*" "$log" | tail -n 1 | awk '{print $2}' || true)
   echo "$name: ${seconds}s, ${runs:-?} inputs, ${rate:-?} inputs/s, cov ${cov:-?} ft ${ft:-?}, $status" | tee -a "$summary"
   [[ $status == ok ]]
 }

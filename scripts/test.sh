@@ -34,8 +34,8 @@ if ((fuzz)); then
       tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name found a fault"; return 1
     fi
     local done_line rate
-    done_line=$(grep -a "DONE" "build/fuzz/$name.log" | tail -n 1)
-    rate=$(grep -a "stat::average_exec_per_sec" "build/fuzz/$name.log" | awk '{print $2}')
+    done_line=$(grep -a "DONE" "build/fuzz/$name.log" | tail -n 1 || true)
+    rate=$(grep -a "stat::average_exec_per_sec" "build/fuzz/$name.log" | awk '{print $2}' || true)
     echo "fuzz: $name ${seconds}s: ${done_line#*DONE } (${rate:-?} inputs/s)"
   }
   shopt -s nullglob

@@ -23,15 +23,15 @@ TEST(NetClientChecks, AMisbehavingRelayEndsInACleanDisconnectWithItsCause) {
     std::vector<Case> cases = {
         {"actor out of range",
          [](FakeRelay& r, Client&) {
-             r.Send(s2c::PlayerEntered{PlayerInfo{40000, "x", {}, false}});
+             r.Send(s2c::PlayerEntered{PlayerInfo{200, "x", {}, false}});
          },
          bad},
         {"call from an actor out of range",
          [](FakeRelay& r, Client&) {
-             r.Send(s2c::RpcCall{70000, 1001, "Hit", {}});
+             r.Send(s2c::RpcCall{201, 1001, "Hit", {}});
          },
          bad},
-        {"view id out of range", [](FakeRelay& r, Client&) { r.Send(s2c::Destroyed{40000}); }, bad},
+        {"view id out of range", [](FakeRelay& r, Client&) { r.Send(s2c::Destroyed{-5}); }, bad},
         {"absurd pong",
          [](FakeRelay& r, Client&) {
              r.Send(s2c::Pong{-1e300, 1e300});
