@@ -17,6 +17,23 @@ int ParseClientOptions(int argc, char** argv, ClientOptions& o) {
     cli.add_option("--seed", o.seed, "Seed of the random source (default: from the clock)");
     cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
     cli.add_flag("--gallery", o.gallery, "Open the UI gallery scene");
+
+    cli.add_option("--events", o.eventsFile, "Write what a player notices to this file as JSON lines");
+
+    // A match started at once.
+    cli.add_option("--play", o.play, "Start a match in this region at once: eu, asia or us")
+        ->check(CLI::IsMember({"eu", "asia", "us"}));
+    cli.add_option("--map", o.map, "With --play: the map, 0, 1 or 2 (default 0)")->check(CLI::Range(0, 2));
+    cli.add_option("--mode", o.mode, "With --play: the game mode; only 0, the free-for-all, can be played")
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                if (v == "0") return {};
+                if (v == "1" || v == "2")
+                    return "mode " + v + " (" + (v == "1" ? "team deathmatch" : "capture the flag") +
+                           ") cannot be played yet; only 0, the free-for-all";
+                return "the mode is 0 (free-for-all); 1 and 2 cannot be played yet";
+            },
+            "0"));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

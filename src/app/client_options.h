@@ -16,6 +16,12 @@ struct ClientOptions {
     unsigned long long seed = 0;         // 0 = from the clock
     std::string screenshot;
     bool gallery = false;
+
+    // A match started at once: region code ("" = none), map and game mode.
+    std::string play;
+    int map = 0;
+    int mode = 0;
+    std::string eventsFile;  // JSON lines of what a player notices
 };
 
 // Parses argv; returns an exit code >= 0 when the program should stop (help, bad usage).

@@ -8,6 +8,7 @@
 
 #include "app/client_options.h"
 #include "app/client_setup.h"
+#include "app/quick_play.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::shared_ptr<engine::ManualClock> manual;
-    if (opt.headless && !opt.realtime) {
+    // A match against others runs on the wall clock, as they do.
+    if (opt.headless && !opt.realtime && opt.play.empty()) {
         manual = std::make_shared<engine::ManualClock>();
         ao.clock = manual;
     }
@@ -63,6 +65,11 @@ int main(int argc, char** argv) {
         }
     }
     app.device().SetForcedOffline(app.settings().GetBool("device.offline", false));
+    app::InstallNetwork(app);
+    if (std::string err; !opt.eventsFile.empty() && !app.events().Open(opt.eventsFile, err)) {
+        std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+        return 2;
+    }
 
     if (opt.scene >= app.scenes().sceneCountInBuildSettings()) {
         std::fprintf(stderr, "rivetfall: no scene has the build index %d (there are %d)\n", opt.scene,
@@ -72,6 +79,7 @@ int main(int argc, char** argv) {
     app.scenes().sceneLoaded.Add([&app](const engine::Scene& s) {
         app.log().Info("scene " + std::to_string(s.buildIndex) + " \"" + s.name + "\" loaded with " +
                        std::to_string(app.scenes().GetRootGameObjects().size()) + " root objects");
+        app.events().Emit("scene_loaded", {{"index", s.buildIndex}, {"name", s.name}});
     });
     engine::PresentationOptions po;
     po.headless = opt.headless;
@@ -85,6 +93,14 @@ int main(int argc, char** argv) {
     std::shared_ptr<engine::SceneLoadOperation> load;
     if (opt.gallery) engine::BuildGallery(app);
     else load = app.scenes().LoadScene(opt.scene);
+    app::QuickPlay* play = nullptr;
+    if (!opt.play.empty()) {
+        engine::AppScope scope(app);
+        play = app.CreateObject("QuickPlay")->AddComponent<app::QuickPlay>();
+        play->region = opt.play;
+        play->map = opt.map;
+        play->mode = opt.mode;
+    }
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
@@ -100,6 +116,8 @@ int main(int argc, char** argv) {
         app.Run(opt.frames);
         if (load && load->isDone() && !load->error().empty()) return 1;
     }
+    const int status = play ? play->exitCode : 0;
+    app.events().Emit("quit", {{"status", status}});
     g_app = nullptr;
-    return 0;
+    return status;
 }
