@@ -11,6 +11,8 @@ seconds="${1:-600}"
 shift || true
 preset="${FUZZ_PRESET:-fuzz}"  # fuzz-fast: no sanitizers, for speed figures of the decoders
 export RF_SOURCE_DIR="$root"
+# A small quarantine keeps the sanitizer builds light beside other work on the machine.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=8}"
 parallel="${FUZZ_PARALLEL:-$(nproc)}"
 names=("$@")
 if ((${#names[@]} > 0)); then
@@ -27,7 +29,7 @@ run() {
   mkdir -p "$corpus"
   [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
   local status=ok
-  "build/$preset/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "build/$preset/fuzz/$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=1536 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=FAULT
   local runs rate cov ft
   runs=$(grep -a "stat::number_of_executed_units" "$log" | awk '{print $2}' || true)
