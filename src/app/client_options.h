@@ -16,9 +16,12 @@ struct ClientOptions {
     unsigned long long seed = 0;         // 0 = from the clock
     std::string screenshot;
     bool gallery = false;
-    // Quick matches.
-    bool offline = false;    // a match against bots at once, no server
+
+    // Quick matches: a region code for --play ("" = none), or offline against bots.
+    std::string play;
+    bool offline = false;
     int map = 0;             // the arena of a quick match
+    int mode = 0;
     bool autopilot = false;  // the bot driver steers the local tank
     std::string eventsFile;  // JSON lines of what a player notices
 };

@@ -1,11 +1,16 @@
 #include "app/client_setup.h"
 
+#include "account/login_service.h"
 #include "engine/core/app.h"
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
 #include "match/match_kinds.h"
+#include "menus/share_ui_manager.h"
+#include "net/engine/net_system.h"
+#include "session/network_manager_custom.h"
+#include "util/audio_manager.h"
 
 namespace app {
 
@@ -20,6 +25,17 @@ void RegisterAllKinds() {
 void InstallSimulation(engine::App& app) {
     engine::InstallPhysics(app);
     engine::InstallNavigation(app);
+}
+
+void InstallNetwork(engine::App& app) {
+    auto client = std::make_unique<net::Client>();
+    client->regions = net::NetSystem::RegionsFromSettings(app.settings());
+    net::NetSystem::Install(app, std::move(client));
+    engine::AppScope scope(app);
+    app.CreateObject("NetworkManager")->AddComponent<game::NetworkManagerCustom>();
+    app.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
+    app.CreateObject("LoginService")->AddComponent<game::LoginService>();
+    game::AudioManager::Create(app);
 }
 
 }  // namespace app

@@ -12,5 +12,9 @@ namespace app {
 void RegisterAllKinds();
 // Adds physics and navigation to an App (the systems every scene relies on).
 void InstallSimulation(engine::App& app);
+// Adds the multiplayer client (relay addresses per region and the application id from the
+// settings "net.regions.<code>" and "net.app_id") and the long-lived objects of a run: the
+// matchmaking manager, the UI service, the sign-in service and the audio manager.
+void InstallNetwork(engine::App& app);
 
 }  // namespace app

@@ -8,13 +8,14 @@
 
 #include "app/client_options.h"
 #include "app/client_setup.h"
+#include "app/quick_play.h"
 #include "app/offline_match.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
 #include "engine/render/presentation.h"
 #include "match/autopilot.h"
-#include "util/audio_manager.h"
+#include "session/network_mode.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     app::ClientOptions opt;
     if (int code = app::ParseClientOptions(argc, argv, opt); code >= 0) return code;
 
+    if (opt.offline && !opt.play.empty()) {
+        std::fprintf(stderr, "rivetfall: --offline and --play start different matches; choose one\n");
+        return 2;
+    }
     engine::AppOptions ao;
     ao.contentDir = opt.contentDir.empty() ? engine::FindContentDir() : opt.contentDir;
     ao.dataDir = opt.dataDir.empty() ? engine::DefaultDataDir() : opt.dataDir;
@@ -38,7 +43,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::shared_ptr<engine::ManualClock> manual;
-    if (opt.headless && !opt.realtime) {
+    // A match against others runs on the wall clock, as they do.
+    if (opt.headless && !opt.realtime && opt.play.empty()) {
         manual = std::make_shared<engine::ManualClock>();
         ao.clock = manual;
     }
@@ -66,6 +72,11 @@ int main(int argc, char** argv) {
         }
     }
     app.device().SetForcedOffline(app.settings().GetBool("device.offline", false));
+    app::InstallNetwork(app);
+    if (std::string err; !opt.eventsFile.empty() && !app.events().Open(opt.eventsFile, err)) {
+        std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
+        return 2;
+    }
 
     if (opt.scene >= app.scenes().sceneCountInBuildSettings()) {
         std::fprintf(stderr, "rivetfall: no scene has the build index %d (there are %d)\n", opt.scene,
@@ -75,6 +86,7 @@ int main(int argc, char** argv) {
     app.scenes().sceneLoaded.Add([&app](const engine::Scene& s) {
         app.log().Info("scene " + std::to_string(s.buildIndex) + " \"" + s.name + "\" loaded with " +
                        std::to_string(app.scenes().GetRootGameObjects().size()) + " root objects");
+        app.events().Emit("scene_loaded", {{"index", s.buildIndex}, {"name", s.name}});
     });
     engine::PresentationOptions po;
     po.headless = opt.headless;
@@ -85,22 +97,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }
-    if (!opt.eventsFile.empty()) {
-        std::string err;
-        if (!app.events().Open(opt.eventsFile, err)) {
-            std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
-            return 2;
-        }
-    }
-    if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
     if (opt.autopilot) game::Autopilot::Create(app);
     std::shared_ptr<engine::SceneLoadOperation> load;
     if (opt.gallery)
         engine::BuildGallery(app);
-    else if (opt.offline)
-        app::StartOfflineMatch(app, opt.map);
     else
         load = app.scenes().LoadScene(opt.scene);
+    app::QuickPlay* play = nullptr;
+    if (opt.offline) {
+        play = app::StartOfflineMatch(app, opt.map);
+    } else if (!opt.play.empty()) {
+        // A match online: an earlier offline run's stored choice gives way.
+        if (game::StoredNetworkMode(app) == game::NetworkMode::Offline)
+            app.prefs().SetInt(game::KV_networkMode, static_cast<int>(game::NetworkMode::Online));
+        engine::AppScope scope(app);
+        play = app.CreateObject("QuickPlay")->AddComponent<app::QuickPlay>();
+        play->region = opt.play;
+        play->map = opt.map;
+        play->mode = opt.mode;
+    }
 
     if (manual) {
         for (long f = 0; (opt.frames < 0 || f < opt.frames) && !app.lifecycle().quitRequested; ++f) {
@@ -116,6 +131,8 @@ int main(int argc, char** argv) {
         app.Run(opt.frames);
         if (load && load->isDone() && !load->error().empty()) return 1;
     }
+    const int status = play ? play->exitCode : 0;
+    app.events().Emit("quit", {{"status", status}});
     g_app = nullptr;
-    return 0;
+    return status;
 }

@@ -69,6 +69,8 @@ class APIManager : public engine::Component {
     engine::Event<std::string> OnSendTrackingSuccess, OnSendTrackingFailed;
     engine::Event<> OnRequestAuthencationDataSuccess;
     engine::Event<> OnInviteFriendSuccess, OnInviteFriendFailed;
+    // A web page opened by the game was closed (raised by a host that embeds the game).
+    engine::Event<> OnCloseWebTab;
 
     // Shows a rewarded video with the two callbacks; set by the ads service.
     std::function<void(Action, Action)> showRewardedVideo;

@@ -1,5 +1,6 @@
 #include "hud/kill_streak_text.h"
 
+#include "engine/ui/image.h"
 #include "match/tank_fx.h"
 
 namespace game {
@@ -24,32 +25,56 @@ const char* KillStreakText::TextFor(int killStreak) {
     }
 }
 
+int KillStreakText::BackgroundFor(int killStreak) {
+    return killStreak >= 2 && killStreak <= 4 ? killStreak - 2 : 3;
+}
+
 void KillStreakText::Awake() {
     app().instances().Set<KillStreakText>(this);
 }
+
 void KillStreakText::OnDestroy() {
     app().instances().ClearIf<KillStreakText>(this);
 }
 
-void KillStreakText::Active(int killStreak) {
-    StopRoutine(timer_);
-    shown_ = TextFor(killStreak);
-    fx::SetText(text.get(), shown_);
-    IsActive = true;
-    if (text) text->SetActive(true);
-    timer_ = StartRoutine(HideLater());
+void KillStreakText::RemapReferences(const engine::CloneMap& map) {
+    map.Remap(text);
+    map.Remap(background);
 }
 
-engine::Routine KillStreakText::HideLater() {
-    co_await engine::WaitSecondsRealtime(2.0f);  // pop-in and hold
-    Deactive();
+void KillStreakText::Active(int killStreak) {
+    _tween.Kill();
+    shown_ = TextFor(killStreak);
+    shownBackground_ = BackgroundFor(killStreak);
+    fx::SetText(text.get(), shown_);
+    if (background) background->sprite = backgroundSprites[shownBackground_];
+    engine::Transform& banner = transform();
+    for (engine::Transform* child : banner.children()) child->gameObject().SetActive(true);
+    banner.localScale = glm::vec3(0);
+    _tween = engine::DoScale(banner, 1.0f, POP_SECONDS)
+                 .SetEase(engine::Ease::OutQuart)
+                 .SetUpdate(true)
+                 .OnComplete([this] {
+                     _tween = engine::Tweens::Of(app())
+                                  .DelayedCall(
+                                      HOLD_SECONDS, [this] { Deactive(); }, &gameObject())
+                                  .SetUpdate(true);
+                 });
+    app().events().Emit("kill_streak", {{"streak", killStreak}, {"text", shown_}});
 }
 
 void KillStreakText::Deactive() {
-    StopRoutine(timer_);
-    IsActive = false;
-    shown_.clear();
-    if (text) text->SetActive(false);
+    _tween.Kill();
+    engine::Transform& banner = transform();
+    _tween = engine::DoScale(banner, 0.0f, POP_SECONDS)
+                 .SetEase(engine::Ease::InQuart)
+                 .SetUpdate(true)
+                 .OnComplete([this] {
+                     for (engine::Transform* child : transform().children())
+                         child->gameObject().SetActive(false);
+                     shown_.clear();
+                     shownBackground_ = -1;
+                 });
 }
 
 }  // namespace game

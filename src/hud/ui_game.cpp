@@ -5,23 +5,53 @@
 #include <algorithm>
 #include <cmath>
 
+#include "account/lives_system.h"
+#include "account/login_service.h"
+#include "engine/input/input_system.h"
 #include "engine/ui/animator.h"
+#include "engine/ui/button.h"
+#include "engine/ui/element_name.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/sprite_atlas.h"
 #include "engine/ui/ui_factory.h"
 #include "hud/box_bullet_ui.h"
+#include "hud/dev_cheat_panel.h"
+#include "hud/full_scoreboard.h"
+#include "hud/game_end_panel.h"
+#include "hud/game_over_panel.h"
+#include "hud/kill_feed.h"
 #include "hud/kill_streak_text.h"
+#include "hud/leaderboard_ui.h"
+#include "hud/pause_panel.h"
+#include "hud/ranking_tab.h"
 #include "hud/skill_button_ui.h"
+#include "hud/stats_ui.h"
+#include "hud/ui_restart_button.h"
+#include "match/game_manager.h"
+#include "match/player.h"
 #include "match/ui_joystick.h"
+#include "menus/information_panel.h"
+#include "menus/item_panel.h"
+#include "menus/share_ui_manager.h"
+#include "menus/system_message_controller.h"
+#include "menus/yes_no_panel.h"
 #include "persistence/game_data.h"
+#include "services/tracking_manager.h"
+#include "session/matchmaking_state.h"
+#include "session/net_access.h"
+#include "session/player_extensions.h"
+#include "session/room_extensions.h"
 #include "util/audio_manager.h"
 
 namespace game {
 using namespace engine;
 
 namespace {
+
+constexpr int kTeams = 6;  // a room holds six players, one team each in the free-for-all
 
 // A short pulse of the label's scale, played when its number changes.
 void AddPulse(GameObject& go) {
@@ -37,44 +67,44 @@ void AddPulse(GameObject& go) {
     anim->defaultState = "Idle";
 }
 
-Label* Counter(Transform& parent, const std::string& name, const std::string& sprite, glm::vec2 at) {
-    GameObject* row = CreateUiObject(parent, name + "Row", {220, 70});
-    RectOf(*row).Place({0, 1}, {220, 70}, at);
-    Image* icon = CreateImage(row->transform(), "Icon", sprite, {56, 56});
-    RectOf(icon->gameObject()).Place({0, 0.5f}, {56, 56}, {34, 0});
-    Label* l = CreateLabel(row->transform(), name, "0", 48, {140, 70}, {1, 1, 1, 1});
-    RectOf(l->gameObject()).Place({0, 0.5f}, {120, 70}, {120, 0});
+Label* Counter(Transform& parent, const std::string& name, const std::string& element,
+               const std::string& sprite, glm::vec2 at) {
+    Image* row = CreatePanel(parent, name + "Row", {190, 76}, {0.08f, 0.1f, 0.15f, 0.6f}, 38);
+    row->raycastTarget = false;
+    RectOf(row->gameObject()).Place({0, 1}, {190, 76}, at);
+    Image* icon = CreateImage(row->transform(), "Icon", sprite, {50, 50});
+    RectOf(icon->gameObject()).Place({0, 0.5f}, {50, 50}, {44, 0});
+    Label* l = CreateLabel(row->transform(), name, "0", 46, {100, 70}, {1, 1, 1, 1});
+    RectOf(l->gameObject()).Place({0, 0.5f}, {90, 70}, {96, 0});
     AddPulse(l->gameObject());
+    NameElement(l->gameObject(), element);
     return l;
 }
 
-GameObject* Panel(Transform& parent, const std::string& name, const std::string& title) {
-    Image* p = CreatePanel(parent, name, {900, 600}, {0.1f, 0.12f, 0.18f, 0.92f});
-    Label* t = CreateLabel(p->transform(), "Title", title, 72, {800, 120}, {1, 1, 1, 1});
-    RectOf(t->gameObject()).Place({0.5f, 1}, {800, 120}, {0, -90});
-    Label* k = CreateLabel(p->transform(), "Kills", "0", 56, {300, 80}, {1, 1, 1, 1});
-    RectOf(k->gameObject()).Place({0.5f, 0.5f}, {300, 80}, {-180, 0});
-    Label* d = CreateLabel(p->transform(), "Deaths", "0", 56, {300, 80}, {1, 1, 1, 1});
-    RectOf(d->gameObject()).Place({0.5f, 0.5f}, {300, 80}, {180, 0});
-    p->gameObject().SetActive(false);
-    return &p->gameObject();
-}
-
-// Fills a panel's kill and death labels and opens it.
-void OpenWithCounters(GameObject* panel, const std::vector<Label*>& counters) {
-    if (!panel) return;
-    if (counters.size() == 2) {
-        if (Transform* k = panel->transform().Find("Kills"))
-            if (auto* l = k->gameObject().GetComponent<Label>()) l->SetText(counters[0]->text());
-        if (Transform* d = panel->transform().Find("Deaths"))
-            if (auto* l = d->gameObject().GetComponent<Label>()) l->SetText(counters[1]->text());
-    }
-    panel->SetActive(true);
+Button* IconButton(Transform& parent, const std::string& element, const std::string& icon, glm::vec2 at) {
+    Button* b = CreateButton(parent, element, "", {96, 96}, {0.08f, 0.1f, 0.15f, 0.75f});
+    RectOf(b->gameObject()).Place({0, 1}, {96, 96}, at);
+    Image* i = CreateImage(b->transform(), "Icon", icon, {56, 56});
+    i->raycastTarget = false;
+    NameElement(b->gameObject(), element);
+    return b;
 }
 
 std::string Hex6(Color c) {
     auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
     return fmt::format("{:02X}{:02X}{:02X}", byte(c.r), byte(c.g), byte(c.b));
+}
+
+void Click() {
+    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
+}
+
+int ParseCount(const std::string& text) {
+    try {
+        return std::stoi(text);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -115,22 +145,59 @@ void UIGame::Build() {
         stick->Awake();
         stick->Reset();
     }
+    NameElement(move->gameObject(), "hud.move_stick");
+    NameElement(aim->gameObject(), "hud.aim_stick");
     controls = {move, aim};
 
-    killCounter = {Counter(root, "KillCount", "icon_star", {140, -60}),
-                   Counter(root, "DeathCount", "icon_tank", {380, -60})};
+    Button* home = IconButton(root, "hud.home", "icon_home", {28, -24});
+    home->onClick.Add([this] { OnHomeButtonTap(); });
+    Button* pause = IconButton(root, "hud.pause", "icon_pause", {138, -24});
+    pause->onClick.Add([this] { OnPauseGameTap(); });
+    killCounter = {Counter(root, "KillCount", "hud.kills", "icon_star", {260, -34}),
+                   Counter(root, "DeathCount", "hud.deaths", "icon_tank", {464, -34})};
 
-    targetTxt = CreateLabel(root, "Target", "", 44, {400, 70}, {1, 1, 1, 1});
-    RectOf(targetTxt->gameObject()).Place({0.5f, 1}, {400, 70}, {0, -50});
+    leaderboardUI = LeaderboardUI::Create(root, kTeams);
+    RectOf(leaderboardUI->gameObject()).Place({0, 1}, {400, 60.f * kTeams}, {28, -140});
+    NameElement(leaderboardUI->gameObject(), "hud.leaderboard");
 
-    deathText = CreateLabel(root, "DeathText", "", 64, {1000, 200}, {1, 1, 1, 1});
-    RectOf(deathText->gameObject()).Place({0.5f, 0.5f}, {1000, 200}, {0, 160});
-    spawnDelaySlider = CreateSlider(root, "SpawnDelay", {700, 28}, {0.95f, 0.75f, 0.2f, 1}, false);
-    spawnDelaySlider->interactable = false;
-    RectOf(spawnDelaySlider->gameObject()).Place({0.5f, 0.5f}, {700, 28}, {0, 30});
+    systemMessages = SystemMessageController::Create(root, 4);
+    RectOf(systemMessages->gameObject()).Place({0, 1}, {900, 240}, {28, -530});
+    NameElement(systemMessages->gameObject(), "hud.system_messages");
+
+    statsUI = StatsUI::Create(root);
+    RectOf(statsUI->gameObject()).Place({0.5f, 1}, {560, 80}, {0, -24});
+    statsUI->openHeartShop = [this] { OpenHeartMinishop(); };
+
+    targetTxt = CreateLabel(root, "Target", "", 40, {400, 60}, {1, 1, 1, 1});
+    RectOf(targetTxt->gameObject()).Place({0.5f, 1}, {400, 60}, {0, -112});
+    NameElement(targetTxt->gameObject(), "hud.target");
+    GameObject* teams = CreateUiObject(root, "TeamBars", {1200, 60});
+    RectOf(*teams).Place({0.5f, 1}, {1200, 60}, {0, -170});
+    for (int i = 0; i < kTeams; ++i) {
+        Slider* bar =
+            CreateSlider(teams->transform(), "Size" + std::to_string(i), {150, 18}, {1, 1, 1, 1}, false);
+        bar->minValue = 0;
+        bar->maxValue = kTeams;
+        RectOf(bar->gameObject()).Place({0, 0.5f}, {150, 18}, {200.f * i, -14});
+        Label* score =
+            CreateLabel(teams->transform(), "Score" + std::to_string(i), "0", 34, {150, 40}, {1, 1, 1, 1});
+        RectOf(score->gameObject()).Place({0, 0.5f}, {150, 40}, {200.f * i, 14});
+        AddPulse(score->gameObject());
+        teamSize.push_back(bar);
+        teamScore.push_back(score);
+    }
+    teams->SetActive(false);  // shown by the team modes
+
+    Image* debug = CreatePanel(root, "NetworkInfo", {220, 44}, {0, 0, 0, 0.45f}, 12);
+    debug->raycastTarget = false;
+    RectOf(debug->gameObject()).Place({1, 0}, {220, 44}, {-20, 20});
+    pingTxt = CreateLabel(debug->transform(), "Ping", "", 28, {220, 44}, {0.7f, 1, 0.7f, 1});
+    RectOf(pingTxt->gameObject()).Stretch();
+    NameElement(debug->gameObject(), "hud.network_info");
+    debugUI = &debug->gameObject();
 
     GameObject* skills = CreateUiObject(root, "PowerUps", {520, 170});
-    RectOf(*skills).Place({1, 1}, {520, 170}, {-290, -110});
+    RectOf(*skills).Place({1, 1}, {520, 170}, {-28, -24});
     shieldButtonUI = SkillButtonUI::Create(skills->transform(), "Shield", PowerUpType::SHIELD, "shield");
     bounceBulletButtonUI =
         SkillButtonUI::Create(skills->transform(), "BounceBullet", PowerUpType::BOUNCE_BULLET, "ammo_green");
@@ -139,27 +206,63 @@ void UIGame::Build() {
     RectOf(shieldButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {-175, 0});
     RectOf(bounceBulletButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {0, 0});
     RectOf(powerBulletdButtonUI->gameObject()).Place({0.5f, 0.5f}, {150, 150}, {175, 0});
+    NameElement(shieldButtonUI->gameObject(), "hud.shield");
+    NameElement(bounceBulletButtonUI->gameObject(), "hud.bounce_bullet");
+    NameElement(powerBulletdButtonUI->gameObject(), "hud.power_bullet");
 
     Image* box = CreatePanel(root, "BulletBox", {200, 80}, {0.1f, 0.12f, 0.18f, 0.8f});
-    RectOf(box->gameObject()).Place({1, 1}, {200, 80}, {-290, -240});
+    RectOf(box->gameObject()).Place({1, 1}, {200, 80}, {-188, -206});
     bulletBoxUI = &box->gameObject();
     auto* boxUi = bulletBoxUI->AddComponent<BoxBulletUI>();
     Label* amount = CreateLabel(box->transform(), "Amount", "", 40, {200, 80}, {1, 1, 1, 1});
     RectOf(amount->gameObject()).Stretch();
     boxUi->amountTxt = &amount->gameObject();
+    NameElement(*bulletBoxUI, "hud.ammo");
+
+    killFeed = KillFeed::Create(root);
+    RectOf(killFeed->gameObject()).Place({1, 1}, {560, 4 * 52.f}, {-28, -310});
+    NameElement(killFeed->gameObject(), "hud.kill_feed");
 
     GameObject* streak = CreateUiObject(root, "KillStreak", {700, 120});
-    RectOf(*streak).Place({0.5f, 1}, {700, 120}, {0, -200});
-    auto* streakText = streak->AddComponent<KillStreakText>();
+    RectOf(*streak).Place({0.5f, 1}, {700, 120}, {0, -230});
+    killStreakText = streak->AddComponent<KillStreakText>();
+    Image* streakBack = CreatePanel(streak->transform(), "Background", {700, 120}, {1, 1, 1, 1}, 0);
+    streakBack->raycastTarget = false;
+    RectOf(streakBack->gameObject()).Stretch();
+    killStreakText->background = streakBack;
+    auto atlas = SpriteAtlas::Default();
+    for (int i = 0; i < 4; ++i) killStreakText->backgroundSprites[i] = atlas->Find("glow");
+    streakBack->color = {1, 0.45f, 0.1f, 0.55f};
     Label* streakLabel = CreateLabel(streak->transform(), "Text", "", 64, {700, 120}, {1, 0.85f, 0.2f, 1});
     RectOf(streakLabel->gameObject()).Stretch();
-    streakText->text = &streakLabel->gameObject();
+    killStreakText->text = &streakLabel->gameObject();
+    streakBack->gameObject().SetActive(false);
     streakLabel->gameObject().SetActive(false);
+    NameElement(*streak, "hud.kill_streak");
 
-    gameWinPanel = Panel(root, "GameWinPanel", "VICTORY");
-    gameLosePanel = Panel(root, "GameLosePanel", "DEFEAT");
-    deathPanel = Panel(root, "DeathPanel", "You Died!");
-    dontHaveEnoughTokenPanel = Panel(root, "DontHaveEnoughTokenPanel", "You Died!");
+    deathText = CreateLabel(root, "DeathText", "", 64, {1000, 200}, {1, 1, 1, 1});
+    RectOf(deathText->gameObject()).Place({0.5f, 0.5f}, {1000, 200}, {0, 160});
+    NameElement(deathText->gameObject(), "hud.death_text");
+    spawnDelaySlider = CreateSlider(root, "SpawnDelay", {700, 28}, {0.95f, 0.75f, 0.2f, 1}, false);
+    spawnDelaySlider->interactable = false;
+    RectOf(spawnDelaySlider->gameObject()).Place({0.5f, 0.5f}, {700, 28}, {0, 30});
+    NameElement(spawnDelaySlider->gameObject(), "hud.respawn_bar");
+
+    fullScoreboard = FullScoreboard::Create(root);
+
+    for (const char* icon : {"heart", "ammo_green", "ammo_red", "shield"})
+        itemIcons.push_back(atlas->Find(icon));
+
+    DevCheatPanel::Create(root, this);
+
+    gameWinPanel = GameEndPanel::Create(root, "end_win", "VICTORY", kTeams, this);
+    gameLosePanel = GameEndPanel::Create(root, "end_lose", "DEFEAT", kTeams, this);
+    deathPanel = GameOverPanel::Create(root, "death", this);
+    dontHaveEnoughTokenPanel = GameOverPanel::Create(root, "death_no_heart", this);
+    pausePanel = PausePanel::Create(root, this);
+    yesNoPanel = YesNoPanel::Create(root);
+    informationPanel = InformationPanel::Create(root);
+    itemPanel = ItemPanel::Create(root);
 }
 
 void UIGame::Awake() {
@@ -168,9 +271,55 @@ void UIGame::Awake() {
     if (auto* audio = AudioManager::GetInstance()) audio->PlayMusic(1);
     if (debugUI) debugUI->SetActive(GameData::Of(app()).DisplayNetworkInformation() == 1);
     ResetUI();
+    if (net::Client* c = CurrentClient()) {
+        c->AddCallbacks(this);
+        callbacksOn_ = c;
+    }
+}
+
+void UIGame::Start() {
+    // The room's tables were set before the arena loaded: show them as they are.
+    RefreshRoom();
+    if (GameManager* gm = GameManager::GetInstance())
+        if (teamSize.front()->transform().parent())
+            teamSize.front()->transform().parent()->gameObject().SetActive(gm->gameMode !=
+                                                                           GameMode::INFINITY_WAR);
+}
+
+void UIGame::OnDestroy() {
+    if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
+    callbacksOn_ = nullptr;
+}
+
+UIGame::~UIGame() {
+    if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
+}
+
+void UIGame::Update() {
+    if (pingTxt && debugUI && debugUI->activeSelf()) {
+        net::Client* c = CurrentClient();
+        pingTxt->SetText(c && c->IsConnected() ? "Ping: " + std::to_string(c->Ping()) + " ms" : "Offline");
+    }
+    auto* inputs = app().GetSystem<InputSystem>();
+    if (!inputs) return;
+    const Input& input = inputs->input();
+    if (input.GetKeyDown(Key::Escape)) {
+        if (pausePanel && pausePanel->IsOpen())
+            pausePanel->Close();
+        else
+            OnPauseGameTap();
+    }
+    if (fullScoreboard) {
+        if (input.GetKey(Key::Tab))
+            fullScoreboard->Show();
+        else
+            fullScoreboard->Hide();
+    }
 }
 
 void UIGame::ResetUI() {
+    for (Slider* s : teamSize) s->SetValue(0);
+    for (Label* l : teamScore) l->SetText("0");
     for (Label* l : killCounter) l->SetText("0");
     if (spawnDelaySlider) spawnDelaySlider->gameObject().SetActive(false);
     if (deathText) deathText->SetText("");
@@ -206,6 +355,7 @@ void UIGame::SetDeathText(const std::string& playerName, Color teamColor) {
     HideJoysticks();
     if (deathText)
         deathText->SetText("KILLED BY\n<color=#" + Hex6(teamColor) + ">" + playerName + "</color>");
+    app().events().Emit("killed_by", {{"name", playerName}});
 }
 
 void UIGame::SetSpawnDelay(float time) {
@@ -223,25 +373,32 @@ void UIGame::DisableDeath() {
 
 void UIGame::ShowGameOver(const Team&, const std::vector<int32_t>& scores, bool isLocalPlayerWin) {
     HideJoysticks();
-    GameObject* panel = isLocalPlayerWin ? gameWinPanel : gameLosePanel;
+    GameEndPanel* panel = isLocalPlayerWin ? gameWinPanel : gameLosePanel;
     lastGameOver.shown = true;
     lastGameOver.isLocalPlayerWin = isLocalPlayerWin;
     lastGameOver.scores = scores;
     lastGameOver.order = SortTeamsByScore(scores);
     lastGameOver.kill = killCounter.size() == 2 ? killCounter[0]->text() : "0";
     lastGameOver.death = killCounter.size() == 2 ? killCounter[1]->text() : "0";
-    OpenWithCounters(panel, killCounter);
+    if (!panel) return;
+    panel->SetData(lastGameOver.kill, lastGameOver.death, scores, lastGameOver.order);
+    panel->Open();
 }
 
 void UIGame::ShowPopupDontEnoughToken() {
-    OpenWithCounters(dontHaveEnoughTokenPanel, killCounter);
+    if (!dontHaveEnoughTokenPanel || killCounter.size() != 2) return;
+    dontHaveEnoughTokenPanel->SetData(killCounter[0]->text(), killCounter[1]->text());
+    dontHaveEnoughTokenPanel->Open();
 }
+
 void UIGame::ShowDeathPanel() {
-    OpenWithCounters(deathPanel, killCounter);
+    if (!deathPanel || killCounter.size() != 2) return;
+    deathPanel->SetData(killCounter[0]->text(), killCounter[1]->text());
+    deathPanel->Open();
 }
 
 bool UIGame::IsGameEndPanelOpen() const {
-    return (gameWinPanel && gameWinPanel->activeSelf()) || (gameLosePanel && gameLosePanel->activeSelf());
+    return (gameWinPanel && gameWinPanel->IsOpen()) || (gameLosePanel && gameLosePanel->IsOpen());
 }
 
 void UIGame::ShowJoystick() {
@@ -259,15 +416,224 @@ void UIGame::ResetJoysticks() {
         if (j) j->OnEndDrag({});
 }
 
+void UIGame::ReportKill(Player* killer, Player& victim) {
+    if (!killFeed) return;
+    net::NetworkView* victimView = victim.GetView();
+    const std::string victimName = victimView ? PlayerExtensions::GetName(*victimView) : "";
+    const Color victimColor = TeamColor(victimView ? PlayerExtensions::GetTeam(*victimView) : -1);
+    net::NetworkView* killerView = killer ? killer->GetView() : nullptr;
+    if (!killerView) {
+        killFeed->Add("", {1, 1, 1, 1}, "icon_flame", victimName, victimColor);
+        return;
+    }
+    const int32_t bullet = PlayerExtensions::GetBullet(*killerView);
+    const char* icon = bullet == static_cast<int32_t>(BulletType::RED_POWER)      ? "ammo_red"
+                       : bullet == static_cast<int32_t>(BulletType::GREEN_BOUNCE) ? "ammo_green"
+                                                                                  : "icon_bullet";
+    killFeed->Add(PlayerExtensions::GetName(*killerView), TeamColor(PlayerExtensions::GetTeam(*killerView)),
+                  icon, victimName, victimColor);
+}
+
+void UIGame::Disconnect(bool showInformationPanel) {
+    MatchmakingState::Current().IsKickFromRoom = showInformationPanel;
+    net::Client* c = CurrentClient();
+    if (!c || !c->IsConnected()) return;
+    c->LeaveRoom(true);
+    GameData& data = GameData::Of(app());
+    TrackingManager::Instance().TrackEvent(TrackingEventID::END_ROUND, {data.DeathInGame, data.TokenInGame});
+    app().events().Emit("match_left", {{"kicked", showInformationPanel}});
+}
+
+void UIGame::OnLeftRoom() {
+    if (net::Client* c = CurrentClient()) c->Disconnect();
+}
+
+void UIGame::OnHomeButtonTap() {
+    Click();
+    net::Client* c = CurrentClient();
+    const int players = c && c->InRoom() ? static_cast<int>(c->PlayerList().size()) : 0;
+    GameData& data = GameData::Of(app());
+    const bool signedIn = !LoginService::IsGuestUser();
+    const std::string message = signedIn && data.DeathInGame > 0 && players >= 2
+                                    ? RETURN_TO_MAIN_MENU_SCREEN_REMOVE_HEART
+                                    : RETURN_TO_MAIN_MENU_SCREEN;
+    if (!yesNoPanel) return;
+    yesNoPanel->SetData(message, [this, signedIn] {
+        net::Client* client = CurrentClient();
+        const int inRoom = client && client->InRoom() ? static_cast<int>(client->PlayerList().size()) : 0;
+        if (client && client->IsMasterClient() && inRoom > 1) {
+            const net::NetPlayer* next = nullptr;
+            for (const net::NetPlayer* p : client->PlayerList())
+                if (!p->isLocal && !p->inactive && PlayerExtensions::GetPing(*p) < MASTER_HANDOVER_MAX_PING) {
+                    next = p;
+                    break;
+                }
+            if (next)
+                client->SetMasterClient(next->actor);
+            else
+                client->SetRoomOpen(false);
+            client->SendOutgoingCommands();
+        }
+        if (signedIn) {
+            GameData& d = GameData::Of(app());
+            GameManager* gm = GameManager::GetInstance();
+            if (inRoom > 1)
+                TrackingManager::Instance().TrackEvent(TrackingEventID::USE_HEART, {d.DeathInGame, 1});
+            else if (gm && gm->CacheHeart == 1)
+                LivesSystem::Instance().AddLife(1);
+        }
+        Disconnect(false);
+    });
+    yesNoPanel->SetNames("home", "home.confirm", "home.cancel");
+    yesNoPanel->Open();
+}
+
+void UIGame::OnPauseGameTap() {
+    Click();
+    if (pausePanel) pausePanel->Open();
+}
+
+void UIGame::OnSettingButtonTap() {
+    Click();
+    if (settingPanel) settingPanel->Open();
+}
+
+void UIGame::OpenHeartMinishop() {
+    Click();
+    if (miniShopSetPopup) miniShopSetPopup(1, false);
+    if (miniShopPopup) miniShopPopup->Open();
+}
+
+void UIGame::OpenPowerupMinishop() {
+    Click();
+    if (miniShopSetPopup) miniShopSetPopup(2, false);
+    if (miniShopPopup) miniShopPopup->Open();
+}
+
+void UIGame::OnCheckBuyHeartSuccessfull() {
+    if (dontHaveEnoughTokenPanel && dontHaveEnoughTokenPanel->IsOpen())
+        dontHaveEnoughTokenPanel->OnCheckPlayAgain();
+}
+
+void UIGame::ShowInformationPanel(const std::string& tittle, const std::string& message,
+                                  std::function<void()> okAction) {
+    if (!informationPanel) return;
+    informationPanel->SetMessage(tittle, message, std::move(okAction));
+    informationPanel->Open();
+}
+
+void UIGame::ShowItemPanel(const std::string& title, const std::string& message, int amount, int type,
+                           std::function<void()> okAction) {
+    if (!itemPanel) return;
+    const Sprite* icon = type >= 1 && type <= static_cast<int>(itemIcons.size())
+                             ? itemIcons[static_cast<std::size_t>(type - 1)]
+                             : nullptr;
+    constexpr int kHeartReward = 1;
+    if (type == kHeartReward && LoginService::IsGuestUser())
+        if (ShareUIManager* share = ShareUIManager::Instance()) icon = share->GetCointSprite(true);
+    itemPanel->SetMessage(title, message, amount, icon, std::move(okAction));
+    itemPanel->Open();
+}
+
+void UIGame::ShowMessage(const std::string& message) {
+    if (systemMessages) systemMessages->ShowMessage(message);
+}
+
+void UIGame::ActiveDebugUI(bool isActive) {
+    if (debugUI) debugUI->SetActive(isActive);
+}
+
+void UIGame::SetKillStreak(int streak) {
+    if (killStreakText) killStreakText->Active(streak);
+}
+
+void UIGame::Restart() {
+    GameObject* keeper = app().CreateObject("RestartNow");
+    app().DontDestroyOnLoad(keeper);
+    keeper->AddComponent<UIRestartButton>();
+    StartRoutine(RestartWhenDisconnected());
+}
+
+Routine UIGame::RestartWhenDisconnected() {
+    app().log().Info("Offline Scene: " + std::to_string(kMainMenuScene));
+    auto disconnected = [] {
+        net::Client* c = CurrentClient();
+        return !c || !c->IsConnected();
+    };
+    co_await WaitUntil(disconnected);
+    app().scenes().LoadScene(kMainMenuScene);
+}
+
+void UIGame::OnRoomPropertiesUpdate(const net::Table&) {
+    RefreshRoom();
+}
+
+void UIGame::OnPlayerPropertiesUpdate(const net::NetPlayer&, const net::Table& changed) {
+    // A row shown before its player's team arrived gets its name now.
+    if (changed.count(PlayerExtensions::team) == 0 || !leaderboardUI) return;
+    for (RankingTab* tab : leaderboardUI->shown())
+        if (tab->userNameTxt && tab->userNameTxt->text() == "unknown") {
+            std::string name = FirstNicknameOfTeam(tab->PlayerID);
+            if (name != "unknown") tab->userNameTxt->SetText(name);
+        }
+}
+
+void UIGame::RefreshRoom() {
+    net::Client* c = CurrentClient();
+    if (!c || !c->InRoom()) return;
+    if (auto size = RoomExtensions::GetSize()) OnTeamSizeChanged(*size);
+    if (auto score = RoomExtensions::GetScore()) OnTeamScoreChanged(*score);
+}
+
+std::string UIGame::FirstNicknameOfTeam(int team) const {
+    if (net::Client* c = CurrentClient())
+        for (const net::NetPlayer* p : c->PlayerList())
+            if (p->properties.count(PlayerExtensions::team) && PlayerExtensions::GetTeam(*p) == team)
+                return p->nickname;
+    return "unknown";
+}
+
+Color UIGame::TeamColor(int team) const {
+    GameManager* gm = GameManager::GetInstance();
+    if (gm && team >= 0 && team < static_cast<int>(gm->teams.size()))
+        return gm->teams[static_cast<std::size_t>(team)].teamColor;
+    return {1, 1, 1, 1};
+}
+
+void UIGame::OnTeamSizeChanged(const std::vector<int32_t>& size) {
+    GameManager* gm = GameManager::GetInstance();
+    const bool teamMode = gm && gm->gameMode != GameMode::INFINITY_WAR;
+    if (teamMode) {
+        for (std::size_t i = 0; i < size.size() && i < teamSize.size(); ++i)
+            teamSize[i]->SetValue(static_cast<float>(size[i]));
+        return;
+    }
+    if (!leaderboardUI) return;
+    for (int id = 0; id < static_cast<int>(size.size()); ++id) {
+        const bool one = size[static_cast<std::size_t>(id)] == 1;
+        if (one && !leaderboardUI->IsUserActived(id))
+            leaderboardUI->ActiveUser(id, FirstNicknameOfTeam(id), TeamColor(id));
+        else if (!one && leaderboardUI->IsUserActived(id))
+            leaderboardUI->DeactiveUser(id);
+    }
+}
+
+void UIGame::OnTeamScoreChanged(const std::vector<int32_t>& score) {
+    if (leaderboardUI)
+        for (int i = 0; i < static_cast<int>(score.size()); ++i)
+            leaderboardUI->UpdateScore(i, score[static_cast<std::size_t>(i)]);
+    GameManager* gm = GameManager::GetInstance();
+    if (!gm || gm->gameMode == GameMode::INFINITY_WAR) return;
+    for (std::size_t i = 0; i < score.size() && i < teamScore.size(); ++i) {
+        if (ParseCount(teamScore[i]->text()) < score[i])
+            if (auto* anim = teamScore[i]->gameObject().GetComponent<Animator>()) anim->Play("Animation");
+        teamScore[i]->SetText(std::to_string(score[i]));
+    }
+}
+
 void UIGame::BumpCounter(Label* counter) {
     if (!counter) return;
-    int n = 0;
-    try {
-        n = std::stoi(counter->text());
-    } catch (const std::exception&) {
-        n = 0;
-    }
-    counter->SetText(std::to_string(n + 1));
+    counter->SetText(std::to_string(ParseCount(counter->text()) + 1));
     if (auto* anim = counter->gameObject().GetComponent<Animator>()) anim->Play("Animation");
 }
 

@@ -6,6 +6,7 @@
 #include "engine/nav/nav_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "hud/game_over_panel.h"
 #include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/follow_target.h"
@@ -39,10 +40,16 @@ Player* OwnTank() {
 }
 
 // What the death panel's "play again" does: the panel closes and the respawn countdown runs.
-void PressPlayAgain(GameManager& gm) {
-    if (UIGame* ui = gm.ui.get())
-        if (ui->deathPanel) ui->deathPanel->SetActive(false);
+// Once the panel is up (or, without one, after `waited` seconds of waiting for it).
+bool PressPlayAgain(GameManager& gm, float waited) {
+    UIGame* ui = gm.ui.get();
+    if (ui && ui->deathPanel && ui->deathPanel->IsOpen()) {
+        ui->deathPanel->OnPlayAgainTap();
+        return true;
+    }
+    if (waited < 3) return false;
     gm.Respawn();
+    return true;
 }
 
 // Lava within a tank's length ahead.
@@ -82,12 +89,16 @@ void Autopilot::Update() {
         // The death panel's "play again", as a player would press it.
         driver_.inRange.clear();
         hasTarget_ = false;
-        if (!gm->respawnCountdownRunning()) {
+        float now = app().time().time;
+        if (!wasDead_) deadSince_ = now;
+        wasDead_ = true;
+        if (!gm->respawnCountdownRunning() && PressPlayAgain(*gm, now - deadSince_)) {
             IdleCheck::ReportAction(app());
-            PressPlayAgain(*gm);
+            deadSince_ = now;
         }
         return;
     }
+    wasDead_ = false;
     IdleCheck::ReportAction(app());
     Steer(*me);
     if (Player* target = driver_.PickTarget(me->transform().position())) BotDriver::AimAndFire(*me, *target);

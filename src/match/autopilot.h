@@ -34,6 +34,8 @@ class Autopilot : public engine::Behaviour<Autopilot> {
     float stuckSince_ = 0;
     glm::vec3 lastPos_{0.0f};
     bool hasTarget_ = false;
+    bool wasDead_ = false;
+    float deadSince_ = 0;
 };
 
 }  // namespace game

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "account/lives_system.h"
+#include "account/login_service.h"
+#include "backend/api_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/box_collider.h"
 #include "engine/ui/label.h"
@@ -12,6 +15,7 @@
 #include "match/player.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
+#include "persistence/save_game_manager.h"
 #include "services/ads_manager.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
@@ -44,6 +48,11 @@ void GameManager::Awake() {
     _timeCountUpdatePing = -1;
     CacheHeart = 1;
     if (auto* ads = AdsManager::Instance()) ads->HideBanner();
+    pauseEvent_ = app().lifecycle().onPause.Add([this](bool paused) { OnApplicationPause(paused); });
+    if (APIManager* api = APIManager::Instance()) {
+        api_ = api;
+        closeWebTabEvent_ = api->OnCloseWebTab.Add([this] { OnCloseWebTab(); });
+    }
 }
 
 void GameManager::Start() {
@@ -53,6 +62,8 @@ void GameManager::Start() {
 
 void GameManager::OnDestroy() {
     app().log().Info("On Destroy");
+    app().lifecycle().onPause.Remove(pauseEvent_);
+    if (auto* api = static_cast<APIManager*>(api_.get())) api->OnCloseWebTab.Remove(closeWebTabEvent_);
     app().instances().ClearIf(this);
 }
 
@@ -256,10 +267,121 @@ bool GameManager::UsePowerUp(PowerUpType type) {
     return false;
 }
 
-// Completed with the connection-quality, idling and held-heart rules.
-void GameManager::IdleCheckTick() {}
-void GameManager::PingCheck() {}
-void GameManager::OnApplicationPause(bool) {}
-void GameManager::OnCloseWebTab() {}
+void GameManager::IdleCheckTick() {
+    if (!IdleCheck::IsIdle(app())) return;
+    if (UIGame* hud = ui.get()) hud->Disconnect(true);
+}
+
+void GameManager::PingCheck() {
+    net::Client* c = CurrentClient();
+    if (!c || !c->InRoom()) return;
+    const float dt = app().time().deltaTime;
+    if (c->IsMasterClient()) {
+        if (c->Ping() <= Constants::MAX_HIGH_PING_FOR_MASTER_CLIENT) {
+            _isBadNetwork = false;
+            return;
+        }
+        if (!_isBadNetwork) {
+            _isBadNetwork = true;
+            _timeCountUpdatePing = Constants::INTERVAL_UPDATE_PING;
+        }
+        if (_timeCountUpdatePing > 0) {
+            _timeCountUpdatePing -= dt;
+            return;
+        }
+        if (c->CurrentRoom()->players.size() > 1) FindBestMasterClient();
+        return;
+    }
+    if (_timeCountUpdatePing <= 0 && localPlayer) {
+        _timeCountUpdatePing = Constants::INTERVAL_UPDATE_PING;
+        if (const net::NetPlayer* me = c->LocalPlayer()) PlayerExtensions::SetPing(*me, c->Ping());
+        return;
+    }
+    _timeCountUpdatePing -= dt;
+}
+
+void GameManager::FindBestMasterClient() {
+    net::Client* c = CurrentClient();
+    if (!c || !c->InRoom()) return;
+    int best = c->Ping();
+    app().log().Info("FindBestMasterClient: " + std::to_string(best));
+    if (c->CurrentRoom()->players.size() <= 1) return;
+    const net::NetPlayer* candidate = nullptr;
+    for (const net::NetPlayer* p : c->PlayerList()) {
+        if (p->actor == c->LocalActor()) continue;
+        int ping = PlayerExtensions::GetPing(*p);
+        app().log().Info(p->nickname + "-" + std::to_string(ping));
+        // Players that have not reported (0) are never chosen; the earlier of equal pings wins.
+        if (ping > 0 && ping < best) {
+            best = ping;
+            candidate = p;
+        }
+    }
+    if (!candidate) return;
+    if (best >= Constants::MAX_HIGH_PING_FOR_MASTER_CLIENT && c->Ping() < best) return;
+    app().log().Info("Swicth to: " + candidate->nickname);
+    c->SetMasterClient(candidate->actor);
+    c->SendOutgoingCommands();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    app().log().Info(paused ? "True" : "False");
+    net::Client* c = CurrentClient();
+    if (c && c->InRoom()) {
+        const net::NetPlayer* me = c->LocalPlayer();
+        if (!c->IsMasterClient()) {
+            // Out of any hand-over search until the next regular report.
+            if (me) PlayerExtensions::SetPing(*me, 1000);
+        } else if (!paused) {
+            c->SetRoomOpen(true);
+            c->SetRoomVisible(true);
+        } else if (c->CurrentRoom()->players.size() > 1) {
+            bool proposed = false;
+            for (const net::NetPlayer* p : c->PlayerList()) {
+                if (p->actor == c->LocalActor() || PlayerExtensions::GetPing(*p) >= 500) continue;
+                c->SetMasterClient(p->actor);  // the last qualifying player ends up master
+                proposed = true;
+            }
+            if (!proposed) c->SetRoomOpen(false);
+            if (me) PlayerExtensions::SetPing(*me, 1000);
+        } else {
+            c->SetRoomOpen(false);
+            c->SetRoomVisible(false);
+        }
+        c->SendOutgoingCommands();
+    }
+    // The held heart: nothing is charged for a life spent in the background alone.
+    Player* mine = localPlayer.get();
+    if (!mine || mine->isDeath || LoginService::IsGuestUser()) return;
+    const bool alone = !c || !c->CurrentRoom() || c->CurrentRoom()->players.size() <= 1;
+    if (paused) {
+        if (!alone) {
+            CacheHeart = 1;
+        } else if (CacheHeart == 1) {
+            CacheHeart = 0;
+            LivesSystem::Instance().AddLife(1);
+        }
+    } else if (CacheHeart == 0) {
+        LivesSystem::Instance().RemoveLife();
+        CacheHeart = 1;
+    }
+    SaveGameManager::Instance().ForceSaveGame();
+}
+
+void GameManager::OnCloseWebTab() {
+    Player* mine = localPlayer.get();
+    if (!mine || mine->isDeath || LoginService::IsGuestUser()) return;
+    LivesSystem& lives = LivesSystem::Instance();
+    app().log().Info(fmt::format("On Close Web Tab : {}-{}", mine->isDeath, lives.Lives()));
+    net::Client* c = CurrentClient();
+    const std::size_t players = c && c->CurrentRoom() ? c->CurrentRoom()->players.size() : 0;
+    const GameData& data = GameData::Of(app());
+    if (data.DeathInGame > 0 && players > 1)
+        lives.RemoveLife();
+    else if (data.DeathInGame == 0 && players <= 1)
+        lives.AddLife(1);
+    app().log().Info(fmt::format("AFTER On Close Web Tab : {}-{}", mine->isDeath, lives.Lives()));
+    if (UIGame* hud = ui.get()) hud->Disconnect(false);
+}
 
 }  // namespace game

@@ -60,9 +60,13 @@ class GameManager : public engine::Behaviour<GameManager> {
     void Update() override;
     void OnDestroy() override;
 
-    // Connection quality, idling, app pause and held heart: completed with those rules.
+    // Connection quality, idling, app pause and held heart.
+    // Every second: an idle player is sent back to the menu with the idle notice.
     void IdleCheckTick();
+    // Every frame in a room: ping reports, or on the master client the slow-master hand-over.
     void PingCheck();
+    // Hands the master role to the player with the lowest reported ping below the own one.
+    void FindBestMasterClient();
     void OnApplicationPause(bool paused);
     void OnCloseWebTab();
 
@@ -73,6 +77,8 @@ class GameManager : public engine::Behaviour<GameManager> {
 
     engine::RoutineHandle respawnRoutine_;
     engine::RoutineHandle idleRoutine_;
+    engine::EventId pauseEvent_ = 0, closeWebTabEvent_ = 0;
+    engine::Ref<engine::Component> api_;  // the game API client whose close-web-tab event is followed
 };
 
 }  // namespace game

@@ -2,35 +2,26 @@
 
 #include "match/player.h"
 #include "net/engine/net_system.h"
-#include "persistence/constants.h"
 #include "session/player_extensions.h"
 
 namespace game {
+
+namespace {
 
 nlohmann::ordered_json TankRef(const Player& tank) {
     const net::NetworkView* view = tank.GetView();
     return {{"view", view ? view->viewId : 0}, {"name", view ? PlayerExtensions::GetName(*view) : ""}};
 }
 
-void EmitDeath(const Player& victim, int16_t killerViewId) {
-    engine::App& app = victim.app();
-    const Player* killer = nullptr;
-    if (net::NetSystem* ns = net::NetSystem::Of(app); ns && killerViewId > 0)
-        if (net::NetworkView* v = ns->Find(killerViewId)) killer = v->gameObject().GetComponent<Player>();
-    nlohmann::ordered_json victimRef = TankRef(victim);
-    nlohmann::ordered_json death = victimRef;
-    death["killer"] = killer ? killerViewId : 0;
-    app.events().Emit("death", death);
-    if (!killer || killer == &victim) return;
-    app.events().Emit(
-        "kill", {{"killer", TankRef(*killer)}, {"victim", victimRef}, {"reward", Constants::KillReward()}});
-}
+}  // namespace
 
 void EmitTankSpawned(const Player& tank) {
     nlohmann::ordered_json f = TankRef(tank);
     if (const net::NetworkView* view = tank.GetView()) f["team"] = PlayerExtensions::GetTeam(*view);
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
+    f["mine"] = false;  // a bot is never the player's own tank
+    f["bot"] = true;
     tank.app().events().Emit("tank_spawned", f);
 }
 

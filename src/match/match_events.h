@@ -1,8 +1,5 @@
 #pragma once
-// The match's entries in the App's event log: kills, deaths, spawns and respawns of tanks,
-// each tank named by its view id and display name.
-
-#include <cstdint>
+// The event-log entries of bots, whose spawn and respawn do not go through the tank's own.
 
 #include <nlohmann/json.hpp>
 
@@ -10,11 +7,6 @@ namespace game {
 
 class Player;
 
-// {"view": id, "name": display name} of a tank.
-nlohmann::ordered_json TankRef(const Player& tank);
-// "death" of `victim`; and "kill" with killer, victim and the killer's reward when a tank of
-// the view `killerViewId` destroyed it.
-void EmitDeath(const Player& victim, int16_t killerViewId);
 void EmitTankSpawned(const Player& tank);
 void EmitRespawn(const Player& tank);
 

@@ -165,6 +165,7 @@ void Player::UnwireJoysticks() {
 }
 
 void Player::OnDestroy() {
+    if (spawnedView_) app().events().Emit("tank_removed", {{"view", spawnedView_}, {"name", spawnedName_}});
     UnwireJoysticks();
     if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
     callbacksOn_ = nullptr;
@@ -190,6 +191,16 @@ void Player::Start() {
     }
     rb = GetComponent<engine::Rigidbody>();
     collider = GetComponent<engine::BoxCollider>();
+    if (view) {
+        spawnedView_ = view->IsSceneView() ? 0 : view->viewId;
+        spawnedName_ = Ext::GetName(*view);
+        glm::vec3 p = transform().position();
+        app().events().Emit("tank_spawned", {{"view", view->viewId},
+                                             {"name", Ext::GetName(*view)},
+                                             {"team", team},
+                                             {"position", {p.x, p.y, p.z}},
+                                             {"mine", view->IsMine()}});
+    }
     if (view && view->IsMine()) {
         if (_curHeart == 0) {
             _curHeart = Constants::MAX_HEALTH;
@@ -244,6 +255,9 @@ void Player::OnShieldChange(int32_t value) {
     else
         fx::Stop(shieldFX.get(), true);
     if (value > _curShield) _curShieldDecrease = 0;
+    // A lower value written elsewhere (another copy's decay, a hit) has used up the units it
+    // took: their decayed part goes with them, so this copy does not take a unit off again.
+    if (value < _curShield) _curShieldDecrease = std::max(0.0f, _curShieldDecrease - (_curShield - value));
     _curShield = value;
     fx::SetBar(shieldSlider.get(), value - _curShieldDecrease);
 }
@@ -364,6 +378,9 @@ void Player::CmdShoot(const net::RpcEvent& e) {
     glm::vec3 spawn = own + 0.6f * (received - own);
     turretRotation = angle;
     OnTurretRotation();
+    if (view)
+        app().events().Emit("shot",
+                            {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"bullet", type}});
     if (type < 0 || type >= static_cast<int>(bullets.size())) type = 0;
     if (!bullets.empty() && bullets[type]) {
         if (engine::GameObject* b = PoolManager::Spawn(bullets[type].get(), spawn, fx::Yaw(angle)))

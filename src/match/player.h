@@ -109,6 +109,9 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     void RpcOnShot();
     void ShieldDecay();
     void PlayDeathEffects();
+    void EmitDeath(int16_t senderId);
+    int32_t spawnedView_ = 0;  // the view id and name the event log knew the tank by
+    std::string spawnedName_;
     void OnLocalDeath();
     std::vector<net::Value> Serialize() const;
     void Deserialize(const net::StateEvent& e);

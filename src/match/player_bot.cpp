@@ -81,9 +81,7 @@ void PlayerBot::FixedUpdate() {
 }
 
 void PlayerBot::RpcDeath(int16_t senderId) {
-    if (isDead) return;
-    EmitDeath(*this, senderId);
-    RpcRespawn(senderId);
+    if (!isDead) RpcRespawn(senderId);
 }
 
 void PlayerBot::Halt() {
@@ -111,6 +109,7 @@ void PlayerBot::RpcRespawn(int16_t killerViewId) {
     GameManager* gm = GameManager::GetInstance();
     Player* local = gm ? gm->localPlayer.get() : nullptr;
     if (local && killedBy && killedBy.get() == &local->gameObject()) local->KillerHandle();
+    EmitDeath(killerViewId);
     PlayDeathEffects();
     SetParts(false);
     StartRoutine(RespawnLater());

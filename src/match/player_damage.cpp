@@ -11,7 +11,6 @@
 #include "match/collectible.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
-#include "match/match_events.h"
 #include "match/match_types.h"
 #include "match/particle_color.h"
 #include "match/player.h"
@@ -84,7 +83,6 @@ void Player::FallToLava() {
 
 void Player::RpcDeath(int16_t senderId) {
     if (isDeath) return;
-    EmitDeath(*this, senderId);
     killedBy = nullptr;
     isDeath = true;
     SetActive(false);
@@ -97,8 +95,25 @@ void Player::RpcDeath(int16_t senderId) {
         app().log().Info("Death In Game");
         local->KillerHandle();
     }
+    if (UIGame* ui = Hud()) ui->ReportKill(killedBy ? killedBy->GetComponent<Player>() : nullptr, *this);
+    EmitDeath(senderId);
     PlayDeathEffects();
     if (IsLocalPlayer()) OnLocalDeath();
+}
+
+void Player::EmitDeath(int16_t senderId) {
+    net::NetworkView* view = GetView();
+    if (!view) return;
+    nlohmann::ordered_json victim = {{"view", view->viewId}, {"name", Ext::GetName(*view)}};
+    app().events().Emit("death",
+                        {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"killer", senderId}});
+    Player* killer = killedBy ? killedBy->GetComponent<Player>() : nullptr;
+    net::NetworkView* killerView = killer && killer != this ? killer->GetView() : nullptr;
+    if (!killerView) return;
+    app().events().Emit("kill",
+                        {{"killer", {{"view", killerView->viewId}, {"name", Ext::GetName(*killerView)}}},
+                         {"victim", victim},
+                         {"reward", Constants::KillReward()}});
 }
 
 void Player::PlayDeathEffects() {
@@ -195,7 +210,12 @@ void Player::RpcRespawn(int16_t spawnId) {
     _positionAtLastPacket = p;
     transform().SetPosition(p);
     if (rb) rb->MovePosition(p);
+    if (view)
+        app().events().Emit(
+            "respawn",
+            {{"view", view->viewId}, {"name", Ext::GetName(*view)}, {"position", {p.x, p.y, p.z}}});
     if (view && view->IsMine()) {
+        app().events().Emit("respawned", {{"slot", slot}, {"x", p.x}, {"z", p.z}});
         ResetPosition();
         if (UIGame* ui = Hud()) ui->ShowJoystick();
         if (gm && gm->CacheHeart <= 0) {

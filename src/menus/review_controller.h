@@ -16,6 +16,9 @@ class ReviewController {
     static ReviewController& Instance();
 
     bool IsReviewed() const;
+    // A match room was joined during this run.
+    void StartGame() { _isStartedGame = true; }
+    bool _isStartedGame = false;
     // Adds a kill's tokens to the counter, unless the player has already reviewed.
     void AddTokens(int32_t token);
 

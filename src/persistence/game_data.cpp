@@ -128,4 +128,11 @@ void GameData::SetDisplayNetworkInformation(int v) {
     app_.prefs().SetInt(KEY_DISPLAY_NETWORK_INFORMATION, v);
 }
 
+void GameData::OnJoinRoomCompleted() {
+    TokenInGame = 0;
+    KillInGame = 0;
+    DeathInGame = 0;
+    SetTotalPlay(TotalPlay() + 1);
+}
+
 }  // namespace game

@@ -84,6 +84,16 @@ class GameData {
     const std::string& TokenMemo() const { return tokenMemo_; }
     void SetTokenMemo(std::string memo) { tokenMemo_ = std::move(memo); }
 
+    int32_t TotalPlay() const { return Field("_totalPlay"); }
+    void SetTotalPlay(int32_t v) { SetField("_totalPlay", v); }
+    // The player's name in rooms: the account's user name, "Guest" until one is known.
+    const std::string& NickName() const { return nickName_; }
+    void SetNickName(std::string name) { nickName_ = std::move(name); }
+    // A match room was joined: fresh match counters and one more match played. The entry heart of
+    // a signed-in player and the tracked start of a round follow it in the matchmaking manager,
+    // because the heart and tracking services build on this class.
+    void OnJoinRoomCompleted();
+
     // Counters of the current match.
     int32_t TokenInGame = 0;
     int32_t KillInGame = 0;
@@ -99,7 +109,7 @@ class GameData {
     void Save();
 
     engine::App& app_;
-    std::string userId_, tokenMemo_;
+    std::string userId_, tokenMemo_, nickName_ = "Guest";
     int32_t token_ = 0, heart_ = 0, difToken_ = 0, difHeart_ = 0;
     TimePoint _startTime = std::chrono::system_clock::now();
     double _cacheRealtimeSession = 0;

@@ -14,6 +14,8 @@ class SaveGameManager {
     // The per-frame step: runs a requested save.
     void OnLateUpdate();
     void DoSaveGame();
+    // Saves now, without waiting for the per-frame step (before the app may be suspended).
+    void ForceSaveGame() { DoSaveGame(); }
 
     bool isRequestSave = false;
 };

@@ -22,6 +22,7 @@
 #include "match/player_ai.h"
 #include "match/player_bot.h"
 #include "persistence/constants.h"
+#include "session/network_mode.h"
 #include "session/room_extensions.h"
 #include "support/tank_match.h"
 #include "support/tank_room.h"
@@ -135,7 +136,7 @@ TEST(OfflineBots, NoBotInAnOnlineOrLanNetworkMode) {
     for (int mode : {0, 1}) {
         OfflineArena t;  // an offline client, but the stored mode says otherwise from here on
         // A fresh arena with the stored mode switched: the spawner decides when the scene starts.
-        t->prefs().SetInt(BotSpawner::kNetworkModeKey, mode);
+        t->prefs().SetInt(game::KV_networkMode, mode);
         auto op = t->scenes().LoadScene(2);
         for (int i = 0; i < 5000 && !op->isDone(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

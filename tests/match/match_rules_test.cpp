@@ -13,6 +13,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "hud/skill_button_ui.h"
+#include "hud/game_end_panel.h"
 #include "hud/ui_game.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
@@ -385,8 +386,8 @@ TEST_F(MatchRules, GameOverDisplayStopsTheCountdownHidesTheMaskAndOpensTheRightP
         EXPECT_FALSE(a.gm->respawnCountdownRunning());
         EXPECT_FALSE(a.tanks[static_cast<std::size_t>(i)]->enabled());
         EXPECT_FALSE(a.rig->GetComponent<Camera>()->ShowsLayer(5));
-        EXPECT_EQ(a.ui->gameWinPanel->activeSelf(), i == 1);
-        EXPECT_EQ(a.ui->gameLosePanel->activeSelf(), i == 0);
+        EXPECT_EQ(a.ui->gameWinPanel->IsOpen(), i == 1);
+        EXPECT_EQ(a.ui->gameLosePanel->IsOpen(), i == 0);
         EXPECT_TRUE(a.ui->IsGameEndPanelOpen());
         EXPECT_EQ(a.ui->lastGameOver.order, (std::vector<int>{2, 1, 0, 3, 5, 4}));
     }

@@ -66,6 +66,26 @@ TEST_F(Tanks, StartShowsFullHealthAndTheSpawnShieldDecaysOnEveryCopy) {
     EXPECT_EQ(t.Manager(1)->localPlayer.get(), shooter);
 }
 
+// The owner and the master both decay the shield and write it; the owner hears of the 3 a frame
+// later, so the two cross each unit one frame apart. Every copy still shows 3, 2, 1, 0 at 2 s steps.
+TEST_F(Tanks, AShieldOfThreeLastsSixSecondsOnEveryCopyWhenTwoCopiesWriteItsDecay) {
+    t.MasterWrites(2, [](const net::NetPlayer& p) { PlayerExtensions::SetShield(p, 3); });
+    // MasterWrites stepped 3 frames after the master's copy took the 3.
+    t.room.Frames(120 - 3 - 6);
+    for (int expected : {3, 2, 1}) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(t.Shield(j, 2), expected) << "client " << j << " just before a step";
+            EXPECT_EQ(t.Tank(j, t.Actor(2))->curShield(), expected) << "client " << j;
+        }
+        t.room.Frames(12);
+        for (std::size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(t.Shield(j, 2), expected - 1) << "client " << j << " just after a step";
+            EXPECT_EQ(t.Tank(j, t.Actor(2))->curShield(), expected - 1) << "client " << j;
+        }
+        t.room.Frames(120 - 12);
+    }
+}
+
 TEST_F(Tanks, ShotsOfSeveralTanksRunInOneOrderOnEveryClient) {
     for (std::size_t i : {2u, 0u, 1u}) Fire(i);
     t.room.Frames(4);

@@ -24,7 +24,7 @@ struct UpdateLog : net::RoomCallbacks {
 };
 
 class Schema : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* n : {"master", "p2", "p3"}) room.Add(n);
         room.JoinAll();
@@ -82,7 +82,8 @@ TEST_F(Schema, AmmoAndBulletChangeInOneUpdate) {
     room.Frames(3);
     EXPECT_EQ(PlayerExtensions::DecreaseAmmo(view, 1), 0);
     room.Frames(3);
-    EXPECT_EQ(log.updates.back(), (std::vector<std::string>{"ammo", "bullet"})) << "out of ammunition: normal bullets";
+    EXPECT_EQ(log.updates.back(), (std::vector<std::string>{"ammo", "bullet"}))
+        << "out of ammunition: normal bullets";
     EXPECT_EQ(PlayerExtensions::GetBullet(Seen(2, 2)), 0);
     EXPECT_EQ(PlayerExtensions::GetAmmo(Seen(2, 2)), 0);
 }
@@ -160,7 +161,8 @@ TEST(OfflineBots, KeepTheirValuesInTheirOwnFieldsUnnarrowed) {
     EXPECT_EQ(bot->healType, 1);
     EXPECT_EQ(bot->currentBullet, 2);
     EXPECT_EQ(PlayerExtensions::GetName(*view), "Bolt");
-    EXPECT_TRUE(RoomClients::client(app).LocalPlayer()->properties.empty()) << "nothing reached a property table";
+    EXPECT_TRUE(RoomClients::client(app).LocalPlayer()->properties.empty())
+        << "nothing reached a property table";
     PlayerExtensions::Clear(*view);
     EXPECT_EQ(bot->health, 0) << "a bot's clear zeroes its health";
 }

@@ -3,6 +3,7 @@
 // relay, stepped frame by frame on one manual clock: the room-level test bench of the game.
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,53 @@ inline net::RoomOptions MatchRoomOptions(uint8_t mode = 0, uint8_t map = 0, uint
     return o;
 }
 
+// A client's link to the in-process relay with a round-trip delay on the test's clock: each way
+// carries half of it.
+class DelayedTransport : public net::Transport {
+  public:
+    DelayedTransport(std::unique_ptr<net::Transport> inner, std::shared_ptr<engine::ManualClock> clock,
+                     std::shared_ptr<double> rtt)
+        : inner_(std::move(inner)), clock_(std::move(clock)), rtt_(std::move(rtt)) {}
+    bool Connect(const std::string& address) override { return inner_->Connect(address); }
+    void Send(uint8_t channel, net::Bytes message) override {
+        out_.push_back({Due(), channel, std::move(message)});
+    }
+    void Flush() override {
+        while (!out_.empty() && out_.front().due <= clock_->Now()) {
+            inner_->Send(out_.front().channel, std::move(out_.front().data));
+            out_.pop_front();
+        }
+        inner_->Flush();
+    }
+    bool Poll(net::TransportEvent& event) override {
+        Flush();
+        net::TransportEvent e;
+        while (inner_->Poll(e)) in_.push_back({Due(), std::move(e)});
+        if (in_.empty() || in_.front().due > clock_->Now()) return false;
+        event = std::move(in_.front().event);
+        in_.pop_front();
+        return true;
+    }
+    void Disconnect(net::DisconnectCause cause) override { inner_->Disconnect(cause); }
+
+  private:
+    struct Out {
+        double due;
+        uint8_t channel;
+        net::Bytes data;
+    };
+    struct In {
+        double due;
+        net::TransportEvent event;
+    };
+    double Due() const { return clock_->Now() + *rtt_ / 2; }
+    std::unique_ptr<net::Transport> inner_;
+    std::shared_ptr<engine::ManualClock> clock_;
+    std::shared_ptr<double> rtt_;
+    std::deque<Out> out_;
+    std::deque<In> in_;
+};
+
 class RoomClients {
   public:
     // `config` sets the relay's limits; its regions are always "eu", "asia" and "us".
@@ -57,7 +105,11 @@ class RoomClients {
         o.seed = 1000 + apps_.size();
         auto app = std::make_unique<engine::App>(o);
         app->log().SetEcho(false);
-        auto client = std::make_unique<net::Client>([this] { return relay_.NewTransport(); });
+        auto rtt = std::make_shared<double>(0.0);
+        delays_.push_back(rtt);
+        auto client = std::make_unique<net::Client>([this, rtt] {
+            return std::make_unique<DelayedTransport>(relay_.NewTransport(), clock_, rtt);
+        });
         for (const char* code : {"eu", "asia", "us"}) client->regions.Set(code, "local");
         client->appId = "rivetfall-test";
         client->nickName = name;
@@ -97,6 +149,9 @@ class RoomClients {
         return done();
     }
 
+    // The round-trip time of client i's link, in seconds (0 at first).
+    void SetDelay(std::size_t i, double rttSeconds) { *delays_.at(i) = rttSeconds; }
+
     static net::Client& client(engine::App& app) { return net::NetSystem::Of(app)->client(); }
     net::Client& client(std::size_t i) { return client(*apps_.at(i)); }
     engine::App& app(std::size_t i) { return *apps_.at(i); }
@@ -109,6 +164,7 @@ class RoomClients {
     net::LoopbackRelay relay_;
     std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>();
     std::vector<std::unique_ptr<engine::App>> apps_;
+    std::vector<std::shared_ptr<double>> delays_;
 };
 
 }  // namespace gametest

@@ -1,6 +1,7 @@
 // Slider, toggle, text field and drop-down values; animator triggers.
 #include "engine/ui/animator.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text_field.h"
@@ -111,6 +112,43 @@ TEST_F(Widgets, DropdownPicksAnOptionFromItsList) {
     EXPECT_EQ(picked, 2);
     EXPECT_FALSE(d->isExpanded());
     EXPECT_EQ(d->captionLabel->text(), "us");
+}
+
+// An open list lies over what follows it (a text field below the box, a later canvas): it is drawn
+// after them and takes the taps where it covers them.
+TEST_F(Widgets, AnOpenListDrawsAndTakesTapsAboveWhatFollowsIt) {
+    GameObject* form = CreateUiObject(root(), "Form", {600, 400});
+    RectOf(*form).Place({0, 0}, {600, 400}, {300, 500});  // x 300..900, y 500..900
+    Dropdown* d = CreateDropdown(form->transform(), "Region", {"eu", "asia", "us"}, {300, 60});
+    RectOf(d->gameObject()).Place({0, 1}, {300, 60}, {150, -30});  // x 450..750, y 810..870
+    TextField* below = CreateTextField(form->transform(), "Email", "E-mail", {300, 60});
+    RectOf(below->gameObject()).Place({0, 1}, {300, 60}, {150, -110});  // y 730..790
+    GameObject* later = CreateCanvas(*app, "Later");
+    later->GetComponent<Canvas>()->sortingOrder = 10;
+    Image* cover = CreatePanel(later->transform(), "Cover", {1920, 100}, {0, 0, 0, 1});
+    RectOf(cover->gameObject()).Place({0, 0}, {1920, 100}, {0, 600});  // y 600..700
+    Frame();
+    input().PointerDown(0, {600, 840});
+    input().PointerUp(0, {600, 840});
+    Frame(2);
+    ASSERT_TRUE(d->isExpanded());
+    // Rows of 64 from 6 below the box, inside 6 of padding: 798..734, 734..670, 670..606.
+    Transform& rows = d->list()->transform();
+    EXPECT_EQ(ui->Raycast({600, 760}), &rows.GetChild(0)->gameObject()) << "over the text field";
+    EXPECT_EQ(ui->Raycast({600, 640}), &rows.GetChild(2)->gameObject()) << "over the later canvas";
+    const auto& v = ui->drawList().vertices();
+    ASSERT_GE(v.size(), 4u);
+    for (size_t i = v.size() - 4; i < v.size(); ++i) {
+        EXPECT_GE(v[i].position.x, 450);
+        EXPECT_LE(v[i].position.x, 750) << "the last quad drawn is the list's, not the cover";
+    }
+    input().PointerDown(0, {600, 760});
+    input().PointerUp(0, {600, 760});
+    Frame(2);
+    EXPECT_EQ(d->value(), 0);
+    EXPECT_FALSE(d->isExpanded());
+    EXPECT_FALSE(below->isFocused()) << "the field under the list took no tap";
+    EXPECT_EQ(ui->Raycast({600, 760}), &below->gameObject()) << "closed, the field is reachable again";
 }
 
 TEST_F(Widgets, AnimatorTriggersSwitchStatesByName) {

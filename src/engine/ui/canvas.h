@@ -16,6 +16,10 @@ class Canvas final : public Behaviour<Canvas> {
     glm::vec2 referenceResolution{1920, 1080};
     float matchWidthOrHeight = 0.5f;  // 0 follows the width, 1 the height
     int sortingOrder = 0;
+    // A canvas inside another one that is drawn and hit above every canvas that does not
+    // override (open lists, dialogs); overriding canvases stack among themselves by sortingOrder.
+    // Its rectangle still follows its parent; its parent's clipping does not apply to it.
+    bool overrideSorting = false;
 
     // Screen pixels per reference unit for the given screen size.
     float ScaleFactorFor(glm::vec2 screen) const;

@@ -4,6 +4,7 @@
 
 #include "engine/core/app.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/layout_group.h"
@@ -41,6 +42,10 @@ void Dropdown::Show() {
     rt->pivot = {0.5f, 1};
     rt->sizeDelta = {0, itemHeight * options.size() + 12};
     rt->anchoredPosition = {0, -6};
+    // The open list draws and takes taps above everything else on the screen.
+    auto* layer = list_->AddComponent<Canvas>();
+    layer->overrideSorting = true;
+    layer->sortingOrder = kListSortingOrder;
     auto* bg = list_->AddComponent<Image>();
     bg->color = {1, 1, 1, 1};
     bg->cornerRadius = 16;

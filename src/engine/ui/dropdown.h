@@ -19,6 +19,7 @@ class Dropdown final : public Behaviour<Dropdown>, public PointerHandler {
     bool interactable = true;
     Label* captionLabel = nullptr;
     float itemHeight = 64;
+    static constexpr int kListSortingOrder = 30000;  // above dialogs and every other layer
     Event<int> onValueChanged;
 
     int value() const { return value_; }

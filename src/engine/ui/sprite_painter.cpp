@@ -244,6 +244,11 @@ void PaintDefaultSprites(SpriteAtlas& atlas) {
             Union(Union(Circle({0.55f, -0.55f}, 0.25f), Circle({0.55f, 0.55f}, 0.25f)),
                   Union(Circle({-0.55f, 0}, 0.25f), Union(Capsule({-0.55f, 0}, {0.55f, -0.55f}, 0.08f),
                                                           Capsule({-0.55f, 0}, {0.55f, 0.55f}, 0.08f)))));
+    AddIcon(
+        atlas, "icon_bullet",
+        Union(Box({-0.25f, 0}, {0.55f, 0.26f}, 0.06f), Polygon({{0.3f, -0.26f}, {0.9f, 0}, {0.3f, 0.26f}})));
+    AddIcon(atlas, "icon_flame",
+            Union(Circle({0, 0.35f}, 0.5f), Polygon({{-0.48f, 0.2f}, {0.05f, -0.95f}, {0.48f, 0.2f}})));
     {
         // Spinner: an open arc with a round head, spun by a rotation tween.
         Sdf arc = Subtract(Ring({0, 0}, 0.72f, 0.2f), Polygon({{0, 0}, {1.2f, -1.2f}, {1.2f, 0}}));

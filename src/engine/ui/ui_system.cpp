@@ -31,6 +31,15 @@ struct UiSystem::VisitState {
     bool world = false;
 };
 
+struct UiSystem::Overlay {
+    GameObject* object;
+    Rect parentRect;
+    glm::mat4 parentWorld;
+    VisitState state;
+    int order;
+    std::size_t seq;
+};
+
 UiSystem& UiSystem::Of(App& app) {
     if (auto* s = app.GetSystem<UiSystem>()) return *s;
     InputSystem::Of(app);
@@ -65,6 +74,8 @@ void UiSystem::Layout(bool draw) {
     camera_ = Camera::Main(app_);
     if (draw) drawList_.Clear();
     targets_.clear();
+    overlays_.clear();
+    overlaySeq_ = 0;
     std::vector<Canvas*> roots;
     for (Canvas* c : ComponentRegistry<Canvas>::Of(app_).items()) {
         if (!c->isActiveAndEnabled()) continue;
@@ -102,6 +113,18 @@ void UiSystem::Layout(bool draw) {
             Visit(go, rt->rect(), glm::mat4(1), state, true);
         }
     }
+    // Overriding canvases last, lowest order first (in the order met on a tie); one may hold more.
+    while (!overlays_.empty()) {
+        auto next =
+            std::min_element(overlays_.begin(), overlays_.end(), [](const Overlay& a, const Overlay& b) {
+                return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+            });
+        Overlay o = *next;
+        overlays_.erase(next);
+        overlayRoot_ = o.object;
+        Visit(*o.object, o.parentRect, o.parentWorld, o.state, false);
+    }
+    overlayRoot_ = nullptr;
 }
 
 void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& parentWorld, VisitState state,
@@ -128,6 +151,15 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
             canvasGroup = static_cast<CanvasGroup*>(p);
         } else if (type == typeid(RectMask)) {
             mask = true;
+        } else if (type == typeid(Canvas)) {
+            auto* nested = static_cast<Canvas*>(p);
+            if (!root && !state.world && nested->overrideSorting && nested->enabled() &&
+                &go != overlayRoot_) {
+                VisitState s = state;
+                s.clipped = false;
+                overlays_.push_back({&go, parentRect, parentWorld, s, nested->sortingOrder, overlaySeq_++});
+                return;
+            }
         } else if (auto* g = dynamic_cast<Graphic*>(p); g && graphicCount < 4) {
             graphics[graphicCount++] = g;
         }

@@ -67,6 +67,7 @@ class UiSystem final : public System {
         bool dragging = false;
     };
     struct VisitState;
+    struct Overlay;
     void Visit(GameObject& go, const Rect& parentRect, const glm::mat4& parentWorld, VisitState state,
                bool root);
     bool WorldCanvas(const RectTransform& rt) const;
@@ -83,6 +84,9 @@ class UiSystem final : public System {
     glm::vec2 screen_{0};
     Camera* camera_ = nullptr;
     bool drawing_ = true;
+    std::vector<Overlay> overlays_;  // overriding canvases met in this pass, drawn after the rest
+    const GameObject* overlayRoot_ = nullptr;
+    std::size_t overlaySeq_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+// The matchmaking manager's process-wide flags and events, kept per App so that code below the
+// manager (the match HUD) can set them.
+
+#include <string>
+
+#include "engine/core/event.h"
+#include "match/match_types.h"
+
+namespace game {
+
+struct MatchmakingState {
+    bool IsKickFromRoom = false;  // sent back to the menu for idling; the menu explains it once
+    bool IsJoiningGame = false;   // true: the connection joins a match; false: it measures a region
+    GameMode CurMode = GameMode::INFINITY_WAR;
+    int MapId = 0;
+    engine::Event<> connectionFailedEvent;
+    engine::Event<> OnJoinedRoomCompleted;
+    engine::Event<const std::string&, int, int> OnPingRegionCompleted;  // region, ping ms, players
+
+    // The state of the App running now.
+    static MatchmakingState& Current();
+};
+
+}  // namespace game
