@@ -50,6 +50,11 @@ struct OfflineArena : enginetest::TestApp {
             Frames(1);
         }
     }
+    // The App goes first: its last events (tanks removed) still reach the listener.
+    ~OfflineArena() {
+        scope.reset();
+        app.reset();
+    }
     game::Player* Local() {
         game::GameManager* gm = game::GameManager::GetInstance();
         return gm ? gm->localPlayer.get() : nullptr;
