@@ -5,6 +5,7 @@
 
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "hud/game_end_panel.h"
 #include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/collectible.h"
@@ -151,7 +152,7 @@ TEST(Matchmaking, ADroppedConnectionLeadsToTheMenuUnlessTheEndPanelIsOpen) {
                 UIGame* hud = GameManager::GetInstance()->ui.get();
                 ASSERT_NE(hud, nullptr);
                 ASSERT_NE(hud->gameWinPanel, nullptr);
-                hud->gameWinPanel->SetActive(true);
+                hud->gameWinPanel->Open();
             }
         }
         // The relay drops the client (as a timeout would).
