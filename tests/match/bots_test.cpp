@@ -289,7 +289,9 @@ TEST(AutopilotDriver, TwoAutopilotsHuntEachOtherOverTheRelayAndHuntAgainAfterEac
     EXPECT_GE(respawned, 2);
     EXPECT_GE(hunted, respawned - 2) << "after a respawn the autopilot sees the enemy again";
     engine::AppScope s(match.room.app(0));
-    EXPECT_GT(game::IdleCheck::Of(match.room.app(0)).lastAction, 119.0f)
+    // A dead tank takes no input, so the last action may lie a respawn countdown before the end;
+    // what matters is that it stays far inside the idle limit.
+    EXPECT_GT(game::IdleCheck::Of(match.room.app(0)).lastAction, 110.0f)
         << "the autopilot's input counts as the player's actions";
 }
 
