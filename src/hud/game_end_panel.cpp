@@ -101,7 +101,7 @@ Routine GameEndPanel::ShowContinueLater() {
 
 void GameEndPanel::OnTapToContinueButtonClick() {
     if (continueBtn && !continueBtn->activeSelf()) return;
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
+    AudioManager::PlayClick();
     // Closed first, so the disconnect that follows takes the player to the main menu.
     Close();
     if (uiGame) uiGame->Disconnect(false);

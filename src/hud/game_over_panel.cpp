@@ -15,14 +15,6 @@
 namespace game {
 using namespace engine;
 
-namespace {
-
-void Click() {
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
-}
-
-}  // namespace
-
 GameOverPanel* GameOverPanel::Create(Transform& parent, const std::string& name, UIGame* ui) {
     GameObject* root = style::PanelRoot(parent, "GameOverPanel", false, 0.35f);
     auto* panel = root->AddComponent<GameOverPanel>();
@@ -96,7 +88,7 @@ void GameOverPanel::OnCheckPlayAgain() {
 
 void GameOverPanel::OnTapToBackHomeButtonClick() {
     if (backHomeBtn && !backHomeBtn->activeSelf()) return;
-    Click();
+    AudioManager::PlayClick();
     GameManager* gm = GameManager::GetInstance();
     if (gm && gm->CacheHeart == 1 && !LoginService::IsGuestUser()) LivesSystem::Instance().AddLife(1);
     if (uiGame) uiGame->Disconnect(false);
@@ -109,12 +101,12 @@ void GameOverPanel::OnPlayAgainTap() {
 }
 
 void GameOverPanel::OnShowTap() {
-    Click();
+    AudioManager::PlayClick();
     if (container) container->SetActive(true);
 }
 
 void GameOverPanel::OnHideTap() {
-    Click();
+    AudioManager::PlayClick();
     if (container) container->SetActive(false);
 }
 

@@ -57,7 +57,7 @@ void PausePanel::Awake() {
 }
 
 void PausePanel::OnSettingButtonTap() {
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
+    AudioManager::PlayClick();
     if (uiGame) uiGame->OnSettingButtonTap();
 }
 
@@ -66,7 +66,7 @@ void PausePanel::OnResumeButtonTap() {
 }
 
 void PausePanel::OnGiveUpButtonTap() {
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
+    AudioManager::PlayClick();
     if (uiGame) uiGame->Disconnect(false);
 }
 

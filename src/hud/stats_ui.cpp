@@ -119,7 +119,7 @@ void StatsUI::ActiveAddHeartBtn(bool isActive) {
 }
 
 void StatsUI::OnAddHeartTap() {
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
+    AudioManager::PlayClick();
     if (openHeartShop) openHeartShop();
 }
 

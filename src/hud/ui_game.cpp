@@ -96,10 +96,6 @@ std::string Hex6(Color c) {
     return fmt::format("{:02X}{:02X}{:02X}", byte(c.r), byte(c.g), byte(c.b));
 }
 
-void Click() {
-    if (AudioManager* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
-}
-
 int ParseCount(const std::string& text) {
     try {
         return std::stoi(text);
@@ -452,7 +448,7 @@ void UIGame::OnLeftRoom() {
 }
 
 void UIGame::OnHomeButtonTap() {
-    Click();
+    AudioManager::PlayClick();
     net::Client* c = CurrentClient();
     const int players = c && c->InRoom() ? static_cast<int>(c->PlayerList().size()) : 0;
     GameData& data = GameData::Of(app());
@@ -492,23 +488,23 @@ void UIGame::OnHomeButtonTap() {
 }
 
 void UIGame::OnPauseGameTap() {
-    Click();
+    AudioManager::PlayClick();
     if (pausePanel) pausePanel->Open();
 }
 
 void UIGame::OnSettingButtonTap() {
-    Click();
+    AudioManager::PlayClick();
     if (settingPanel) settingPanel->Open();
 }
 
 void UIGame::OpenHeartMinishop() {
-    Click();
+    AudioManager::PlayClick();
     if (miniShopSetPopup) miniShopSetPopup(1, false);
     if (miniShopPopup) miniShopPopup->Open();
 }
 
 void UIGame::OpenPowerupMinishop() {
-    Click();
+    AudioManager::PlayClick();
     if (miniShopSetPopup) miniShopSetPopup(2, false);
     if (miniShopPopup) miniShopPopup->Open();
 }

@@ -6,12 +6,6 @@
 namespace game {
 namespace {
 
-template <class E, class F>
-void Listen(std::vector<std::function<void()>>& out, E& event, F&& handler) {
-    engine::EventId id = event.Add(std::forward<F>(handler));
-    out.push_back([&event, id] { event.Remove(id); });
-}
-
 // Counts a retry timer down; true when it ran out this frame.
 bool CountDown(float& timer, float dt) {
     if (timer <= 0) return false;
@@ -27,9 +21,15 @@ struct AdSpacing {
 
 }  // namespace
 
-void BannerAdModule::ShowBanner(bool isRemoveAds) { _adsService.ShowBanner(isRemoveAds); }
-void BannerAdModule::HideBanner() { _adsService.HideBanner(); }
-void BannerAdModule::DestroyBanner(bool isRemoveAds) { _adsService.DestroyBanner(isRemoveAds); }
+void BannerAdModule::ShowBanner(bool isRemoveAds) {
+    _adsService.ShowBanner(isRemoveAds);
+}
+void BannerAdModule::HideBanner() {
+    _adsService.HideBanner();
+}
+void BannerAdModule::DestroyBanner(bool isRemoveAds) {
+    _adsService.DestroyBanner(isRemoveAds);
+}
 
 float& InterstitialAdModule::DelayShowInterstitial(engine::App& app) {
     auto* s = app.Service<AdSpacing>();
@@ -39,12 +39,12 @@ float& InterstitialAdModule::DelayShowInterstitial(engine::App& app) {
 
 InterstitialAdModule::InterstitialAdModule(engine::App& app, MediationAdsService& service, TickClock now)
     : app_(app), _adsService(service), now_(std::move(now)) {
-    Listen(unsubscribe_, _adsService.OnIntersitialVideoClosed, [this] {
+    subscriptions_.Listen(_adsService.OnIntersitialVideoClosed, [this] {
         interstitialRequestFailedCounter = 0;
         loadInterstitialTimer = 0;
         _adsService.RequestInterstitial();
     });
-    Listen(unsubscribe_, _adsService.OnIntersitialVideoFailedToLoad, [this] {
+    subscriptions_.Listen(_adsService.OnIntersitialVideoFailedToLoad, [this] {
         bool online = app_.device().internetReachability() != engine::NetworkReachability::NotReachable;
         if (online) {
             ++interstitialRequestFailedCounter;
@@ -55,10 +55,6 @@ InterstitialAdModule::InterstitialAdModule(engine::App& app, MediationAdsService
     });
     lastShowAdTicks = now_();
     if (!_adsService.isInterstitalVideoLoaded()) _adsService.RequestInterstitial();
-}
-
-InterstitialAdModule::~InterstitialAdModule() {
-    for (auto& u : unsubscribe_) u();
 }
 
 bool InterstitialAdModule::ShowInterstitial() {
@@ -77,18 +73,18 @@ void InterstitialAdModule::Tick(float dt) {
 }
 
 RewardedAdModule::RewardedAdModule(MediationAdsService& service) : _adsService(service) {
-    Listen(unsubscribe_, _adsService.OnRewardedVideoAdDidSucceed, [this] {
+    subscriptions_.Listen(_adsService.OnRewardedVideoAdDidSucceed, [this] {
         if (auto done = OnRewardedAdsCompleted) done();
     });
-    Listen(unsubscribe_, _adsService.OnRewardVideoFailed, [this] {
+    subscriptions_.Listen(_adsService.OnRewardVideoFailed, [this] {
         if (auto failed = OnRewardAdsFailed) failed();
     });
-    Listen(unsubscribe_, _adsService.OnRewardVideoFailedToLoad, [this] {
+    subscriptions_.Listen(_adsService.OnRewardVideoFailedToLoad, [this] {
         ++rewardedVideoRequestFailedCounter;
         float n = static_cast<float>(rewardedVideoRequestFailedCounter);
         loadRewardedVideoTimer = 12.f * n * n;
     });
-    Listen(unsubscribe_, _adsService.OnRewardVideoClosed, [this] {
+    subscriptions_.Listen(_adsService.OnRewardVideoClosed, [this] {
         rewardedVideoRequestFailedCounter = 0;
         loadRewardedVideoTimer = 0;
         _adsService.RequestRewardedVideo();
@@ -96,11 +92,8 @@ RewardedAdModule::RewardedAdModule(MediationAdsService& service) : _adsService(s
     _adsService.RequestRewardedVideo();
 }
 
-RewardedAdModule::~RewardedAdModule() {
-    for (auto& u : unsubscribe_) u();
-}
-
-void RewardedAdModule::RequestShowRewardedAds(std::function<void()> onComplete, std::function<void()> onFailed) {
+void RewardedAdModule::RequestShowRewardedAds(std::function<void()> onComplete,
+                                              std::function<void()> onFailed) {
     if (!_adsService.ShowRewardedVideo()) {
         if (onFailed) onFailed();
         return;

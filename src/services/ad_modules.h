@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "services/subscriptions.h"
+
 namespace engine {
 class App;
 }
@@ -31,7 +33,6 @@ class InterstitialAdModule {
     using TickClock = std::function<std::int64_t()>;
 
     InterstitialAdModule(engine::App& app, MediationAdsService& service, TickClock now);
-    ~InterstitialAdModule();
     InterstitialAdModule(const InterstitialAdModule&) = delete;
 
     // Seconds at least between two interstitials: 150 until the signed-in player's profile
@@ -51,13 +52,12 @@ class InterstitialAdModule {
     engine::App& app_;
     MediationAdsService& _adsService;
     TickClock now_;
-    std::vector<std::function<void()>> unsubscribe_;
+    Subscriptions subscriptions_;
 };
 
 class RewardedAdModule {
   public:
     RewardedAdModule(MediationAdsService& service);
-    ~RewardedAdModule();
     RewardedAdModule(const RewardedAdModule&) = delete;
 
     void RequestShowRewardedAds(std::function<void()> onComplete, std::function<void()> onFailed);
@@ -69,7 +69,7 @@ class RewardedAdModule {
 
   private:
     MediationAdsService& _adsService;
-    std::vector<std::function<void()>> unsubscribe_;
+    Subscriptions subscriptions_;
 };
 
 }  // namespace game

@@ -5,65 +5,58 @@
 
 namespace game {
 
-namespace {
-// Subscribes and remembers how to unsubscribe.
-template <class E, class F>
-void Listen(std::vector<std::function<void()>>& out, E& event, F&& handler) {
-    engine::EventId id = event.Add(std::forward<F>(handler));
-    out.push_back([&event, id] { event.Remove(id); });
-}
-}  // namespace
-
-MediationAdsService::MediationAdsService(engine::App& app, platform::LocalAdNetwork& network, std::string bannerID,
-                                         std::string interstitalID, std::string rewardID)
-    : app_(app), network_(network), _bannerID(std::move(bannerID)), _interstitalID(std::move(interstitalID)),
+MediationAdsService::MediationAdsService(engine::App& app, platform::LocalAdNetwork& network,
+                                         std::string bannerID, std::string interstitalID,
+                                         std::string rewardID)
+    : app_(app),
+      network_(network),
+      _bannerID(std::move(bannerID)),
+      _interstitalID(std::move(interstitalID)),
       _rewardID(std::move(rewardID)) {
     auto& n = network_;
-    Listen(unsubscribe_, n.onBannerLoaded, [this](const std::string&, float) {
+    subscriptions_.Listen(n.onBannerLoaded, [this](const std::string&, float) {
         _isBannerLoaded = true;
         bool removed = isRemoveAds && isRemoveAds();
         app_.log().Info(std::string("On Banner Loaded: ") + (removed ? "True" : "False"));
         network_.ShowBanner(_bannerID, false);
         if (removed) DestroyBanner(true);
     });
-    Listen(unsubscribe_, n.onBannerFailed, [this](const std::string&, const std::string& error) {
+    subscriptions_.Listen(n.onBannerFailed, [this](const std::string&, const std::string& error) {
         app_.log().Info("Banner failed to load with error: " + error);
         _isBannerLoaded = false;
         RequestBanner();
     });
-    Listen(unsubscribe_, n.onInterstitialLoaded, [this](const std::string&) { _isInterstitalVideoLoaded = true; });
-    Listen(unsubscribe_, n.onInterstitialFailed, [this](const std::string&, const std::string& error) {
+    subscriptions_.Listen(n.onInterstitialLoaded,
+                          [this](const std::string&) { _isInterstitalVideoLoaded = true; });
+    subscriptions_.Listen(n.onInterstitialFailed, [this](const std::string&, const std::string& error) {
         app_.log().Info("Interstitial ad failed to load with error: " + error);
         OnIntersitialVideoFailedToLoad.Raise();
     });
-    Listen(unsubscribe_, n.onInterstitialDismissed, [this](const std::string&) {
+    subscriptions_.Listen(n.onInterstitialDismissed, [this](const std::string&) {
         _didIntersitialVideoClose = true;
         OnIntersitialVideoClosed.Raise();
     });
-    Listen(unsubscribe_, n.onRewardedLoaded, [this](const std::string&) { _isRewardVideoLoaded = true; });
-    Listen(unsubscribe_, n.onRewardedFailedToLoad, [this](const std::string&, const std::string& error) {
+    subscriptions_.Listen(n.onRewardedLoaded, [this](const std::string&) { _isRewardVideoLoaded = true; });
+    subscriptions_.Listen(n.onRewardedFailedToLoad, [this](const std::string&, const std::string& error) {
         app_.log().Info("RewardedVideo ad failed to load with error: " + error);
         OnRewardVideoFailedToLoad.Raise();
     });
-    Listen(unsubscribe_, n.onRewardedFailedToPlay,
-           [this](const std::string&, const std::string&) { OnRewardVideoFailed.Raise(); });
-    Listen(unsubscribe_, n.onRewardReceived,
-           [this](const std::string&, const std::string&, double) { OnRewardedVideoAdDidSucceed.Raise(); });
-    Listen(unsubscribe_, n.onRewardedClosed, [this](const std::string&) {
+    subscriptions_.Listen(n.onRewardedFailedToPlay,
+                          [this](const std::string&, const std::string&) { OnRewardVideoFailed.Raise(); });
+    subscriptions_.Listen(n.onRewardReceived, [this](const std::string&, const std::string&, double) {
+        OnRewardedVideoAdDidSucceed.Raise();
+    });
+    subscriptions_.Listen(n.onRewardedClosed, [this](const std::string&) {
         OnRewardVideoClosed.Raise();
         _didRewardVideoClose = true;
         RequestRewardedVideo();
     });
-    Listen(unsubscribe_, n.onImpression, [this](const std::string& unit, const std::string& data) {
+    subscriptions_.Listen(n.onImpression, [this](const std::string& unit, const std::string& data) {
         app_.log().Info("Impression tracked for " + unit + " with impression data: " + data);
     });
     network_.LoadAdapters({_bannerID});
     network_.LoadAdapters({_interstitalID});
     network_.LoadAdapters({_rewardID});
-}
-
-MediationAdsService::~MediationAdsService() {
-    for (auto& u : unsubscribe_) u();
 }
 
 void MediationAdsService::Tick() {
@@ -86,8 +79,10 @@ void MediationAdsService::ShowBanner(bool isRemoveAdsNow) {
         app_.log().Info("Show Banner When Remove Ads");
         return;
     }
-    if (_isBannerLoaded) network_.ShowBanner(_bannerID, true);
-    else RequestBanner();
+    if (_isBannerLoaded)
+        network_.ShowBanner(_bannerID, true);
+    else
+        RequestBanner();
 }
 
 void MediationAdsService::HideBanner() {

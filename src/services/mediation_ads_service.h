@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "services/subscriptions.h"
 
 namespace engine {
 class App;
@@ -21,11 +22,11 @@ class MediationAdsService {
   public:
     MediationAdsService(engine::App& app, platform::LocalAdNetwork& network, std::string bannerID,
                         std::string interstitalID, std::string rewardID);
-    ~MediationAdsService();
     MediationAdsService(const MediationAdsService&) = delete;
 
     // Rewarded-video events for the modules.
-    engine::Event<> OnRewardedVideoAdDidSucceed, OnRewardVideoFailedToLoad, OnRewardVideoClosed, OnRewardVideoFailed;
+    engine::Event<> OnRewardedVideoAdDidSucceed, OnRewardVideoFailedToLoad, OnRewardVideoClosed,
+        OnRewardVideoFailed;
     // Interstitial events (the first is never raised).
     engine::Event<> OnIntersitialVideoAdDidSucceed, OnIntersitialVideoFailedToLoad, OnIntersitialVideoClosed;
 
@@ -61,7 +62,7 @@ class MediationAdsService {
     bool _isBannerLoaded = false;
     bool _canRequestBanner = true;
     double bannerRequestAgainAt_ = -1;
-    std::vector<std::function<void()>> unsubscribe_;
+    Subscriptions subscriptions_;
 };
 
 }  // namespace game

@@ -48,6 +48,10 @@ void AudioManager::OnDestroy() {
     app().instances().ClearIf(this);
 }
 
+void AudioManager::PlayClick() {
+    if (AudioManager* audio = GetInstance()) audio->Play2D(audio->playButtonSFX);
+}
+
 void AudioManager::PlayMusic(int index) {
     if (!musicSource || index < 0 || index >= static_cast<int>(musicClips.size())) return;
     musicSource->clip = musicClips[static_cast<std::size_t>(index)];

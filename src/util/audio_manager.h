@@ -29,6 +29,8 @@ class AudioManager : public engine::Behaviour<AudioManager> {
     void PlayMusic(int index);
     // Plays the clip once at SoundVolume; nothing when the volume is 0.
     void Play2D(const engine::AudioClipPtr& clip);
+    // The button sound of every screen, through the App's audio manager when there is one.
+    static void PlayClick();
     // Plays the clip at `position` from a pooled emitter at SoundVolume, its pitch drawn from
     // [1 - pitch, 1 + pitch]; nothing for an absent clip or a volume of 0.01 or less.
     void Play3D(const engine::AudioClipPtr& clip, glm::vec3 position, float pitch = 0);

@@ -34,10 +34,6 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-void Click() {
-    if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->playButtonSFX);
-}
-
 RegionOption* RegionRow(Transform& parent, std::string_view code, glm::vec2 at) {
     Button* b = style::Action(parent, "modes.region." + std::string(code), "", {520, 96}, at, {0.93f, 0.95f, 0.98f, 1});
     auto* row = b->gameObject().AddComponent<RegionOption>();
@@ -63,7 +59,7 @@ GameModesPanel* GameModesPanel::Create(Transform& parent) {
     style::Text(f, "Title", "FIND MATCH", 60, {900, 90}, {0, 380});
     Button* close = style::Action(f, "modes.close", "X", {90, 90}, {720, 380}, style::kRed);
     close->onClick.Add([panel] {
-        Click();
+        AudioManager::PlayClick();
         panel->Close();
     });
 
@@ -75,7 +71,7 @@ GameModesPanel* GameModesPanel::Create(Transform& parent) {
     NameElement(panel->playersLiveTxt->gameObject(), "modes.players_live");
     Button* refresh = style::Action(f, "modes.refresh", "Refresh", {260, 84}, {-460, -260}, style::kBlue);
     refresh->onClick.Add([panel] {
-        Click();
+        AudioManager::PlayClick();
         panel->OnRefreshTap();
     });
 
@@ -126,7 +122,7 @@ void GameModesPanel::Open() {
     const auto& codes = Constants::REGIONS;
     for (std::size_t i = 0; i < regionsOptions.size() && i < codes.size(); ++i)
         regionsOptions[i]->Init(static_cast<int>(i), Upper(codes[i]), 0, -1, i == 0, [this](int id) {
-            Click();
+            AudioManager::PlayClick();
             OnSelectRegion(id);
         });
     for (auto& [code, pair] : _regions) pair = {0, 0};
@@ -158,7 +154,7 @@ Routine GameModesPanel::Measure() {
         }
         if (i < regionsOptions.size())
             regionsOptions[i]->Init(static_cast<int>(i), Upper(code), players, ping, false, [this](int id) {
-                Click();
+                AudioManager::PlayClick();
                 OnSelectRegion(id);
             });
         app().events().Emit("region_measured", {{"region", code}, {"ping", ping}, {"players", players}});
@@ -213,7 +209,7 @@ bool GameModesPanel::CanPlay() const {
 }
 
 void GameModesPanel::OnSelectGameMode(GameMode mode) {
-    Click();
+    AudioManager::PlayClick();
     if (AdsManager* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial("before_play");
     if (mode != GameMode::INFINITY_WAR) return;
     if (!CanPlay()) return;

@@ -56,7 +56,7 @@ SettingPanel* SettingPanel::Create(Transform& parent, bool overlay) {
     style::Text(f, "Title", "SETTINGS", 60, {800, 90}, {0, 360});
     Button* close = style::Action(f, "settings.close", "X", {90, 90}, {490, 360}, style::kRed);
     close->onClick.Add([panel] {
-        if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->playButtonSFX);
+        AudioManager::PlayClick();
         panel->Close();
     });
 
@@ -164,7 +164,7 @@ void SettingPanel::SetSignInBtn(bool isGuest) {
 }
 
 void SettingPanel::OnSignInTap() {
-    if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->playButtonSFX);
+    AudioManager::PlayClick();
     if (LoginService::IsGuestUser()) {
         if (ShareUIManager* ui = ShareUIManager::Instance()) ui->OpenLoginPopup();
         return;

@@ -37,10 +37,6 @@ struct InvitationFlag {
     bool requested = false;
 };
 
-void Click() {
-    if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->playButtonSFX);
-}
-
 Button* MenuButton(Transform& parent, const std::string& element, const std::string& text, glm::vec2 anchor,
                    glm::vec2 size, glm::vec2 at, Color color) {
     Button* b = style::Action(parent, element, text, size, {0, 0}, color);
@@ -136,18 +132,18 @@ void UIMainMenu::OnDestroy() {
 }
 
 void UIMainMenu::OnFindMatchButtonTap() {
-    Click();
+    AudioManager::PlayClick();
     if (gameModesPanel->IsOpen()) gameModesPanel->Close();
     else gameModesPanel->Open();
 }
 
 void UIMainMenu::OnSettingButtonTap() {
-    Click();
+    AudioManager::PlayClick();
     settingPanel->Open();
 }
 
 void UIMainMenu::OnUserInforTap() {
-    Click();
+    AudioManager::PlayClick();
     userInforPanel->Open();
 }
 

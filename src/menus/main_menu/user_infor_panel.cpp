@@ -28,7 +28,7 @@ UserInforPanel* UserInforPanel::Create(Transform& parent) {
     style::Text(f, "Title", "PROFILE", 60, {800, 90}, {0, 330});
     Button* close = style::Action(f, "profile.close", "X", {90, 90}, {540, 330}, style::kRed);
     close->onClick.Add([panel] {
-        if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->playButtonSFX);
+        AudioManager::PlayClick();
         panel->Close();
     });
     panel->userIDText = style::Text(f, "UserID", "#", 34, {600, 60}, {0, 250}, style::kGrey);
