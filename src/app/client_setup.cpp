@@ -9,10 +9,11 @@
 #include "match/match_kinds.h"
 #include "menus/main_menu/main_menu_kinds.h"
 #include "menus/share_ui_manager.h"
+#include "menus/shop/shop_kinds.h"
 #include "net/engine/net_system.h"
 #include "session/network_manager_custom.h"
-#include "util/audio_manager.h"
 #include "startup/startup_kinds.h"
+#include "util/audio_manager.h"
 
 namespace app {
 
@@ -24,6 +25,7 @@ void RegisterAllKinds() {
     game::RegisterMatchKinds();
     game::RegisterStartupKinds();
     game::RegisterMainMenuKinds();
+    game::RegisterShopKinds();
 }
 
 void InstallSimulation(engine::App& app) {

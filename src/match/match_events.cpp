@@ -32,6 +32,7 @@ void EmitTankSpawned(const Player& tank) {
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
     if (const net::NetworkView* view = tank.GetView()) f["mine"] = view->IsMine();
+    f["skin"] = tank.tankSkinId;
     tank.app().events().Emit("tank_spawned", f);
 }
 

@@ -20,7 +20,10 @@
 #include "menus/main_menu/profile_widgets.h"
 #include "menus/main_menu/setting_panel.h"
 #include "menus/main_menu/user_infor_panel.h"
+#include "menus/ranking/ranking_panel.h"
 #include "menus/share_ui_manager.h"
+#include "menus/shop/mini_shop_popup.h"
+#include "menus/shop/shop_panel.h"
 #include "menus/ui_style.h"
 #include "persistence/constants.h"
 #include "services/ads_manager.h"
@@ -78,16 +81,32 @@ void UIMainMenu::Build() {
 
     Button* play = MenuButton(root, "menu.play", "PLAY", {0.5f, 0.5f}, {520, 160}, {0, -120}, style::kGreen);
     play->onClick.Add([this] { OnFindMatchButtonTap(); });
-    Button* settings = MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
+    Button* settings =
+        MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
     settings->onClick.Add([this] { OnSettingButtonTap(); });
 
+    // The shop and the ranking.
+    Button* shop = MenuButton(root, "menu.shop", "Shop", {0, 0}, {280, 100}, {40, 40}, style::kGreen);
+    shop->onClick.Add([this] { OnShopButtonTap(); });
+    Button* ranking =
+        MenuButton(root, "menu.ranking", "Ranking", {0, 0}, {280, 100}, {350, 40}, style::kBlue);
+    ranking->onClick.Add([this] { OnRankingButtonTap(); });
+
     gameModesPanel = GameModesPanel::Create(root);
+    shopPanel = ShopPanel::Create(root);
+    miniShopPopup = MiniShopPopup::Create(root, false);
+    rankingPanel = RankingPanel::Create(root);
+    statsUI->openHeartShop = [this] {
+        miniShopPopup->SetPopup(1, false);
+        miniShopPopup->Open();
+    };
     settingPanel = SettingPanel::Create(root, false);
     userInforPanel = UserInforPanel::Create(root);
     itemPanel = ItemPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
     auto atlas = SpriteAtlas::Default();
-    itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"), atlas->Find("shield")};
+    itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"),
+                 atlas->Find("shield")};
 }
 
 void UIMainMenu::Awake() {
@@ -96,12 +115,10 @@ void UIMainMenu::Awake() {
     MatchmakingState& mm = MatchmakingState::Current();
     connectionFailed_ = mm.connectionFailedEvent.Add([this] { OnConnectionError(); });
     if (APIManager* api = APIManager::Instance()) {
-        rewardOk_ = api->OnRequestRewardByInvitationSuccess.Add([this](int heart) {
-            OnRequestRewardByInvitationSuccess(heart);
-        });
-        rewardFailed_ = api->OnRequestRewardByInvitationFailed.Add([this](std::string error) {
-            OnRequestRewardByInvitationFailed(error);
-        });
+        rewardOk_ = api->OnRequestRewardByInvitationSuccess.Add(
+            [this](int heart) { OnRequestRewardByInvitationSuccess(heart); });
+        rewardFailed_ = api->OnRequestRewardByInvitationFailed.Add(
+            [this](std::string error) { OnRequestRewardByInvitationFailed(error); });
         if (!IsRequestedRewardInvitation() && !LoginService::IsGuestUser()) {
             IsRequestedRewardInvitation() = true;
             if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(true, "");
@@ -109,6 +126,7 @@ void UIMainMenu::Awake() {
         }
     }
     gameModesPanel->Init();
+    shopPanel->Init();
     if (LoginService::IsGuestUser())
         if (AdsManager* ads = AdsManager::Instance()) ads->ShowBanner();
 }
@@ -133,8 +151,10 @@ void UIMainMenu::OnDestroy() {
 
 void UIMainMenu::OnFindMatchButtonTap() {
     AudioManager::PlayClick();
-    if (gameModesPanel->IsOpen()) gameModesPanel->Close();
-    else gameModesPanel->Open();
+    if (gameModesPanel->IsOpen())
+        gameModesPanel->Close();
+    else
+        gameModesPanel->Open();
 }
 
 void UIMainMenu::OnSettingButtonTap() {
@@ -145,6 +165,16 @@ void UIMainMenu::OnSettingButtonTap() {
 void UIMainMenu::OnUserInforTap() {
     AudioManager::PlayClick();
     userInforPanel->Open();
+}
+
+void UIMainMenu::OnShopButtonTap() {
+    AudioManager::PlayClick();
+    shopPanel->Open();
+}
+
+void UIMainMenu::OnRankingButtonTap() {
+    AudioManager::PlayClick();
+    rankingPanel->Open();
 }
 
 void UIMainMenu::ShowInformationPanel(const std::string& tittle, const std::string& message,
@@ -165,7 +195,9 @@ void UIMainMenu::ShowItemPanel(const std::string& title, const std::string& mess
     itemPanel->Open();
 }
 
-void UIMainMenu::HideInformationPanel() { informationPanel->Close(); }
+void UIMainMenu::HideInformationPanel() {
+    informationPanel->Close();
+}
 
 const Sprite* UIMainMenu::GetRewardSprite(int type) const {
     return type >= 1 && type <= 4 ? itemIcons[static_cast<std::size_t>(type - 1)] : nullptr;

@@ -21,7 +21,10 @@ class ExpBarUI;
 class GameModesPanel;
 class InformationPanel;
 class ItemPanel;
+class MiniShopPopup;
+class RankingPanel;
 class SettingPanel;
+class ShopPanel;
 class StatsUI;
 class TokenBar;
 class UserInforPanel;
@@ -39,6 +42,9 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     SettingPanel* settingPanel = nullptr;
     UserInforPanel* userInforPanel = nullptr;
     ItemPanel* itemPanel = nullptr;
+    ShopPanel* shopPanel = nullptr;
+    MiniShopPopup* miniShopPopup = nullptr;  // opened by the hearts bar's "+"
+    RankingPanel* rankingPanel = nullptr;
     ExpBarUI* expBarUI = nullptr;
     UserInformationBar* userInformationBar = nullptr;
     TokenBar* tokenBar = nullptr;
@@ -56,7 +62,10 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
-    void ShowInformationPanel(const std::string& tittle, const std::string& message, std::function<void()> okAction);
+    void OnShopButtonTap();
+    void OnRankingButtonTap();
+    void ShowInformationPanel(const std::string& tittle, const std::string& message,
+                              std::function<void()> okAction);
     void ShowItemPanel(const std::string& title, const std::string& message, int amount, int type,
                        std::function<void()> okAction);
     void HideInformationPanel();
