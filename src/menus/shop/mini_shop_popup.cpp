@@ -24,7 +24,7 @@ using namespace engine;
 
 namespace {
 
-constexpr glm::vec2 kFrame{1300, 760};
+constexpr glm::vec2 kFrame{1560, 760};
 constexpr glm::vec2 kCard{300, 440};
 // Above the match's panels, below the dialogs.
 constexpr int kShopSortingOrder = style::kDialogSortingOrder - 10;
