@@ -120,6 +120,20 @@ TEST(ApiOperations, ConfigFileSettingsYieldToTheCommandLine) {
     EXPECT_EQ(r.status, 202);
 }
 
+// The sample settings shipped for operators are taken as they stand (the test's addresses and
+// files given over them on the command line).
+TEST(ApiOperations, TheShippedSampleSettingsAreAccepted) {
+    ApiServer server({"--config", RF_API_SAMPLE_CONFIG, "--admin", "127.0.0.1:0"});
+    ASSERT_GT(server.adminPort(), 0);
+    server.AddAccount("sample@example.org", "sample password", "Sam");
+    ApiClient client(server.port(), server.key());
+    const Json info = client.UserInfo(client.SignIn("sample@example.org", "sample password"));
+    ASSERT_TRUE(info.is_object());
+    EXPECT_EQ(info["ReferralLink"].get<std::string>().rfind("https://play.example.org/auth/register?ref=", 0),
+              0u);
+    EXPECT_EQ(info["GameConfig"]["tax_per_kill"], 10);
+}
+
 TEST(ApiOperations, AdminListenerHealthMetricsAndOneLogLinePerRequest) {
     ApiServer server({"--admin", "127.0.0.1:0", "--log-format", "json"});
     ASSERT_GT(server.adminPort(), 0);

@@ -394,14 +394,22 @@ TEST_P(ApiServerTest, ReplayedAndOutOfWindowEnvelopesAreRefusedAndChangeNothing)
         EXPECT_EQ(r.status, 202);
         EXPECT_EQ(ErrorType(r), 3) << r.body;
     }
+    // A captured update with an id, sent again byte for byte, is answered as the first time and
+    // changes nothing.
+    const std::string withId =
+        FinalBody(Signed("UpdateUser", session, WithId(Update(id, 1000, 0, "Token from play"), "captured")),
+                  server->key());
+    const Reply first = client->PostRaw(kGame, withId, token);
+    ASSERT_EQ(first.status, 201) << first.body;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client->PostRaw(kGame, withId, token).body, first.body);
     // A sign-in envelope, too, is taken once.
     const std::string signIn =
         FinalBody(RequestEnvelope("EmailLogin", "", Profile(3, "", "ann@example.org", "correct horse", "")),
                   server->key());
     EXPECT_EQ(client->PostRaw(kAuth, signIn).status, 200);
     EXPECT_EQ(ErrorType(client->PostRaw(kAuth, signIn)), 3);
-    EXPECT_EQ(Query("SELECT token FROM accounts"), 1000);
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger"), 1);
+    EXPECT_EQ(Query("SELECT token FROM accounts"), 2000);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger"), 2);
 }
 
 TEST_P(ApiServerTest, BalanceGainsAreLimitedPerUpdateAndPerHour) {
