@@ -19,12 +19,22 @@ case "$cmd" in
     mkdir -p "$dir/data"
     [[ ${#as_user[@]} -gt 0 ]] && chown -R "$user" "$dir"
     chmod 700 "$dir"
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     (cd "$dir" && "${as_user[@]}" "$bin/initdb" -D "$dir/data" -U rf --auth=trust -E UTF8 --no-sync >"$dir/initdb.log" 2>&1) || {
       cat "$dir/initdb.log" >&2; exit 1; }
-    (cd "$dir" && "${as_user[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=500" \
-      start >"$dir/pg_ctl.log" 2>&1) || { cat "$dir/pg_ctl.log" "$dir/server.log" >&2; exit 1; }
+    # A random free port: one where something listens is skipped, and a start that loses a race
+    # for its port is tried again on another.
+    started=0
+    for _ in $(seq 1 10); do
+      port=$((20000 + RANDOM % 40000))
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
+      if (cd "$dir" && "${as_user[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=500" \
+        start >"$dir/pg_ctl.log" 2>&1); then
+        started=1
+        break
+      fi
+    done
+    ((started)) || { cat "$dir/pg_ctl.log" "$dir/server.log" >&2; exit 1; }
     echo "postgresql://rf@127.0.0.1:$port/"
     ;;
   stop)
