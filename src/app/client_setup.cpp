@@ -11,6 +11,7 @@
 #include "menus/share_ui_manager.h"
 #include "menus/shop/shop_kinds.h"
 #include "net/engine/net_system.h"
+#include "services/ads_manager.h"
 #include "session/network_manager_custom.h"
 #include "startup/startup_kinds.h"
 #include "util/audio_manager.h"
@@ -42,6 +43,7 @@ void InstallNetwork(engine::App& app) {
     app.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
     app.CreateObject("LoginService")->AddComponent<game::LoginService>();
     game::AudioManager::Create(app);
+    game::AdsManager::Create(app);
 }
 
 }  // namespace app
