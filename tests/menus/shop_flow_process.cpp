@@ -126,6 +126,7 @@ const char* const kEarnAndBuy =
     "wait 0.5\n"
     "tap shop.skin.1\n"
     "wait-for information.panel 5\n"
+    "wait 0.5\n"
     "tap dialog.ok\n"
     "wait 0.5\n"
     "tap shop.close\n"
@@ -147,8 +148,8 @@ class ShopFlow : public ::testing::Test {
   protected:
     ShopFlow() : relay({"eu", "asia", "us"}) {}
 
-    std::vector<std::string> Args(const std::string& data, const std::string& events, const std::string& script,
-                                  bool autopilot) {
+    std::vector<std::string> Args(const std::string& data, const std::string& events,
+                                  const std::string& script, bool autopilot) {
         std::vector<std::string> a = {net::test::RelayProcess::BinDir() + "/rivetfall",
                                       "--headless",
                                       "--realtime",
@@ -205,18 +206,20 @@ TEST_F(ShopFlow, ASignedInPlayerEarnsBuysASkinAndFindsBalanceRankAndSkinAfterARe
     };
     // Bob waits in the room, a target that does not fire back.
     const std::string bobEvents = dir.path() + "/bob.jsonl";
-    Client bob(Args(dir.path() + "/bob", bobEvents,
-                    dir.Write("bob.txt", signIn("bob@example.org", "battery staple") + kIntoMatch + "wait 200\n"),
-                    false),
-               dir.path() + "/bob.out");
+    Client bob(
+        Args(dir.path() + "/bob", bobEvents,
+             dir.Write("bob.txt", signIn("bob@example.org", "battery staple") + kIntoMatch + "wait 200\n"),
+             false),
+        dir.path() + "/bob.out");
     ASSERT_TRUE(WaitForEvent(bobEvents, "joined_room", 90)) << Slurp(bobEvents);
 
     const std::string annEvents = dir.path() + "/ann.jsonl";
     {
-        Client ann(Args(dir.path() + "/ann", annEvents,
-                        dir.Write("ann1.txt", signIn("ann@example.org", "correct horse") + kIntoMatch + kEarnAndBuy),
-                        true),
-                   dir.path() + "/ann1.out");
+        Client ann(
+            Args(dir.path() + "/ann", annEvents,
+                 dir.Write("ann1.txt", signIn("ann@example.org", "correct horse") + kIntoMatch + kEarnAndBuy),
+                 true),
+            dir.path() + "/ann1.out");
         ASSERT_EQ(ann.Wait(240), 0) << ann.output() << Slurp(annEvents);
     }
     const std::vector<json> first = Events(annEvents);
