@@ -630,27 +630,28 @@ TEST_P(ApiServerTest, PurchasesArePaidInFullOrRefusedEvenRacingFromTwoDevices) {
 }
 
 TEST_P(ApiServerTest, APlayerOutsideTheTopHundredGetsTheTopHundredAndTheirOwnRank) {
-    // 101 players earn more in play than Ann; eight at a time.
+    // 101 players earn more in play than Ann (accounts made eight at a time).
     constexpr int kAhead = 101;
     std::vector<std::thread> workers;
     std::atomic<int> next{0}, failed{0};
-    for (int w = 0; w < 8; ++w) {
+    for (int w = 0; w < 8; ++w)
         workers.emplace_back([&] {
-            ApiClient http(server->port(), server->key());
-            for (int i = next++; i < kAhead; i = next++) {
-                const std::string email = "p" + std::to_string(i) + "@example.org";
-                server->AddAccount(email, "password " + std::to_string(i), "P" + std::to_string(i));
-                const std::string t = http.SignIn(email, "password " + std::to_string(i));
-                const Json info = http.UserInfo(t, "1.2.0");
-                const Reply r = http.Post(kGame,
-                                          Signed("UpdateUser", info["GameSessionId"],
-                                                 Update(info["UserID"], 1000 + i, 0, "Token from play")),
-                                          t);
-                if (r.status != 201) ++failed;
-            }
+            for (int i = next++; i < kAhead; i = next++)
+                server->AddAccount("p" + std::to_string(i) + "@example.org", "password " + std::to_string(i),
+                                   "P" + std::to_string(i));
         });
-    }
     for (auto& t : workers) t.join();
+    for (int i = 0; i < kAhead; ++i) {
+        const std::string t =
+            client->SignIn("p" + std::to_string(i) + "@example.org", "password " + std::to_string(i));
+        const Json info = client->UserInfo(t, "1.2.0");
+        ASSERT_TRUE(info.is_object()) << i;
+        const Reply r = client->Post(kGame,
+                                     Signed("UpdateUser", info["GameSessionId"],
+                                            Update(info["UserID"], 1000 + i, 0, "Token from play")),
+                                     t);
+        if (r.status != 201) ++failed;
+    }
     ASSERT_EQ(failed.load(), 0);
     const Json info = client->UserInfo(token, "1.2.0");
     ASSERT_EQ(client
