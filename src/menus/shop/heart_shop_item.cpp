@@ -22,8 +22,8 @@ HeartShopItem* HeartShopItem::Create(Transform& parent, const std::string& eleme
     ShopCard card = BuildShopCard(parent, "HeartItem", element, {300, 440});
     auto* item = card.root->AddComponent<HeartShopItem>();
     Transform& t = card.root->transform();
-    Image* icon = CreateImage(t, "Icon", "heart", {120, 120});
-    RectOf(icon->gameObject()).Place({0.5f, 0.5f}, {120, 120}, {0, 110});
+    Image* icon = CreateImage(t, "Icon", "heart", {110, 110});
+    RectOf(icon->gameObject()).Place({0.5f, 0.5f}, {110, 110}, {0, 92});
     item->amountTxt = style::Text(t, "Amount", "", 44, {280, 60}, {0, 20});
     item->desciprtionTxt = style::Text(t, "Description", "", 26, {270, 80}, {0, -34}, style::kGrey);
     item->priceTxt = card.priceTxt;

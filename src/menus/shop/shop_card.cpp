@@ -25,9 +25,9 @@ ShopCard BuildShopCard(Transform& parent, const std::string& name, const std::st
     style::Text(ribbon->transform(), "Text", "MOST POPULAR", 26, {size.x - 40, 44}, {0, 0}, {1, 1, 1, 1});
     c.mostPopularObj = &ribbon->gameObject();
 
-    Image* badge = CreatePanel(t, "Discount", {150, 52}, style::kRed, 26);
-    RectOf(badge->gameObject()).Place({0.5f, 0.5f}, {150, 52}, {size.x / 2 - 50, half - 60});
-    c.discountTxt = style::Text(badge->transform(), "Text", "", 22, {150, 52}, {0, 0}, {1, 1, 1, 1});
+    Image* badge = CreatePanel(t, "Discount", {170, 40}, style::kRed, 20);
+    RectOf(badge->gameObject()).Place({0.5f, 0.5f}, {170, 40}, {size.x / 2 - 95, half - 46});
+    c.discountTxt = style::Text(badge->transform(), "Text", "", 22, {170, 40}, {0, 0}, {1, 1, 1, 1});
     c.discountObj = &badge->gameObject();
 
     c.priceTxt = style::Text(t, "Price", "", 36, {size.x - 20, 56}, {0, -half + 122});
