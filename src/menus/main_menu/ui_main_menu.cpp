@@ -86,10 +86,10 @@ void UIMainMenu::Build() {
     settings->onClick.Add([this] { OnSettingButtonTap(); });
 
     // The shop and the ranking.
-    Button* shop = MenuButton(root, "menu.shop", "Shop", {0, 0}, {280, 100}, {40, 40}, style::kGreen);
+    Button* shop = MenuButton(root, "menu.shop", "Shop", {1, 0}, {280, 100}, {-40, 280}, style::kGreen);
     shop->onClick.Add([this] { OnShopButtonTap(); });
     Button* ranking =
-        MenuButton(root, "menu.ranking", "Ranking", {0, 0}, {280, 100}, {350, 40}, style::kBlue);
+        MenuButton(root, "menu.ranking", "Ranking", {1, 0}, {280, 100}, {-40, 160}, style::kBlue);
     ranking->onClick.Add([this] { OnRankingButtonTap(); });
 
     gameModesPanel = GameModesPanel::Create(root);

@@ -5,15 +5,13 @@
 #include <string>
 
 #include "engine/core/color.h"
+#include "wheel/reward_type.h"
 
 namespace engine {
 struct Sprite;
 }
 
 namespace game {
-
-// FortuneWheel::RewardType: the kinds of goods the reward dialogs, the shop and the wheel share.
-enum class RewardType : std::int32_t { NONE = 0, HEART = 1, GREEN_AMMO = 2, RED_AMMO = 3, SHIELD = 4 };
 
 struct ShopProduct {
     int Id = 0;
