@@ -9,6 +9,7 @@
 #include "match/match_kinds.h"
 #include "menus/main_menu/main_menu_kinds.h"
 #include "menus/share_ui_manager.h"
+#include "menus/shop/match_mini_shop.h"
 #include "menus/shop/shop_kinds.h"
 #include "net/engine/net_system.h"
 #include "services/ads_manager.h"
@@ -43,6 +44,7 @@ void InstallNetwork(engine::App& app) {
     app.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
     app.CreateObject("LoginService")->AddComponent<game::LoginService>();
     game::AudioManager::Create(app);
+    game::MatchMiniShop::Install(app);
     game::AdsManager::Create(app);
 }
 

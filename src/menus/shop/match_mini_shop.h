@@ -14,6 +14,9 @@ class MatchMiniShop : public engine::Behaviour<MatchMiniShop> {
     engine::Ref<UIGame> ui;
     MiniShopPopup* popup = nullptr;
 
+    // From now on every arena the App loads gets its mini-shop.
+    static void Install(engine::App& app);
+
     void Start() override;
 };
 

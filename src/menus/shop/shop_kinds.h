@@ -1,6 +1,5 @@
 #pragma once
-// Content kinds of the shop: the catalogue ("ShopCatalogue") and a match's mini-shop
-// ("MatchMiniShop", with "ui" naming the HUD object).
+// Content kind of the shop: the catalogue ("ShopCatalogue").
 
 namespace game {
 void RegisterShopKinds();

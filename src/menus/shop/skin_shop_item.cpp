@@ -27,7 +27,8 @@ SkinShopItem* SkinShopItem::Create(Transform& parent, const std::string& element
     auto* button = go.AddComponent<Button>();
     auto* item = go.AddComponent<SkinShopItem>();
     Transform& t = go.transform();
-    item->selectBorder = CreatePanel(t, "SelectBorder", size + glm::vec2(16, 16), {1, 0.75f, 0.1f, 0.16f}, 32);
+    item->selectBorder =
+        CreatePanel(t, "SelectBorder", size + glm::vec2(16, 16), {1, 0.75f, 0.1f, 0.16f}, 32);
     item->selectBorder->outlineWidth = 8;
     item->selectBorder->outlineColor = {1, 0.75f, 0.1f, 1};
     item->selectBorder->raycastTarget = false;
