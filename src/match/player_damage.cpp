@@ -189,9 +189,11 @@ void Player::RpcRespawn(int16_t spawnId) {
     latestPos = p;
     _positionAtLastPacket = p;
     // Placed before it is shown again: its body comes back where the object is, so it never
-    // sweeps from the place of its death (a fall into lava would kill it again).
+    // sweeps from the place of its death (a fall into lava would kill it again). The move asked
+    // for replaces one the dead tank's driving left pending, which would carry it back there.
     transform().SetPosition(p);
     SetActive(true);
+    if (rb) rb->MovePosition(p);
     net::NetworkView* view = GetView();
     if (view && IsMaster()) {
         Ext::SetHealth(*view, Constants::MAX_HEALTH, 0);

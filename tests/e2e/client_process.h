@@ -54,11 +54,11 @@ inline std::vector<std::string> ApiSettings(const std::string& url, const std::s
 
 class ClientProcess {
   public:
-    // Starts `rivetfall --headless --data-dir DIR --events DIR/events.jsonl --script DIR/NAME.txt`
+    // Starts `rivetfall --headless --data-dir DIR --events DIR/NAME.events.jsonl --script DIR/NAME.txt`
     // with `script` as the script and `extra` after it.
     ClientProcess(const std::string& dir, const std::string& name, const std::string& script,
                   const std::vector<std::string>& extra)
-        : dir_(dir), events_(dir + "/events.jsonl"), output_(dir + "/" + name + ".out") {
+        : dir_(dir), events_(dir + "/" + name + ".events.jsonl"), output_(dir + "/" + name + ".out") {
         const std::string scriptFile = dir + "/" + name + ".txt";
         std::ofstream(scriptFile) << script;
         std::vector<std::string> args = {net::test::RelayProcess::BinDir() + "/rivetfall",

@@ -111,5 +111,51 @@ TEST(GuestFlow, FirstStartIntoAMatchDiesInTheLavaPlaysAgainGivesUpAndIsBackInThe
     EXPECT_EQ(Rows(server.db(), "SELECT COUNT(*) FROM analytics")[0][0], "0");
 }
 
+// In a room another client leads (its copy decides the lava), the tank driven into the lava comes
+// back at its new spawn point and lives there: nothing of its last drive carries it back.
+TEST(GuestFlow, InARoomAnotherClientLeadsARespawnAfterTheLavaStaysAtTheNewSpawnPoint) {
+    net::test::RelayProcess relay({"eu"});
+    enginetest::TempDir masterDir, dir;
+    std::vector<std::string> play = RelaySettings(relay, {"eu"});
+    play.insert(play.begin(), {"--play", "eu"});
+    ClientProcess master(masterDir.path(), "master", "wait-for hud.aim_stick 60\n", play);
+    ASSERT_TRUE(master.Until([&] { return !master.Events("script_done").empty(); })) << master.Report();
+    // This tank enters second, at the south-east spawn point: west along the edge, north into the lava.
+    ClientProcess client(dir.path(), "guest",
+                         "wait-for hud.aim_stick 60\n"
+                         "hold A 1.6\n"
+                         "hold W 2.5\n"
+                         "wait-for death.play_again 30\n"
+                         "tap death.play_again\n"
+                         "wait-for hud.aim_stick 60\n"
+                         "key Space\n"
+                         "wait 3\n"
+                         "quit\n",
+                         play);
+    ASSERT_EQ(client.Wait(), 0) << client.Report();
+    const std::vector<json> e = client.Events();
+    const int spawned = IndexOf(e, "tank_spawned", 0, [](const json& j) { return j.value("mine", false); });
+    ASSERT_GE(spawned, 0) << client.Report();
+    const int view = e[spawned]["view"];
+    auto mine = [view](const json& j) { return j.value("view", 0) == view; };
+    EXPECT_LT(Distance(e[spawned]["position"], 14, -14), 0.01);
+    const int death = IndexOf(e, "death", spawned, mine);
+    ASSERT_GT(death, 0) << client.Report();
+    const int respawn = IndexOf(e, "respawn", death, mine);
+    ASSERT_GT(respawn, death) << client.Report();
+    const int shot = IndexOf(e, "shot", respawn, mine);
+    ASSERT_GT(shot, respawn) << client.Report();
+    EXPECT_LT(Distance(e[shot]["from"], e[respawn]["position"][0], e[respawn]["position"][2]), 2.5)
+        << "the tank fired from where it respawned: " << e[shot].dump() << " " << e[respawn].dump();
+    EXPECT_EQ(IndexOf(e, "death", respawn, mine), -1) << client.Report();
+    // The leading client saw one death of it, and the respawn.
+    const std::vector<json> m = master.Events();
+    const int seen = IndexOf(m, "death", 0, mine);
+    ASSERT_GE(seen, 0) << master.Report();
+    const int back = IndexOf(m, "respawn", seen, mine);
+    ASSERT_GT(back, seen) << master.Report();
+    EXPECT_EQ(IndexOf(m, "death", back, mine), -1) << master.Report();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -93,25 +93,24 @@ TEST_F(SignedInFlow, EmailSignInThroughTheScreensAMatchFromJoinToQuitAndItsEvent
     EXPECT_TRUE(ServerEvents("bob@example.org").empty());
 }
 
-// Bob waits in a match; a guest plays in the same region; Ann, restarted with her stored sign-in,
-// starts with `--play eu`, meets Bob (never the guest) and shoots him.
+// Ann and Bob signed in on their devices before. A guest plays in a region; Bob, restarted with his
+// stored sign-in, waits in a match there; so does Ann, who meets Bob (never the guest) and shoots him.
 TEST_F(SignedInFlow, ARestartPlaysWithTheStoredSignInAKillPaysAndTheServerAndASecondDeviceHoldIt) {
     enginetest::TempDir annDir, bobDir, guestDir, secondDir;
     {
-        ClientProcess first(annDir.path(), "sign-in",
-                            steps::EmailSignIn("ann@example.org", "correct horse") + "quit\n", settings);
-        ASSERT_EQ(first.Wait(), 0) << first.Report();
+        ClientProcess ann(annDir.path(), "sign-in",
+                          steps::EmailSignIn("ann@example.org", "correct horse") + "quit\n", settings);
+        ClientProcess bob(bobDir.path(), "sign-in",
+                          steps::EmailSignIn("bob@example.org", "battery staple") + "quit\n", settings);
+        ASSERT_EQ(ann.Wait(), 0) << ann.Report();
+        ASSERT_EQ(bob.Wait(), 0) << bob.Report();
     }
     std::vector<std::string> play = settings;
     play.insert(play.begin(), {"--play", "eu"});
     ClientProcess guest(guestDir.path(), "guest", "wait-for hud.aim_stick 60\n", play);
-    ASSERT_TRUE(guest.Until([&] { return !guest.Events("tank_spawned").empty(); })) << guest.Report();
-    std::vector<std::string> realtime = settings;
-    realtime.push_back("--realtime");  // a match with others runs on the wall clock, as theirs do
-    ClientProcess bob(bobDir.path(), "bob",
-                      steps::EmailSignIn("bob@example.org", "battery staple") + steps::MenuToMatch(),
-                      realtime);
-    ASSERT_TRUE(bob.Until([&] { return !bob.Events("script_done").empty(); }, 180)) << bob.Report();
+    ASSERT_TRUE(guest.Until([&] { return !guest.Events("script_done").empty(); })) << guest.Report();
+    ClientProcess bob(bobDir.path(), "play", "wait-for hud.aim_stick 60\n", play);
+    ASSERT_TRUE(bob.Until([&] { return !bob.Events("script_done").empty(); })) << bob.Report();
 
     // Ann enters second (the next spawn point, east of Bob's), drives west and fires at him.
     std::string shots;
