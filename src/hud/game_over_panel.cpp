@@ -22,7 +22,7 @@ GameOverPanel* GameOverPanel::Create(Transform& parent, const std::string& name,
     panel->canvasGroup = root->GetComponent<CanvasGroup>();
     panel->uiGame = ui;
     panel->isActiveStatsUI = true;
-    Image* frame = style::Frame(root->transform(), "Container", {860, 640}, {0.1f, 0.12f, 0.18f, 0.94f});
+    Image* frame = style::Frame(root->transform(), "Container", {860, 640}, {0.1f, 0.12f, 0.18f, 1});
     panel->container = &frame->gameObject();
     Transform& f = frame->transform();
     panel->titleTxt =
