@@ -150,5 +150,36 @@ TEST_F(SignedInFlow, ARestartPlaysWithTheStoredSignInAKillPaysAndTheServerAndASe
     EXPECT_EQ(other[0]["heart"], 9);
 }
 
+// Signing out in the settings ends the access token on the server too, and the next start asks again.
+TEST_F(SignedInFlow, SigningOutInTheSettingsEndsTheTokenOnTheServerAndTheNextStartAsksAgain) {
+    enginetest::TempDir dir;
+    auto tokens = [&] {
+        return Rows(server.db(),
+                    "SELECT COUNT(*) FROM access_tokens WHERE account_id = " + Id("ann@example.org"))[0][0];
+    };
+    ClientProcess ann(dir.path(), "sign-out",
+                      steps::EmailSignIn("ann@example.org", "correct horse") +
+                          "tap menu.settings\n"
+                          "wait-for settings.sign_in 30\n"
+                          "wait 0.5\n"
+                          "tap settings.sign_in\n"
+                          "wait-for loading.login 60\n"
+                          "wait-for loading.guest 60\n",
+                      settings);
+    ASSERT_TRUE(ann.Until([&] { return !ann.Events("script_done").empty(); }, 180)) << ann.Report();
+    EXPECT_TRUE(ann.Until([&] { return tokens() == "0"; })) << "tokens left: " << tokens();
+    ASSERT_EQ(ann.Quit(), 0) << ann.Report();
+    const std::vector<json> e = ann.Events();
+    EXPECT_GT(IndexOf(e, "scene_loaded", IndexOf(e, "progress_loaded"),
+                      [](const json& j) { return j["index"] == 0; }),
+              0)
+        << "signing out starts over at the start-up screen: " << ann.Report();
+
+    ClientProcess again(dir.path(), "again", "wait-for loading.login 60\nwait-for loading.guest 10\nquit\n",
+                        settings);
+    ASSERT_EQ(again.Wait(), 0) << again.Report();
+    EXPECT_TRUE(again.Events("signed_in").empty()) << "no stored sign-in is left: " << again.Report();
+}
+
 }  // namespace
 }  // namespace e2e
