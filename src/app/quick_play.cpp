@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_service.h"
+#include "engine/http/http_client.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"
 #include "persistence/game_data.h"
@@ -105,11 +106,14 @@ void QuickPlay::OnDisconnected(net::DisconnectCause cause) {
 }
 
 engine::Routine QuickPlay::QuitWhenDelivered() {
-    // What a signed-in player earned reaches the server first (a later start would resend it).
+    // What a signed-in player earned reaches the server first (a later start would resend it),
+    // and so do the requests under way (the round's tracking).
     const double until = app().time().realtimeSinceStartup + kDeliveryTimeout;
-    while (!LoginService::IsGuestUser() && app().time().realtimeSinceStartup < until) {
+    while (app().time().realtimeSinceStartup < until) {
         game::SaveGameManager& save = game::SaveGameManager::Of(app());
-        if (save.pendingUpdates().empty() && !save.isRequestSave && !save.isSendDataToServer) break;
+        const bool saved = LoginService::IsGuestUser() ||
+                           (save.pendingUpdates().empty() && !save.isRequestSave && !save.isSendDataToServer);
+        if (saved && engine::HttpClient::Of(app()).inFlight() == 0) break;
         co_await engine::NextFrame();
     }
     app().Quit();

@@ -13,20 +13,7 @@
 namespace app {
 
 struct ScriptStep {
-    enum class Kind {
-        Tap,
-        Type,
-        Key,
-        Hold,
-        Drag,
-        Wait,
-        WaitFor,
-        WaitGone,
-        AppPause,
-        AppResume,
-        Screenshot,
-        Quit
-    };
+    enum class Kind { Tap, Type, Key, Hold, Drag, Wait, WaitFor, WaitGone, AppPause, AppResume, Screenshot, Quit };
     Kind kind = Kind::Quit;
     int line = 0;      // 1-based line of the script file
     std::string name;  // element name (tap, type, drag, wait-for, wait-gone)

@@ -134,9 +134,17 @@ TEST_F(SignedInFlow, ARestartPlaysWithTheStoredSignInAKillPaysAndTheServerAndASe
     EXPECT_EQ(e[kill]["victim"]["name"], "Bob");
     EXPECT_EQ(e[kill]["reward"], 90) << "100 less the server's 10 % tax";
 
-    // The run ended with its changes on the server: the kill's tokens, the entry heart.
+    // The run ended with its changes on the server: the kill's tokens, the entry heart (home with
+    // another player in the room gives nothing back and tracks the heart), and the round's events.
     EXPECT_EQ(Balance("ann@example.org", "token"), "90");
     EXPECT_EQ(Balance("ann@example.org", "heart"), "9");
+    std::vector<std::string> tracked;
+    for (const json& t : ann.Events("tracked")) tracked.push_back(t["name"]);
+    EXPECT_EQ(tracked, (std::vector<std::string>{"START_ROUND", "USE_HEART", "END_ROUND"}));
+    EXPECT_EQ(
+        ServerEvents("ann@example.org"),
+        (std::vector<std::string>{"0 {}", "2 {\"Level\":0,\"Hearts\":1}", "1 {\"Level\":0,\"Token\":90}"}))
+        << "no deaths in this match, 90 tokens earned";
     EXPECT_EQ(bob.Quit(), 0) << bob.Report();
     EXPECT_EQ(guest.Quit(), 0) << guest.Report();
 
