@@ -43,8 +43,8 @@ class MainMenu : public gametest::ScreenTest {
         const auto& codes = game::Constants::REGIONS;
         for (std::size_t i = 0; i < pingsAndPlayers.size(); ++i) {
             Frames(1);
-            game::MatchmakingState::Current().OnPingRegionCompleted.Raise(std::string(codes[i]), pingsAndPlayers[i].first,
-                                                                          pingsAndPlayers[i].second);
+            game::MatchmakingState::Current().OnPingRegionCompleted.Raise(
+                std::string(codes[i]), pingsAndPlayers[i].first, pingsAndPlayers[i].second);
         }
         Frames(2);
     }
@@ -132,8 +132,10 @@ TEST(GameModes, TheMapOfTheDayAndTheRewardPerKill) {
     using Clock = std::chrono::system_clock;
     // 2026-03-01, 2026-03-02, 2026-03-03 at noon UTC.
     for (auto [day, map] : {std::pair{1, 1}, {2, 2}, {3, 0}})
-        EXPECT_EQ(GameModesPanel::MapOfTheDay(Clock::from_time_t(1772366400 + (day - 1) * 86400)), map) << day;
-    EXPECT_EQ(game::GameModeTab::DescriptionText(0.1f, true), "+90 <sprite=\"guest_coin\" index=0>  Per kill");
+        EXPECT_EQ(GameModesPanel::MapOfTheDay(Clock::from_time_t(1772366400 + (day - 1) * 86400)), map)
+            << day;
+    EXPECT_EQ(game::GameModeTab::DescriptionText(0.1f, true),
+              "+90 <sprite=\"guest_coin\" index=0>  Per kill");
     EXPECT_EQ(game::GameModeTab::DescriptionText(0.25f, false), "+75 <sprite=\"coin2\" index=0>  Per kill");
 }
 

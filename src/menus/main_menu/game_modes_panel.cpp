@@ -35,7 +35,8 @@ std::string Upper(std::string_view s) {
 }
 
 RegionOption* RegionRow(Transform& parent, std::string_view code, glm::vec2 at) {
-    Button* b = style::Action(parent, "modes.region." + std::string(code), "", {520, 96}, at, {0.93f, 0.95f, 0.98f, 1});
+    Button* b = style::Action(parent, "modes.region." + std::string(code), "", {520, 96}, at,
+                              {0.93f, 0.95f, 0.98f, 1});
     auto* row = b->gameObject().AddComponent<RegionOption>();
     row->nameRegion = style::Text(b->transform(), "Name", Upper(code), 36, {300, 60}, {-80, 0});
     row->pingTxt = style::Text(b->transform(), "Ping", "-", 32, {140, 60}, {150, 0});
@@ -69,6 +70,10 @@ GameModesPanel* GameModesPanel::Create(Transform& parent) {
         panel->regionsOptions.push_back(RegionRow(f, codes[i], {-460, 190 - 110.f * static_cast<float>(i)}));
     panel->playersLiveTxt = style::Text(f, "PlayersLive", "PLAYERS LIVE: -", 34, {520, 60}, {-460, -170});
     NameElement(panel->playersLiveTxt->gameObject(), "modes.players_live");
+    Label* best = style::Text(f, "Best", "FASTEST", 26, {150, 40}, {-110, 190}, style::kGreen);
+    NameElement(best->gameObject(), "modes.best");
+    panel->bestBadge = &best->gameObject();
+    panel->bestBadge->SetActive(false);
     Button* refresh = style::Action(f, "modes.refresh", "Refresh", {260, 84}, {-460, -260}, style::kBlue);
     refresh->onClick.Add([panel] {
         AudioManager::PlayClick();
@@ -79,14 +84,18 @@ GameModesPanel* GameModesPanel::Create(Transform& parent) {
     RectOf(*maps).Place({0.5f, 0.5f}, {460, 160}, {380, 230});
     panel->selectMapContainer = maps;
     style::Text(maps->transform(), "MapTitle", "MAP", 36, {460, 60}, {0, 50});
-    panel->mapDropDown = CreateDropdown(maps->transform(), "modes.map", {"Foundry", "Canyon", "Harbor"}, {420, 80});
+    panel->mapDropDown =
+        CreateDropdown(maps->transform(), "modes.map", {"Foundry", "Canyon", "Harbor"}, {420, 80});
     RectOf(panel->mapDropDown->gameObject()).Place({0.5f, 0.5f}, {420, 80}, {0, -20});
     NameElement(panel->mapDropDown->gameObject(), "modes.map");
     panel->mapDropDown->onValueChanged.Add([panel](int v) { panel->OnDropdownMapChanged(v); });
 
-    panel->tabs.push_back(GameModeTab::Create(f, GameMode::INFINITY_WAR, "FREE FOR ALL", "modes.play", {380, 0}, false));
-    panel->tabs.push_back(GameModeTab::Create(f, GameMode::TDM, "TEAM DEATHMATCH", "modes.tdm", {160, -290}, true));
-    panel->tabs.push_back(GameModeTab::Create(f, GameMode::CTF, "CAPTURE THE FLAG", "modes.ctf", {600, -290}, true));
+    panel->tabs.push_back(
+        GameModeTab::Create(f, GameMode::INFINITY_WAR, "FREE FOR ALL", "modes.play", {380, 0}, false));
+    panel->tabs.push_back(
+        GameModeTab::Create(f, GameMode::TDM, "TEAM DEATHMATCH", "modes.tdm", {160, -290}, true));
+    panel->tabs.push_back(
+        GameModeTab::Create(f, GameMode::CTF, "CAPTURE THE FLAG", "modes.ctf", {600, -290}, true));
     root->SetActive(false);
     return panel;
 }
@@ -106,13 +115,26 @@ void GameModesPanel::Init() {
 }
 
 void GameModesPanel::OnEnable() {
-    pingHandler_ = MatchmakingState::Current().OnPingRegionCompleted.Add(
+    MatchmakingState& mm = MatchmakingState::Current();
+    pingHandler_ = mm.OnPingRegionCompleted.Add(
         [this](const std::string& name, int ping, int player) { OnPingRegionCompleted(name, ping, player); });
+    failedHandler_ = mm.connectionFailedEvent.Add([this] { OnMatchmakingFailed(); });
 }
 
 void GameModesPanel::OnDisable() {
-    if (pingHandler_) MatchmakingState::Current().OnPingRegionCompleted.Remove(pingHandler_);
-    pingHandler_ = 0;
+    MatchmakingState& mm = MatchmakingState::Current();
+    if (pingHandler_) mm.OnPingRegionCompleted.Remove(pingHandler_);
+    if (failedHandler_) mm.connectionFailedEvent.Remove(failedHandler_);
+    pingHandler_ = failedHandler_ = 0;
+}
+
+void GameModesPanel::OnMatchmakingFailed() {
+    // The menu has told the player. A refused region ends the measurement as its time-out
+    // would, and a failed match attempt needs no second report when its time-out runs out.
+    StopRoutine(matchTimeout_);
+    if (!_isFetchingData) return;
+    StopMeasurement();
+    OnSelectRegion(0);
 }
 
 void GameModesPanel::Open() {
@@ -130,16 +152,33 @@ void GameModesPanel::Open() {
     StartMeasurement();
 }
 
-void GameModesPanel::OnRefreshTap() { StartMeasurement(); }
+void GameModesPanel::OnRefreshTap() {
+    StartMeasurement();
+}
 
 void GameModesPanel::StartMeasurement() {
     measure_ = StartRoutine(Measure());
+}
+
+void GameModesPanel::StopMeasurement() {
+    StopRoutine(measure_);
+    StopRoutine(measureTimeout_);
+    _isFetchingData = false;
+}
+
+void GameModesPanel::ShowBest(int index) {
+    if (!bestBadge) return;
+    bestBadge->SetActive(index >= 0);
+    if (index < 0 || index >= static_cast<int>(regionsOptions.size())) return;
+    const float y = RectOf(regionsOptions[static_cast<std::size_t>(index)]->gameObject()).anchoredPosition.y;
+    RectOf(*bestBadge).anchoredPosition.y = y + 30;
 }
 
 Routine GameModesPanel::Measure() {
     StopRoutine(measureTimeout_);
     measureTimeout_ = StartRoutine(MeasureTimeout());
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(true, "");
+    ShowBest(-1);
     int total = 0, bestPing = 10000, bestIndex = 0;
     const auto& codes = Constants::REGIONS;
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -162,6 +201,7 @@ Routine GameModesPanel::Measure() {
     }
     UpdatePlayersLive(total);
     OnSelectRegion(bestIndex);
+    ShowBest(bestIndex);
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(false, "");
     _isFetchingData = false;
 }
@@ -172,6 +212,7 @@ Routine GameModesPanel::MeasureTimeout() {
     StopRoutine(measure_);
     _isFetchingData = false;
     OnSelectRegion(0);
+    app().events().Emit("region_timed_out", {});
     ConnectionFailed();
 }
 
@@ -213,8 +254,11 @@ void GameModesPanel::OnSelectGameMode(GameMode mode) {
     if (AdsManager* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial("before_play");
     if (mode != GameMode::INFINITY_WAR) return;
     if (!CanPlay()) return;
+    // The player has chosen: a measurement still running must not cut the match's connection.
+    StopMeasurement();
     app().prefs().SetInt("KV_gameMode", 0);
-    if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(true, Constants::FIND_MATCH_TEXT);
+    if (ShareUIManager* ui = ShareUIManager::Instance())
+        ui->ActiveLoadingPanel(true, Constants::FIND_MATCH_TEXT);
     const std::string region = GetCurrentRegion();
     app().events().Emit("match_requested", {{"region", region}, {"map", _selectMap}, {"mode", 0}});
     NetworkManagerCustom::StartMatch(region, GameMode::INFINITY_WAR, _selectMap);

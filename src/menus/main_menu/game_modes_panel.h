@@ -37,6 +37,8 @@ class GameModesPanel : public engine::Behaviour<GameModesPanel, BasePanel> {
     std::vector<GameModeTab*> tabs;
     std::vector<RegionOption*> regionsOptions;
     engine::Label* playersLiveTxt = nullptr;
+    // "FASTEST" beside the best region's row, shown once a measurement has chosen it.
+    engine::GameObject* bestBadge = nullptr;
 
     // Builds the panel (closed) under a canvas element.
     static GameModesPanel* Create(engine::Transform& parent);
@@ -65,14 +67,17 @@ class GameModesPanel : public engine::Behaviour<GameModesPanel, BasePanel> {
     engine::Routine MeasureTimeout();
     engine::Routine MatchTimeout();
     void StartMeasurement();
+    void StopMeasurement();
     void ConnectionFailed();
+    void OnMatchmakingFailed();
+    void ShowBest(int index);
 
     std::map<std::string, std::array<int, 2>> _regions;
     float _timeCount = 0;
     bool _isFetchingData = false;
     int _selectMap = 0;
     engine::RoutineHandle measure_, measureTimeout_, matchTimeout_;
-    engine::EventId pingHandler_ = 0;
+    engine::EventId pingHandler_ = 0, failedHandler_ = 0;
 };
 
 }  // namespace game

@@ -43,6 +43,18 @@ FollowTarget* MatchCamera() {
     return tank ? tank->camFollow : nullptr;
 }
 
+// Every stored setting is reported where it is stored, so a run's events show what it used.
+void ReportSetting(App& app, const char* key, double value) {
+    app.events().Emit("setting_changed", {{"key", key}, {"value", value}});
+}
+
+void ApplyCamera(App& app, float height, float distance) {
+    FollowTarget* cam = MatchCamera();
+    if (!cam) return;
+    cam->ApplySettings(height, distance);
+    app.events().Emit("camera_applied", {{"height", cam->height}, {"distance", cam->distance}});
+}
+
 }  // namespace
 
 SettingPanel* SettingPanel::Create(Transform& parent, bool overlay) {
@@ -80,7 +92,8 @@ SettingPanel* SettingPanel::Create(Transform& parent, bool overlay) {
     auto* toggle = switchBg->gameObject().AddComponent<Button>();
     toggle->onClick.Add([panel] { panel->OnNextWorkDisplayToggle(); });
     panel->networkDisplayToggleBG = switchBg;
-    panel->networkDisplayToggleCircle = CreatePanel(switchBg->transform(), "Knob", {66, 66}, {1, 1, 1, 1}, 33);
+    panel->networkDisplayToggleCircle =
+        CreatePanel(switchBg->transform(), "Knob", {66, 66}, {1, 1, 1, 1}, 33);
     RectOf(panel->networkDisplayToggleCircle->gameObject()).Place({0.5f, 0.5f}, {66, 66}, {KNOB_X, 0});
     panel->networkDisplayToggleCircle->raycastTarget = false;  // taps on the knob reach the switch
 
@@ -115,6 +128,7 @@ void SettingPanel::Open() {
 void SettingPanel::OnMusicChanged(float value) {
     if (musicSlider) musicSlider->SetValueWithoutNotify(value);
     GameData::Of(app()).SetMusicVolume(value);
+    ReportSetting(app(), "Music_volume", value);
     if (musicIcon) musicIcon->color = value > 0 ? kOn : kOff;
     if (AudioManager* a = AudioManager::GetInstance(); a && a->musicSource) a->musicSource->volume = value;
 }
@@ -122,6 +136,7 @@ void SettingPanel::OnMusicChanged(float value) {
 void SettingPanel::OnSoundChanged(float value) {
     if (soundSlider) soundSlider->SetValueWithoutNotify(value);
     GameData::Of(app()).SetSoundVolume(value);
+    ReportSetting(app(), "Sound_volume", value);
     if (soundIcon) soundIcon->color = value > 0 ? kOn : kOff;
 }
 
@@ -129,20 +144,23 @@ void SettingPanel::OnCameraHeightChanged(float value) {
     if (cameraHeight) cameraHeight->SetValueWithoutNotify(value);
     GameData& data = GameData::Of(app());
     data.SetCameraHeight(value);
-    if (FollowTarget* cam = MatchCamera()) cam->ApplySettings(value, data.CameraDistance());
+    ReportSetting(app(), "camera_height", value);
+    ApplyCamera(app(), value, data.CameraDistance());
 }
 
 void SettingPanel::OnCameraDistanceChanged(float value) {
     if (cameraDistance) cameraDistance->SetValueWithoutNotify(value);
     GameData& data = GameData::Of(app());
     data.SetCameraDistance(value);
-    if (FollowTarget* cam = MatchCamera()) cam->ApplySettings(data.CameraHeight(), value);
+    ReportSetting(app(), "camera_distance", value);
+    ApplyCamera(app(), data.CameraHeight(), value);
 }
 
 void SettingPanel::OnNextWorkDisplayToggle() {
     GameData& data = GameData::Of(app());
     const int next = 1 - data.DisplayNetworkInformation();
     data.SetDisplayNetworkInformation(next);
+    ReportSetting(app(), "display_network_information", next);
     app().log().Info("DisplayNetworkInformation: " + std::to_string(next));
     SetNetworkToggleState(next == 1);
 }
@@ -173,8 +191,9 @@ void SettingPanel::OnSignInTap() {
 }
 
 void SettingPanel::OnRateTap() {
-    const std::string link = app().settings().GetString("store.app_link", "https://store.rivetfall.example/app/") +
-                             app().settings().GetString("store.app_id", "rivetfall");
+    const std::string link =
+        app().settings().GetString("store.app_link", "https://store.rivetfall.example/app/") +
+        app().settings().GetString("store.app_id", "rivetfall");
     app().device().OpenURL(link);
 }
 

@@ -23,7 +23,8 @@ class SettingPanel : public engine::Behaviour<SettingPanel, BasePanel> {
     static constexpr float KNOB_X = 43.1f;
 
     engine::Ref<engine::GameObject> popup;
-    engine::Slider *musicSlider = nullptr, *soundSlider = nullptr, *cameraHeight = nullptr, *cameraDistance = nullptr;
+    engine::Slider *musicSlider = nullptr, *soundSlider = nullptr, *cameraHeight = nullptr,
+                   *cameraDistance = nullptr;
     engine::Image *musicIcon = nullptr, *soundIcon = nullptr;
     engine::Label* versionTxt = nullptr;
     engine::Image *networkDisplayToggleBG = nullptr, *networkDisplayToggleCircle = nullptr;

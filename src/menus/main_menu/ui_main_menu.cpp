@@ -78,7 +78,8 @@ void UIMainMenu::Build() {
 
     Button* play = MenuButton(root, "menu.play", "PLAY", {0.5f, 0.5f}, {520, 160}, {0, -120}, style::kGreen);
     play->onClick.Add([this] { OnFindMatchButtonTap(); });
-    Button* settings = MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
+    Button* settings =
+        MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
     settings->onClick.Add([this] { OnSettingButtonTap(); });
 
     gameModesPanel = GameModesPanel::Create(root);
@@ -87,7 +88,8 @@ void UIMainMenu::Build() {
     itemPanel = ItemPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
     auto atlas = SpriteAtlas::Default();
-    itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"), atlas->Find("shield")};
+    itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"),
+                 atlas->Find("shield")};
 }
 
 void UIMainMenu::Awake() {
@@ -96,12 +98,10 @@ void UIMainMenu::Awake() {
     MatchmakingState& mm = MatchmakingState::Current();
     connectionFailed_ = mm.connectionFailedEvent.Add([this] { OnConnectionError(); });
     if (APIManager* api = APIManager::Instance()) {
-        rewardOk_ = api->OnRequestRewardByInvitationSuccess.Add([this](int heart) {
-            OnRequestRewardByInvitationSuccess(heart);
-        });
-        rewardFailed_ = api->OnRequestRewardByInvitationFailed.Add([this](std::string error) {
-            OnRequestRewardByInvitationFailed(error);
-        });
+        rewardOk_ = api->OnRequestRewardByInvitationSuccess.Add(
+            [this](int heart) { OnRequestRewardByInvitationSuccess(heart); });
+        rewardFailed_ = api->OnRequestRewardByInvitationFailed.Add(
+            [this](std::string error) { OnRequestRewardByInvitationFailed(error); });
         if (!IsRequestedRewardInvitation() && !LoginService::IsGuestUser()) {
             IsRequestedRewardInvitation() = true;
             if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(true, "");
@@ -133,8 +133,10 @@ void UIMainMenu::OnDestroy() {
 
 void UIMainMenu::OnFindMatchButtonTap() {
     AudioManager::PlayClick();
-    if (gameModesPanel->IsOpen()) gameModesPanel->Close();
-    else gameModesPanel->Open();
+    if (gameModesPanel->IsOpen())
+        gameModesPanel->Close();
+    else
+        gameModesPanel->Open();
 }
 
 void UIMainMenu::OnSettingButtonTap() {
@@ -165,7 +167,9 @@ void UIMainMenu::ShowItemPanel(const std::string& title, const std::string& mess
     itemPanel->Open();
 }
 
-void UIMainMenu::HideInformationPanel() { informationPanel->Close(); }
+void UIMainMenu::HideInformationPanel() {
+    informationPanel->Close();
+}
 
 const Sprite* UIMainMenu::GetRewardSprite(int type) const {
     return type >= 1 && type <= 4 ? itemIcons[static_cast<std::size_t>(type - 1)] : nullptr;

@@ -56,7 +56,8 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
-    void ShowInformationPanel(const std::string& tittle, const std::string& message, std::function<void()> okAction);
+    void ShowInformationPanel(const std::string& tittle, const std::string& message,
+                              std::function<void()> okAction);
     void ShowItemPanel(const std::string& title, const std::string& message, int amount, int type,
                        std::function<void()> okAction);
     void HideInformationPanel();

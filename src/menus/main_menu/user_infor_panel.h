@@ -21,8 +21,8 @@ class UserInforPanel : public engine::Behaviour<UserInforPanel, BasePanel> {
   public:
     engine::Label* userIDText = nullptr;
     ExpBarUI* _expBarUI = nullptr;
-    PlayerStatUI *mostKillsStat = nullptr, *mvpsStat = nullptr, *mostWinsStat = nullptr, *totalPlaysStat = nullptr,
-                 *pentakillStat = nullptr, *kdRatioStat = nullptr;
+    PlayerStatUI *mostKillsStat = nullptr, *mvpsStat = nullptr, *mostWinsStat = nullptr,
+                 *totalPlaysStat = nullptr, *pentakillStat = nullptr, *kdRatioStat = nullptr;
     engine::Ref<engine::GameObject> popup;
 
     static UserInforPanel* Create(engine::Transform& parent);
