@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include <fmt/format.h>
+
 #include "account/login_service.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"
@@ -9,6 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text_field.h"
 #include "engine/ui/ui_factory.h"
 #include "menus/main_menu/game_mode_tab.h"
 #include "menus/main_menu/ui_main_menu.h"
@@ -20,6 +23,7 @@
 #include "session/matchmaking_state.h"
 #include "session/net_access.h"
 #include "session/network_manager_custom.h"
+#include "session/private_room_code.h"
 #include "session/region_option.h"
 #include "util/audio_manager.h"
 
@@ -80,6 +84,17 @@ GameModesPanel* GameModesPanel::Create(Transform& parent) {
         panel->OnRefreshTap();
     });
 
+    // Playing with friends: a private room by code.
+    panel->roomCodeField = CreateTextField(f, "modes.room_code", "ROOM CODE", {250, 76});
+    RectOf(panel->roomCodeField->gameObject()).Place({0.5f, 0.5f}, {250, 76}, {-630, -370});
+    panel->roomCodeField->characterLimit = 8;
+    NameElement(panel->roomCodeField->gameObject(), "modes.room_code");
+    Button* join = style::Action(f, "modes.join_private", "JOIN", {140, 76}, {-430, -370}, style::kGreen);
+    join->onClick.Add([panel] { panel->OnJoinPrivateRoomTap(); });
+    Button* create =
+        style::Action(f, "modes.create_private", "PRIVATE ROOM", {250, 76}, {-220, -370}, style::kBlue);
+    create->onClick.Add([panel] { panel->OnCreatePrivateRoomTap(); });
+
     GameObject* maps = CreateUiObject(f, "SelectMap", {460, 160});
     RectOf(*maps).Place({0.5f, 0.5f}, {460, 160}, {380, 230});
     panel->selectMapContainer = maps;
@@ -119,13 +134,16 @@ void GameModesPanel::OnEnable() {
     pingHandler_ = mm.OnPingRegionCompleted.Add(
         [this](const std::string& name, int ping, int player) { OnPingRegionCompleted(name, ping, player); });
     failedHandler_ = mm.connectionFailedEvent.Add([this] { OnMatchmakingFailed(); });
+    privateFailedHandler_ =
+        mm.privateRoomFailedEvent.Add([this](const std::string& code) { OnPrivateRoomFailed(code); });
 }
 
 void GameModesPanel::OnDisable() {
     MatchmakingState& mm = MatchmakingState::Current();
     if (pingHandler_) mm.OnPingRegionCompleted.Remove(pingHandler_);
     if (failedHandler_) mm.connectionFailedEvent.Remove(failedHandler_);
-    pingHandler_ = failedHandler_ = 0;
+    if (privateFailedHandler_) mm.privateRoomFailedEvent.Remove(privateFailedHandler_);
+    pingHandler_ = failedHandler_ = privateFailedHandler_ = 0;
 }
 
 void GameModesPanel::OnMatchmakingFailed() {
@@ -249,22 +267,66 @@ bool GameModesPanel::CanPlay() const {
     return false;
 }
 
-void GameModesPanel::OnSelectGameMode(GameMode mode) {
-    AudioManager::PlayClick();
-    if (AdsManager* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial("before_play");
-    if (mode != GameMode::INFINITY_WAR) return;
-    if (!CanPlay()) return;
+bool GameModesPanel::BeginMatch() {
+    if (!CanPlay()) return false;
     // The player has chosen: a measurement still running must not cut the match's connection.
     StopMeasurement();
     app().prefs().SetInt("KV_gameMode", 0);
     if (ShareUIManager* ui = ShareUIManager::Instance())
         ui->ActiveLoadingPanel(true, Constants::FIND_MATCH_TEXT);
+    return true;
+}
+
+void GameModesPanel::OnSelectGameMode(GameMode mode) {
+    AudioManager::PlayClick();
+    if (AdsManager* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial("before_play");
+    if (mode != GameMode::INFINITY_WAR) return;
+    if (!BeginMatch()) return;
     const std::string region = GetCurrentRegion();
     app().events().Emit("match_requested", {{"region", region}, {"map", _selectMap}, {"mode", 0}});
     NetworkManagerCustom::StartMatch(region, GameMode::INFINITY_WAR, _selectMap);
     if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->startGameSFX);
     StopRoutine(matchTimeout_);
     matchTimeout_ = StartRoutine(MatchTimeout());
+}
+
+void GameModesPanel::OnCreatePrivateRoomTap() {
+    AudioManager::PlayClick();
+    if (AdsManager* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial("before_play");
+    if (!BeginMatch()) return;
+    const std::string region = GetCurrentRegion();
+    StartPrivate(region, NewPrivateRoomCode(region, app().random()), true);
+}
+
+void GameModesPanel::OnJoinPrivateRoomTap() {
+    AudioManager::PlayClick();
+    std::optional<std::string> code = ParsePrivateRoomCode(roomCodeField ? roomCodeField->text() : "");
+    if (!code) {
+        if (UIMainMenu* menu = UIMainMenu::Instance())
+            menu->ShowInformationPanel(Constants::ERROR_TITTLE, BAD_CODE_MESSAGE, {});
+        return;
+    }
+    if (AdsManager* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial("before_play");
+    if (!BeginMatch()) return;
+    StartPrivate(RegionOfPrivateRoomCode(*code), *code, false);
+}
+
+void GameModesPanel::StartPrivate(const std::string& region, const std::string& code, bool create) {
+    app().events().Emit(
+        "match_requested",
+        {{"region", region}, {"map", _selectMap}, {"mode", 0}, {"private", code}, {"create", create}});
+    NetworkManagerCustom::StartPrivateMatch(region, code, create, _selectMap);
+    if (AudioManager* a = AudioManager::GetInstance()) a->Play2D(a->startGameSFX);
+    StopRoutine(matchTimeout_);
+    matchTimeout_ = StartRoutine(MatchTimeout());
+}
+
+void GameModesPanel::OnPrivateRoomFailed(const std::string& code) {
+    StopRoutine(matchTimeout_);
+    if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(false, "");
+    if (UIMainMenu* menu = UIMainMenu::Instance())
+        menu->ShowInformationPanel(Constants::ERROR_TITTLE, fmt::format(fmt::runtime(NO_ROOM_MESSAGE), code),
+                                   {});
 }
 
 Routine GameModesPanel::MatchTimeout() {

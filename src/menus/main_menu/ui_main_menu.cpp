@@ -18,6 +18,7 @@
 #include "menus/item_panel.h"
 #include "menus/main_menu/game_modes_panel.h"
 #include "menus/main_menu/profile_widgets.h"
+#include "menus/main_menu/room_code_badge.h"
 #include "menus/main_menu/setting_panel.h"
 #include "menus/main_menu/user_infor_panel.h"
 #include "menus/share_ui_manager.h"
@@ -95,6 +96,7 @@ void UIMainMenu::Build() {
 void UIMainMenu::Awake() {
     app().instances().Set(this);
     Build();
+    RoomCodeBadge::Ensure(app());
     MatchmakingState& mm = MatchmakingState::Current();
     connectionFailed_ = mm.connectionFailedEvent.Add([this] { OnConnectionError(); });
     if (APIManager* api = APIManager::Instance()) {
