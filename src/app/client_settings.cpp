@@ -52,6 +52,7 @@ std::vector<engine::SettingSpec> Table() {
          "store page address, before the app id"},
         {"store.app_id", Type::Text, "rivetfall", "the game's id in the store"},
         {"dev.cheats", Type::Bool, "false", "show the developer cheat panel in matches"},
+        {"dev.fps", Type::Bool, "false", "show the frame time and frame rate in the bottom right corner"},
         {"net.app_id", Type::Text, "rivetfall", "application id the relay serves"},
         {"net_time.url", Type::Text, "",
          "host whose \"date\" header gives the network time (default: the game API)"},

@@ -10,6 +10,7 @@
 #include "menus/main_menu/main_menu_kinds.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"
+#include "services/ads_manager.h"
 #include "session/network_manager_custom.h"
 #include "util/audio_manager.h"
 #include "startup/startup_kinds.h"
@@ -40,6 +41,7 @@ void InstallNetwork(engine::App& app) {
     app.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
     app.CreateObject("LoginService")->AddComponent<game::LoginService>();
     game::AudioManager::Create(app);
+    game::AdsManager::Create(app);
 }
 
 }  // namespace app

@@ -134,7 +134,12 @@ void NetworkManagerCustom::Connect(std::string region) {
         return;
     }
     pendingRegion_.clear();
-    // LAN play goes to the stored server address instead of the region's relay.
+    // Offline play runs every call locally, against bots; LAN play goes to the stored server
+    // address instead of the region's relay.
+    if (StoredNetworkMode(app()) == NetworkMode::Offline) {
+        c->SetOfflineMode(true);
+        return;
+    }
     std::string lan = app().prefs().GetString(KV_serverAddress, "");
     if (StoredNetworkMode(app()) == NetworkMode::LAN && !lan.empty())
         c->ConnectToAddress(lan, region);
