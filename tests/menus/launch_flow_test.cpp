@@ -319,25 +319,42 @@ std::map<std::string, double> Stored(const std::vector<json>& events) {
     return out;
 }
 
-TEST_F(LaunchFlow, SettingsChangedInTheMenuSurviveARestartAndReachTheMatchCameraFromThePauseMenu) {
+TEST_F(LaunchFlow, SettingsAndTheNicknameChosenInTheMenuSurviveARestartAndReachTheMatch) {
     RelayProcess relay({"eu", "asia", "us"});
     const std::string data = Data("guest");
+    // The profile's field starts with the drawn guest name: cleared, then the chosen one.
+    std::string nickname =
+        "tap menu.profile\n"
+        "wait-for profile.panel\n"
+        "wait 1\n"
+        "tap profile.nickname\n";
+    for (int i = 0; i < 12; ++i) nickname += "key Backspace\n";
+    nickname +=
+        "type profile.nickname  Rivet Fan \n"
+        "tap profile.save_nickname\n"
+        "tap profile.close\n"
+        "wait 1\n";
     {
         ClientProcess c(data,
-                        Script("change.txt", kGuestStart + "tap menu.settings\n"
-                                                           "wait-for settings.panel\n"
-                                                           "wait 1\n"
-                                                           "drag settings.music -150 0 0.3\n"
-                                                           "drag settings.camera_height 120 0 0.3\n"
-                                                           "drag settings.camera_distance -100 0 0.3\n"
-                                                           "tap settings.network\n"
-                                                           "tap settings.close\n"
-                                                           "wait 0.5\n"
-                                                           "quit\n"),
+                        Script("change.txt", kGuestStart + nickname +
+                                                 "tap menu.settings\n"
+                                                 "wait-for settings.panel\n"
+                                                 "wait 1\n"
+                                                 "drag settings.music -150 0 0.3\n"
+                                                 "drag settings.camera_height 120 0 0.3\n"
+                                                 "drag settings.camera_distance -100 0 0.3\n"
+                                                 "tap settings.network\n"
+                                                 "tap settings.close\n"
+                                                 "wait 0.5\n"
+                                                 "quit\n"),
                         Settings(relay));
         ASSERT_EQ(c.Wait(), 0) << c.Report();
     }
-    const auto changed = Stored(ClientProcess::EventsOf(data));
+    const auto first = ClientProcess::EventsOf(data);
+    const auto named = Named(first, "nickname_changed");
+    ASSERT_EQ(named.size(), 1u) << menustest::Slurp(data + "/events.jsonl");
+    EXPECT_EQ(named[0]["name"], "Rivet Fan") << "blanks at the ends dropped";
+    const auto changed = Stored(first);
     ASSERT_EQ(changed.count("Music_volume"), 1u);
     EXPECT_LT(changed.at("Music_volume"), 0.35) << "dragged below the default 0.4";
     EXPECT_GT(changed.at("camera_height"), 0.55);
@@ -377,6 +394,10 @@ TEST_F(LaunchFlow, SettingsChangedInTheMenuSurviveARestartAndReachTheMatchCamera
     ASSERT_FALSE(applied.empty()) << "the pause menu's settings reached the match camera: " << c.Report();
     EXPECT_NEAR(applied.back()["height"].get<double>(), 3 + 14 * changed.at("camera_height"), 1e-3);
     EXPECT_NEAR(applied.back()["distance"].get<double>(), 7 + 6 * changed.at("camera_distance"), 1e-3);
+    std::string tankName;
+    for (auto& t : Named(e, "tank_spawned"))
+        if (t.value("mine", false)) tankName = t["name"];
+    EXPECT_EQ(tankName, "Rivet Fan") << "the kept nickname is the one matchmaking uses";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "session/matchmaking_state.h"
+#include "session/private_room_code.h"
 #include "session/region_option.h"
 #include "util/audio_manager.h"
 
@@ -87,6 +88,57 @@ TEST_F(MainMenu, AMissingAnswerEndsTheMeasurementWithTheConnectionMessage) {
     Seconds(1.5);
     EXPECT_EQ(Dialog(), "Error / Connection failed. \nPlease try again.");
     EXPECT_EQ(modes().GetCurrentRegion(), "eu");
+}
+
+TEST_F(MainMenu, ARefusedRegionEndsTheMeasurementAtOnceAndIsReportedOnce) {
+    modes().Open();
+    Answer({{70, 1}});
+    // asia is refused: the matchmaking manager reports the failure, the menu tells the player.
+    game::MatchmakingState::Current().connectionFailedEvent.Raise();
+    Frames(2);
+    EXPECT_EQ(Dialog(), "Error / Connection failed. \nPlease try again.");
+    EXPECT_EQ(modes().GetCurrentRegion(), "eu");
+    menu->HideInformationPanel();
+    Seconds(11);
+    EXPECT_EQ(Dialog(), "") << "the measurement's time-out has nothing left to report";
+}
+
+TEST(PrivateRoomCode, CodesNameTheirRegionAndTypedCodesAreReadLeniently) {
+    engine::Random random(7);
+    for (const char* region : {"eu", "asia", "us"}) {
+        const std::string code = game::NewPrivateRoomCode(region, random);
+        EXPECT_EQ(code.size(), 6u);
+        EXPECT_EQ(game::RegionOfPrivateRoomCode(code), region);
+        EXPECT_EQ(game::ParsePrivateRoomCode(code), code);
+    }
+    struct Case {
+        const char* typed;
+        std::optional<std::string> code;
+    } cases[] = {
+        {"ek7q2m", "EK7Q2M"},     {" U 7K-Q2M ", "U7KQ2M"}, {"AK7Q2M", "AK7Q2M"},
+        {"XK7Q2M", std::nullopt}, {"EK7Q2", std::nullopt},  {"EK7Q2MM", std::nullopt},
+        {"EK0Q2M", std::nullopt}, {"", std::nullopt},       {"eu-4802f107fb866976", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(game::ParsePrivateRoomCode(c.typed), c.code) << c.typed;
+}
+
+TEST(Profile, ANicknameIsTrimmedAndMustHoldTwoToSixteenPrintableCharacters) {
+    struct Case {
+        const char* typed;
+        std::optional<std::string> kept;
+    } cases[] = {
+        {"  Rivet Fan ", "Rivet Fan"},
+        {"Al", "Al"},
+        {"A", std::nullopt},
+        {"   ", std::nullopt},
+        {"Sixteen chars ok", "Sixteen chars ok"},
+        {"Seventeen chars!!", std::nullopt},
+        {"Zoë Łukasz", "Zoë Łukasz"},
+        {"tab\tinside", std::nullopt},
+        {"bad\xff", std::nullopt},
+        {"cut\xc3", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(game::UserInforPanel::CheckNickName(c.typed), c.kept) << c.typed;
 }
 
 TEST_F(MainMenu, WithNoRowSelectedMatchmakingGoesToUs) {
