@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -37,22 +38,24 @@ inline std::vector<std::string> RegionSettings(const std::string& eu, const std:
 class ClientProcess {
   public:
     // Starts the client; `dataDir` keeps its preferences between runs, `script` is the path of a
-    // script file, `extra` further arguments.
-    ClientProcess(const std::string& dataDir, const std::string& script, std::vector<std::string> extra)
+    // script file, `extra` further arguments. `window`: a desktop window instead of headless,
+    // drawn off-screen.
+    ClientProcess(const std::string& dataDir, const std::string& script, std::vector<std::string> extra,
+                  bool window = false)
         : events_(dataDir + "/events.jsonl"), output_(dataDir + "/output.txt") {
         std::remove(events_.c_str());
-        std::vector<std::string> args = {net::test::RelayProcess::BinDir() + "/rivetfall",
-                                         "--headless",
-                                         "--realtime",
-                                         "--data-dir",
-                                         dataDir,
-                                         "--events",
-                                         events_,
-                                         "--script",
-                                         script};
+        std::vector<std::string> args = {net::test::RelayProcess::BinDir() + "/rivetfall"};
+        if (!window) args.insert(args.end(), {"--headless", "--realtime"});
+        args.insert(args.end(), {"--data-dir", dataDir, "--events", events_, "--script", script});
         args.insert(args.end(), extra.begin(), extra.end());
         pid_ = fork();
         if (pid_ == 0) {
+            if (window) {
+                setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                // The GL driver, unloaded at exit, leaves allocations the leak checker cannot name.
+                std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+                setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+            }
             if (FILE* f = std::fopen(output_.c_str(), "w")) {
                 dup2(fileno(f), 1);
                 dup2(fileno(f), 2);
