@@ -8,7 +8,9 @@
 #include "../hud/screen_fixture.h"
 #include "account/login_service.h"
 #include "engine/audio/audio_source.h"
+#include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "menus/information_panel.h"
 #include "menus/main_menu/game_mode_tab.h"
@@ -20,6 +22,7 @@
 #include "menus/review_controller.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
+#include "services/notification_manager.h"
 #include "session/matchmaking_state.h"
 #include "session/private_room_code.h"
 #include "session/region_option.h"
@@ -205,6 +208,34 @@ TEST_F(MainMenu, AnIdleKickIsExplainedOnceOnTheNextMenu) {
     menu = app->CreateObject("UIMainMenu")->AddComponent<game::UIMainMenu>();
     Frames(2);
     EXPECT_EQ(Dialog(), "");
+}
+
+TEST_F(MainMenu, TheRemindersSwitchCancelsWhatIsScheduledAndPlacesItAgain) {
+    using game::NotificationManager;
+    game::ReminderClock clock;
+    const auto now = std::chrono::system_clock::now();
+    clock.deviceNow = clock.gameUtcNow = [now] { return now; };
+    clock.utcOffset = [](auto) { return 0L; };
+    clock.nextFreeSpinTicks = [now] { return NotificationManager::ToTicks(now + std::chrono::hours(2)); };
+    NotificationManager& reminders = NotificationManager::Create(*app, clock);
+    reminders.RefreshNotification();
+    ASSERT_EQ(reminders.service().scheduled().size(), 2u) << "the free spin and the weekly one";
+    game::SettingPanel& settings = *menu->settingPanel;
+    settings.Open();
+    Frames(2);
+    EXPECT_FLOAT_EQ(engine::RectOf(settings.remindersToggleCircle->gameObject()).anchoredPosition.x,
+                    game::SettingPanel::KNOB_X);
+    settings.OnRemindersToggle();
+    EXPECT_FALSE(reminders.IsActive());
+    EXPECT_TRUE(reminders.service().scheduled().empty());
+    EXPECT_EQ(app->prefs().GetInt(NotificationManager::KEY_NOTIFICATION_SETTING, 1), 0);
+    EXPECT_FLOAT_EQ(engine::RectOf(settings.remindersToggleCircle->gameObject()).anchoredPosition.x,
+                    -game::SettingPanel::KNOB_X);
+    reminders.RefreshNotification();
+    EXPECT_TRUE(reminders.service().scheduled().empty()) << "switched off, a refresh places nothing";
+    settings.OnRemindersToggle();
+    EXPECT_TRUE(reminders.IsActive());
+    EXPECT_EQ(reminders.service().scheduled().size(), 2u);
 }
 
 TEST(Profile, KillsPerDeathInTheGeneralFormat) {

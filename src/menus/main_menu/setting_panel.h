@@ -28,6 +28,7 @@ class SettingPanel : public engine::Behaviour<SettingPanel, BasePanel> {
     engine::Image *musicIcon = nullptr, *soundIcon = nullptr;
     engine::Label* versionTxt = nullptr;
     engine::Image *networkDisplayToggleBG = nullptr, *networkDisplayToggleCircle = nullptr;
+    engine::Image *remindersToggleBG = nullptr, *remindersToggleCircle = nullptr;
     engine::Label* signInTxt = nullptr;
     engine::Image* signInBtnImage = nullptr;
     engine::GameObject* reviewBtn = nullptr;
@@ -44,6 +45,9 @@ class SettingPanel : public engine::Behaviour<SettingPanel, BasePanel> {
     void OnSignInTap();
     void OnRateTap();
     void SetNetworkToggleState(bool isActive);
+    // Reminders on or off ("KEY_NOTIFICATION_SETTING"); off cancels the scheduled ones.
+    void OnRemindersToggle();
+    bool RemindersOn() const;
     void SetSignInBtn(bool isGuest);
 
   private:
