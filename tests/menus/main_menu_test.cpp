@@ -8,15 +8,20 @@
 #include "../hud/screen_fixture.h"
 #include "account/login_service.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text_field.h"
+#include "engine/ui/toggle.h"
 #include "menus/information_panel.h"
 #include "menus/main_menu/game_mode_tab.h"
 #include "menus/main_menu/game_modes_panel.h"
 #include "menus/main_menu/profile_widgets.h"
 #include "menus/main_menu/setting_panel.h"
+#include "menus/main_menu/ui_main.h"
 #include "menus/main_menu/ui_main_menu.h"
 #include "menus/main_menu/user_infor_panel.h"
 #include "menus/review_controller.h"
@@ -236,6 +241,49 @@ TEST_F(MainMenu, TheRemindersSwitchCancelsWhatIsScheduledAndPlacesItAgain) {
     settings.OnRemindersToggle();
     EXPECT_TRUE(reminders.IsActive());
     EXPECT_EQ(reminders.service().scheduled().size(), 2u);
+}
+
+TEST_F(MainMenu, TheMatchSetupWritesItsDefaultsShowsTheServerOnlyForLanAndStoresWhatWasChosen) {
+    game::UIMain& setup = *menu->uiMain;
+    menu->OnMatchSetupTap();
+    Frames(2);
+    auto& prefs = app->prefs();
+    const std::string name = prefs.GetString(game::UIMain::KV_playerName);
+    ASSERT_EQ(name.size(), 8u);
+    EXPECT_EQ(name.substr(0, 4), "User");
+    EXPECT_EQ(prefs.GetString("KV_serverAddress"), "127.0.0.1");
+    EXPECT_EQ(prefs.GetString(game::UIMain::KV_playMusic), "true");
+    EXPECT_FLOAT_EQ(prefs.GetFloat(game::UIMain::KV_appVolume), 1.0f);
+    EXPECT_EQ(prefs.GetInt(game::UIMain::KV_activeTank, -1), 0);
+    EXPECT_EQ(setup.nameField->text(), name);
+    EXPECT_FALSE(setup.serverRow->activeSelf()) << "Online needs no server";
+    setup.networkDropdown->SetValue(1);
+    EXPECT_TRUE(setup.serverRow->activeSelf());
+    setup.networkDropdown->SetValue(2);
+    EXPECT_FALSE(setup.serverRow->activeSelf());
+    setup.modeDropdown->SetValue(2);
+    EXPECT_EQ(prefs.GetInt(game::UIMain::KV_gameMode, -1), 2) << "stored at once";
+    setup.musicToggle->SetIsOn(false);
+    setup.volumeSlider->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(engine::AudioSystem::Of(*app).masterVolume(), 0.25f);
+    setup.CloseSettings();
+    EXPECT_EQ(prefs.GetString(game::UIMain::KV_playMusic), "False");
+    EXPECT_FLOAT_EQ(prefs.GetFloat(game::UIMain::KV_appVolume), 0.25f);
+    EXPECT_EQ(prefs.GetInt("KV_networkMode", -1), 2);
+
+    // Only the free-for-all plays; a match not joined within 10 s gives up with the error window.
+    setup.Play();
+    EXPECT_TRUE(setup.errorWindow->activeSelf());
+    EXPECT_EQ(setup.errorTxt->text(), game::UIMain::ONLY_FREE_FOR_ALL);
+    setup.modeDropdown->SetValue(0);
+    setup.Play();
+    EXPECT_TRUE(setup.loadingWindow->activeSelf());
+    EXPECT_FALSE(setup.errorWindow->activeSelf());
+    Seconds(9.5);
+    EXPECT_TRUE(setup.loadingWindow->activeSelf());
+    Seconds(1);
+    EXPECT_FALSE(setup.loadingWindow->activeSelf());
+    EXPECT_EQ(setup.errorTxt->text(), game::Constants::CONNECTION_FAILED_MESSAGE);
 }
 
 TEST(Profile, KillsPerDeathInTheGeneralFormat) {

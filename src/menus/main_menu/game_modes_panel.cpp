@@ -23,6 +23,7 @@
 #include "session/matchmaking_state.h"
 #include "session/net_access.h"
 #include "session/network_manager_custom.h"
+#include "session/network_mode.h"
 #include "session/private_room_code.h"
 #include "session/region_option.h"
 #include "util/audio_manager.h"
@@ -175,7 +176,13 @@ void GameModesPanel::OnRefreshTap() {
 }
 
 void GameModesPanel::StartMeasurement() {
+    UseOnlineRegions();
     measure_ = StartRoutine(Measure());
+}
+
+void GameModesPanel::UseOnlineRegions() {
+    // This panel measures and plays the online regions, whatever the match setup chose last.
+    app().prefs().SetInt(KV_networkMode, static_cast<int>(NetworkMode::Online));
 }
 
 void GameModesPanel::StopMeasurement() {
@@ -271,6 +278,7 @@ bool GameModesPanel::BeginMatch() {
     if (!CanPlay()) return false;
     // The player has chosen: a measurement still running must not cut the match's connection.
     StopMeasurement();
+    UseOnlineRegions();
     app().prefs().SetInt("KV_gameMode", 0);
     if (ShareUIManager* ui = ShareUIManager::Instance())
         ui->ActiveLoadingPanel(true, Constants::FIND_MATCH_TEXT);

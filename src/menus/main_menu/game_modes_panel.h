@@ -77,6 +77,7 @@ class GameModesPanel : public engine::Behaviour<GameModesPanel, BasePanel> {
     engine::Routine MatchTimeout();
     void StartMeasurement();
     void StopMeasurement();
+    void UseOnlineRegions();
     void ConnectionFailed();
     void OnMatchmakingFailed();
     void OnPrivateRoomFailed(const std::string& code);

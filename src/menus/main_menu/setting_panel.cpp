@@ -227,11 +227,13 @@ void SettingPanel::OnSignInTap() {
     if (LoginService* login = LoginService::Instance()) login->Logout();
 }
 
+void OpenStorePage(App& app) {
+    app.device().OpenURL(app.settings().GetString("store.app_link", "https://store.rivetfall.example/app/") +
+                         app.settings().GetString("store.app_id", "rivetfall"));
+}
+
 void SettingPanel::OnRateTap() {
-    const std::string link =
-        app().settings().GetString("store.app_link", "https://store.rivetfall.example/app/") +
-        app().settings().GetString("store.app_id", "rivetfall");
-    app().device().OpenURL(link);
+    OpenStorePage(app());
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "menus/base_panel.h"
 
 namespace engine {
+class App;
 class Button;
 class GameObject;
 class Image;
@@ -17,6 +18,9 @@ class Transform;
 }  // namespace engine
 
 namespace game {
+
+// Opens the game's page in the store (link and id are settings).
+void OpenStorePage(engine::App& app);
 
 class SettingPanel : public engine::Behaviour<SettingPanel, BasePanel> {
   public:

@@ -20,6 +20,7 @@
 #include "menus/main_menu/profile_widgets.h"
 #include "menus/main_menu/room_code_badge.h"
 #include "menus/main_menu/setting_panel.h"
+#include "menus/main_menu/ui_main.h"
 #include "menus/main_menu/user_infor_panel.h"
 #include "menus/share_ui_manager.h"
 #include "menus/ui_style.h"
@@ -82,10 +83,14 @@ void UIMainMenu::Build() {
     Button* settings =
         MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
     settings->onClick.Add([this] { OnSettingButtonTap(); });
+    Button* setup =
+        MenuButton(root, "menu.match_setup", "Match setup", {0, 0}, {300, 100}, {40, 40}, style::kGrey);
+    setup->onClick.Add([this] { OnMatchSetupTap(); });
 
     gameModesPanel = GameModesPanel::Create(root);
     settingPanel = SettingPanel::Create(root, false);
     userInforPanel = UserInforPanel::Create(root);
+    uiMain = UIMain::Create(root);
     itemPanel = ItemPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
     auto atlas = SpriteAtlas::Default();
@@ -144,6 +149,11 @@ void UIMainMenu::OnFindMatchButtonTap() {
 void UIMainMenu::OnSettingButtonTap() {
     AudioManager::PlayClick();
     settingPanel->Open();
+}
+
+void UIMainMenu::OnMatchSetupTap() {
+    AudioManager::PlayClick();
+    uiMain->Open();
 }
 
 void UIMainMenu::OnUserInforTap() {
