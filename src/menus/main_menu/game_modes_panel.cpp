@@ -196,7 +196,7 @@ void GameModesPanel::ShowBest(int index) {
     bestBadge->SetActive(index >= 0);
     if (index < 0 || index >= static_cast<int>(regionsOptions.size())) return;
     const float y = RectOf(regionsOptions[static_cast<std::size_t>(index)]->gameObject()).anchoredPosition.y;
-    RectOf(*bestBadge).anchoredPosition.y = y + 30;
+    RectOf(*bestBadge).anchoredPosition.y = y;
 }
 
 Routine GameModesPanel::Measure() {

@@ -27,7 +27,7 @@ void RoomCodeBadge::Awake() {
     GameObject* canvas = CreateCanvas(app(), "Room Code Canvas");
     canvas->transform().SetParent(&transform(), false);
     Image* box = CreatePanel(canvas->transform(), "RoomCode", {420, 70}, {0.1f, 0.12f, 0.2f, 0.85f}, 20);
-    RectOf(box->gameObject()).Place({0.5f, 1}, {420, 70}, {0, -24});
+    RectOf(box->gameObject()).Place({0.5f, 1}, {420, 70}, {0, -130});
     box->raycastTarget = false;
     text_ = CreateLabel(box->transform(), "Text", "", 36, {400, 60}, {1, 0.85f, 0.3f, 1});
     RectOf(text_->gameObject()).Stretch();

@@ -84,7 +84,7 @@ void UIMainMenu::Build() {
         MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
     settings->onClick.Add([this] { OnSettingButtonTap(); });
     Button* setup =
-        MenuButton(root, "menu.match_setup", "Match setup", {0, 0}, {300, 100}, {40, 40}, style::kGrey);
+        MenuButton(root, "menu.match_setup", "Match setup", {0, 0}, {300, 100}, {40, 40}, style::kBlue);
     setup->onClick.Add([this] { OnMatchSetupTap(); });
 
     gameModesPanel = GameModesPanel::Create(root);
