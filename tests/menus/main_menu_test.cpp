@@ -314,9 +314,25 @@ TEST_F(MainMenu, SettingsAreStoredAtOnceAndTheNetworkSwitchFlipsBack) {
     Frames(30);
     auto& s = *menu->settingPanel;
     ASSERT_TRUE(s.IsOpen());
+    // What the mixer puts out, once the click of the button has died away.
+    auto loudest = [&] {
+        Frames(1);
+        std::vector<float> out(2 * 4096);
+        auto& mixer = engine::AudioSystem::Of(*app).mixer();
+        for (int i = 0; i < 12; ++i) mixer.Mix(out.data(), 4096);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+        return peak;
+    };
+    game::AudioManager::GetInstance()->PlayMusic(0);
+    const float atDefault = loudest();
+    ASSERT_GT(atDefault, 0.f) << "the menu music plays at the stored 0.4";
     s.musicSlider->SetValue(0);
     EXPECT_EQ(game::GameData::Of(*app).MusicVolume(), 0);
     EXPECT_EQ(game::AudioManager::GetInstance()->musicSource->volume, 0) << "the music source is silenced";
+    EXPECT_EQ(loudest(), 0.f) << "nothing reaches the output";
+    s.musicSlider->SetValue(1);
+    EXPECT_GT(loudest(), atDefault * 2) << "full volume is louder than 0.4 at once";
     s.cameraHeight->SetValue(1);
     EXPECT_EQ(game::GameData::Of(*app).CameraHeight(), 1);
     int before = game::GameData::Of(*app).DisplayNetworkInformation();
