@@ -312,6 +312,53 @@ TEST_F(LaunchFlow, AHangingOrAGoneRelayFailsPlayWithinTenSecondsWithTheMessageAn
     }
 }
 
+TEST_F(LaunchFlow, TheMatchSetupPlaysOfflineAgainstBotsAndOnTheLanRelay) {
+    RelayProcess relay({"eu", "asia", "us"});
+    const std::string open =
+        "tap menu.match_setup\n"
+        "wait-for setup.panel\n"
+        "wait 1\n"
+        "tap setup.network\n"
+        "wait 0.3\n";
+    {
+        ClientProcess c(Data("offline"),
+                        Script("offline.txt", kGuestStart + open +
+                                                  "tap setup.network.2\n"
+                                                  "tap setup.play\n"
+                                                  "wait-for hud.home 60\n"
+                                                  "wait 2\n"
+                                                  "quit\n"),
+                        Settings(relay));
+        ASSERT_EQ(c.Wait(), 0) << c.Report();
+        auto e = c.Events();
+        auto requested = Named(e, "match_requested");
+        ASSERT_EQ(requested.size(), 1u);
+        EXPECT_EQ(requested[0]["network"], 2);
+        EXPECT_EQ(Scenes(e), (std::vector<int>{0, 1, 2}));
+        int bots = 0;
+        for (auto& t : Named(e, "tank_spawned")) bots += !t.value("mine", false);
+        EXPECT_GT(bots, 0) << "bots fill the offline arena: " << c.Report();
+        EXPECT_EQ(Count(e, "region_measured"), 0) << "nothing was measured online";
+    }
+    // LAN: the server field replaces the default address with the relay's.
+    std::string lan = open + "tap setup.network.1\nwait 0.3\ntap setup.server\n";
+    for (int i = 0; i < 12; ++i) lan += "key Backspace\n";
+    lan += "type setup.server " + relay.AddressOf("eu") +
+           "\n"
+           "tap setup.play\n"
+           "wait-for hud.home 60\n"
+           "quit\n";
+    // Every region points nowhere: only the LAN address can reach the relay.
+    auto nowhere = menustest::RegionSettings("127.0.0.1:9", "127.0.0.1:9", "127.0.0.1:9");
+    ClientProcess c(Data("lan"), Script("lan.txt", kGuestStart + lan), nowhere);
+    ASSERT_EQ(c.Wait(), 0) << c.Report();
+    auto e = c.Events();
+    auto requested = Named(e, "match_requested");
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_EQ(requested[0]["network"], 1);
+    EXPECT_EQ(Count(e, "joined_room"), 1) << c.Report();
+}
+
 // The last value a run stored for each setting.
 std::map<std::string, double> Stored(const std::vector<json>& events) {
     std::map<std::string, double> out;
