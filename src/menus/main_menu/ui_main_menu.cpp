@@ -18,7 +18,9 @@
 #include "menus/item_panel.h"
 #include "menus/main_menu/game_modes_panel.h"
 #include "menus/main_menu/profile_widgets.h"
+#include "menus/main_menu/room_code_badge.h"
 #include "menus/main_menu/setting_panel.h"
+#include "menus/main_menu/ui_main.h"
 #include "menus/main_menu/user_infor_panel.h"
 #include "menus/ranking/ranking_panel.h"
 #include "menus/share_ui_manager.h"
@@ -84,6 +86,9 @@ void UIMainMenu::Build() {
     Button* settings =
         MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
     settings->onClick.Add([this] { OnSettingButtonTap(); });
+    Button* setup =
+        MenuButton(root, "menu.match_setup", "Match setup", {0, 0}, {300, 100}, {40, 40}, style::kBlue);
+    setup->onClick.Add([this] { OnMatchSetupTap(); });
 
     // The shop and the ranking.
     Button* shop = MenuButton(root, "menu.shop", "Shop", {1, 0}, {280, 100}, {-40, 280}, style::kGreen);
@@ -102,6 +107,7 @@ void UIMainMenu::Build() {
     };
     settingPanel = SettingPanel::Create(root, false);
     userInforPanel = UserInforPanel::Create(root);
+    uiMain = UIMain::Create(root);
     itemPanel = ItemPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
     auto atlas = SpriteAtlas::Default();
@@ -112,6 +118,7 @@ void UIMainMenu::Build() {
 void UIMainMenu::Awake() {
     app().instances().Set(this);
     Build();
+    RoomCodeBadge::Ensure(app());
     MatchmakingState& mm = MatchmakingState::Current();
     connectionFailed_ = mm.connectionFailedEvent.Add([this] { OnConnectionError(); });
     if (APIManager* api = APIManager::Instance()) {
@@ -160,6 +167,11 @@ void UIMainMenu::OnFindMatchButtonTap() {
 void UIMainMenu::OnSettingButtonTap() {
     AudioManager::PlayClick();
     settingPanel->Open();
+}
+
+void UIMainMenu::OnMatchSetupTap() {
+    AudioManager::PlayClick();
+    uiMain->Open();
 }
 
 void UIMainMenu::OnUserInforTap() {

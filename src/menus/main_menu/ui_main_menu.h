@@ -27,6 +27,7 @@ class SettingPanel;
 class ShopPanel;
 class StatsUI;
 class TokenBar;
+class UIMain;
 class UserInforPanel;
 class UserInformationBar;
 
@@ -41,6 +42,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     InformationPanel* informationPanel = nullptr;
     SettingPanel* settingPanel = nullptr;
     UserInforPanel* userInforPanel = nullptr;
+    UIMain* uiMain = nullptr;  // the match setup
     ItemPanel* itemPanel = nullptr;
     ShopPanel* shopPanel = nullptr;
     MiniShopPopup* miniShopPopup = nullptr;  // opened by the hearts bar's "+"
@@ -62,6 +64,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
+    void OnMatchSetupTap();
     void OnShopButtonTap();
     void OnRankingButtonTap();
     void ShowInformationPanel(const std::string& tittle, const std::string& message,
