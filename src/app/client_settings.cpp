@@ -59,6 +59,7 @@ std::vector<engine::SettingSpec> Table() {
          "package names said to be installed, comma-separated (none: no Messenger)"},
         {"review.result", Type::Text, "ok", "how the store's review form ends: ok, request_error, launch_error"},
         {"dev.cheats", Type::Bool, "false", "show the developer cheat panel in matches"},
+        {"dev.fps", Type::Bool, "false", "show the frame time and frame rate in the bottom right corner"},
         {"net.app_id", Type::Text, "rivetfall", "application id the relay serves"},
         {"net_time.url", Type::Text, "",
          "host whose \"date\" header gives the network time (default: the game API)"},

@@ -11,6 +11,7 @@
 #include "menus/main_menu/update_popup.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"
+#include "services/ads_manager.h"
 #include "session/network_manager_custom.h"
 #include "util/audio_manager.h"
 #include "startup/startup_kinds.h"
@@ -43,6 +44,7 @@ void InstallNetwork(engine::App& app) {
         shareUI->updatePopup = game::UpdatePopup::Create(*canvas);
     app.CreateObject("LoginService")->AddComponent<game::LoginService>();
     game::AudioManager::Create(app);
+    game::AdsManager::Create(app);
 }
 
 }  // namespace app

@@ -10,8 +10,8 @@
 #include "app/client_settings.h"
 #include "app/client_setup.h"
 #include "app/client_tools.h"
-#include "app/quick_play.h"
 #include "app/offline_match.h"
+#include "app/quick_play.h"
 #include "app/script.h"
 #include "app/script_runner.h"
 #include "engine/core/app.h"
@@ -19,7 +19,9 @@
 #include "engine/render/gallery.h"
 #include "engine/render/presentation.h"
 #include "match/autopilot.h"
+#include "session/network_mode.h"
 #include "util/audio_manager.h"
+#include "util/fps_display.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     app::ClientOptions opt;
     if (int code = app::ParseClientOptions(argc, argv, opt); code >= 0) return code;
+    if (opt.offline && !opt.play.empty()) {
+        std::fprintf(stderr, "rivetfall: --offline and --play start different matches; choose one\n");
+        return 2;
+    }
     // The whole script is checked before anything runs.
     app::Script script;
     if (!opt.scriptFile.empty()) {
@@ -121,18 +127,22 @@ int main(int argc, char** argv) {
         if (!opt.screenshot.empty()) return 1;
     }
     if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
+    if (app.settings().GetBool("dev.fps", false)) game::FpsDisplay::Create(app);
     if (opt.autopilot) game::Autopilot::Create(app);
     app::ScriptRunner* runner =
         opt.scriptFile.empty() ? nullptr : app::StartScript(app, script, opt.scriptFile);
     std::shared_ptr<engine::SceneLoadOperation> load;
     if (opt.gallery)
         engine::BuildGallery(app);
-    else if (opt.offline)
-        app::StartOfflineMatch(app, opt.map);
     else
         load = app.scenes().LoadScene(opt.scene);
     app::QuickPlay* play = nullptr;
-    if (!opt.play.empty()) {
+    if (opt.offline) {
+        play = app::StartOfflineMatch(app, opt.map);
+    } else if (!opt.play.empty()) {
+        // A match online: an earlier offline run's stored choice gives way.
+        if (game::StoredNetworkMode(app) == game::NetworkMode::Offline)
+            app.prefs().SetInt(game::KV_networkMode, static_cast<int>(game::NetworkMode::Online));
         engine::AppScope scope(app);
         play = app.CreateObject("QuickPlay")->AddComponent<app::QuickPlay>();
         play->region = opt.play;

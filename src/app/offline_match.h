@@ -1,6 +1,6 @@
 #pragma once
-// Starts a match against bots with no server: the multiplayer client in offline mode, a room of
-// its own, the arena of the chosen map, and the player's tank once the arena has started.
+// Starts a match against bots with no server: the stored network mode becomes Offline, and the
+// match starts as --play starts one (start-up, then matchmaking, which runs locally offline).
 
 namespace engine {
 class App;
@@ -8,7 +8,10 @@ class App;
 
 namespace app {
 
-// Installs a network system when the App has none; the match starts over the next frames.
-void StartOfflineMatch(engine::App& app, int map);
+class QuickPlay;
+
+// Returns the starter, whose exit code is the run's; installs the network system and its managers when the
+// App has none.
+QuickPlay* StartOfflineMatch(engine::App& app, int map);
 
 }  // namespace app

@@ -41,6 +41,7 @@
 #include "menus/yes_no_panel.h"
 #include "persistence/game_data.h"
 #include "services/tracking_manager.h"
+#include "session/bot_values.h"
 #include "session/matchmaking_state.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
@@ -297,8 +298,11 @@ UIGame::~UIGame() {
 void UIGame::Update() {
     if (pingTxt && debugUI && debugUI->activeSelf()) {
         net::Client* c = CurrentClient();
-        pingTxt->SetText(c && c->IsConnected() ? "Ping: " + std::to_string(c->Ping()) + " ms" : "Offline");
+        bool online = c && c->IsConnected() && !c->OfflineMode();
+        pingTxt->SetText(online ? "Ping: " + std::to_string(c->Ping()) + " ms" : "Offline");
     }
+    // Offline, a bot names itself a frame after its row appears.
+    if (net::Client* c = CurrentClient(); c && c->OfflineMode()) NameUnknownRows();
     auto* inputs = app().GetSystem<InputSystem>();
     if (!inputs) return;
     const Input& input = inputs->input();
@@ -569,7 +573,12 @@ void UIGame::OnRoomPropertiesUpdate(const net::Table&) {
 
 void UIGame::OnPlayerPropertiesUpdate(const net::NetPlayer&, const net::Table& changed) {
     // A row shown before its player's team arrived gets its name now.
-    if (changed.count(PlayerExtensions::team) == 0 || !leaderboardUI) return;
+    if (changed.count(PlayerExtensions::team) == 0) return;
+    NameUnknownRows();
+}
+
+void UIGame::NameUnknownRows() {
+    if (!leaderboardUI) return;
     for (RankingTab* tab : leaderboardUI->shown())
         if (tab->userNameTxt && tab->userNameTxt->text() == "unknown") {
             std::string name = FirstNicknameOfTeam(tab->PlayerID);
@@ -582,6 +591,7 @@ void UIGame::RefreshRoom() {
     if (!c || !c->InRoom()) return;
     if (auto size = RoomExtensions::GetSize()) OnTeamSizeChanged(*size);
     if (auto score = RoomExtensions::GetScore()) OnTeamScoreChanged(*score);
+    NameUnknownRows();
 }
 
 std::string UIGame::FirstNicknameOfTeam(int team) const {
@@ -589,6 +599,12 @@ std::string UIGame::FirstNicknameOfTeam(int team) const {
         for (const net::NetPlayer* p : c->PlayerList())
             if (p->properties.count(PlayerExtensions::team) && PlayerExtensions::GetTeam(*p) == team)
                 return p->nickname;
+    // Offline, a team of its own is a bot's: it has no network player, only its tank.
+    if (net::Client* c = CurrentClient(); c && c->OfflineMode())
+        for (engine::GameObject* g : app().AllObjects())
+            if (auto* bot = g->GetComponent<BotValues>();
+                bot && !g->isPrefab() && bot->teamIndex == team && !bot->myName.empty())
+                return bot->myName;
     return "unknown";
 }
 

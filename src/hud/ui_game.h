@@ -159,6 +159,8 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
   private:
     void RefreshRoom();
     std::string FirstNicknameOfTeam(int team) const;
+    // Rows still named "unknown" get their player's (or offline, their bot's) name once known.
+    void NameUnknownRows();
     engine::Color TeamColor(int team) const;
     engine::Routine RestartWhenDisconnected();
     bool built_ = false;

@@ -4,13 +4,14 @@
 #include "match/player_bot.h"
 #include "net/engine/net_system.h"
 #include "session/net_access.h"
+#include "session/network_mode.h"
 #include "session/room_extensions.h"
 
 namespace game {
 
 void BotSpawner::Start() {
     net::Client* client = CurrentClient();
-    bool offline = app().prefs().GetInt(kNetworkModeKey, 0) == kOfflineMode;
+    bool offline = StoredNetworkMode(app()) == NetworkMode::Offline;
     if (!offline || !client || !client->OfflineMode()) {
         // Bots keep their values in their own fields, which only a match without a server reads.
         if (offline) app().log().Warning("BotSpawner: offline network mode without an offline client");

@@ -12,9 +12,6 @@ namespace game {
 
 class BotSpawner : public engine::Behaviour<BotSpawner> {
   public:
-    static constexpr const char* kNetworkModeKey = "KV_networkMode";
-    static constexpr int kOfflineMode = 2;  // the stored network mode of matches without a server
-
     int32_t maxBots = 5;
     std::vector<std::string> prefabs;  // bot template names
 

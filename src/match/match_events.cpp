@@ -1,11 +1,23 @@
 #include "match/match_events.h"
 
 #include "match/player.h"
+#include "match/player_bot.h"
 #include "net/engine/net_system.h"
 #include "persistence/constants.h"
 #include "session/player_extensions.h"
 
 namespace game {
+
+namespace {
+
+// "mine": the player's own tank; a bot, driven by this client too, is marked "bot" instead.
+void AddOwner(const Player& tank, nlohmann::ordered_json& f) {
+    bool bot = dynamic_cast<const PlayerBot*>(&tank) != nullptr;
+    if (const net::NetworkView* view = tank.GetView()) f["mine"] = view->IsMine() && !bot;
+    if (bot) f["bot"] = true;
+}
+
+}  // namespace
 
 nlohmann::ordered_json TankRef(const Player& tank) {
     const net::NetworkView* view = tank.GetView();
@@ -31,7 +43,7 @@ void EmitTankSpawned(const Player& tank) {
     if (const net::NetworkView* view = tank.GetView()) f["team"] = PlayerExtensions::GetTeam(*view);
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
-    if (const net::NetworkView* view = tank.GetView()) f["mine"] = view->IsMine();
+    AddOwner(tank, f);
     tank.app().events().Emit("tank_spawned", f);
 }
 
@@ -40,7 +52,7 @@ void EmitRespawn(const Player& tank, int slot) {
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
     f["slot"] = slot;
-    if (const net::NetworkView* view = tank.GetView()) f["mine"] = view->IsMine();
+    AddOwner(tank, f);
     tank.app().events().Emit("respawn", f);
 }
 

@@ -134,7 +134,12 @@ void NetworkManagerCustom::Connect(std::string region) {
         return;
     }
     pendingRegion_.clear();
-    // LAN play goes to the stored server address instead of the region's relay.
+    // Offline play runs every call locally, against bots; LAN play goes to the stored server
+    // address instead of the region's relay.
+    if (StoredNetworkMode(app()) == NetworkMode::Offline) {
+        c->SetOfflineMode(true);
+        return;
+    }
     std::string lan = app().prefs().GetString(KV_serverAddress, "");
     if (StoredNetworkMode(app()) == NetworkMode::LAN && !lan.empty())
         c->ConnectToAddress(lan, region);
@@ -290,7 +295,8 @@ void NetworkManagerCustom::OnPlayerEnteredRoom(const net::NetPlayer& player) {
 void NetworkManagerCustom::HandlePlayerEntered(const net::NetPlayer& player) {
     net::Client* c = Client();
     if (!c) return;
-    if (player.actor != c->LocalActor()) ShowSystemMessage(fmt::format("{0} joined the room", player.nickname));
+    if (player.actor != c->LocalActor())
+        ShowSystemMessage(fmt::format("{0} joined the room", player.nickname));
     if (!c->IsMasterClient()) return;
     GameManager* gm = GameManager::GetInstance();
     int team = gm ? gm->GetTeamFill() : 0;

@@ -15,6 +15,9 @@ class FpsDisplay : public engine::Behaviour<FpsDisplay> {
     engine::Ref<engine::Label> FpsTxt;
     float msec = 0, fps = 0;
 
+    // A persistent read-out in the bottom right corner of the screen, above every other screen.
+    static FpsDisplay& Create(engine::App& app);
+
     void Update() override;
 };
 

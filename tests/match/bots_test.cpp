@@ -19,9 +19,14 @@
 #include "match/bot_driver.h"
 #include "match/bot_spawner.h"
 #include "match/game_manager.h"
+#include "engine/ui/label.h"
+#include "hud/leaderboard_ui.h"
+#include "hud/ranking_tab.h"
+#include "hud/ui_game.h"
 #include "match/player_ai.h"
 #include "match/player_bot.h"
 #include "persistence/constants.h"
+#include "session/network_mode.h"
 #include "session/room_extensions.h"
 #include "support/tank_match.h"
 #include "support/tank_room.h"
@@ -106,6 +111,16 @@ TEST(OfflineBots, FiveBotsFightKillAndComeBackSoTheArenaNeverEmpties) {
 
     std::set<std::string> botNames;
     for (PlayerBot* b : bots) botNames.insert(b->myName);
+    // The scoreboard names each bot's row after the bot, and only the player's tank is "mine".
+    game::UIGame* hud = game::GameManager::GetInstance()->ui.get();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(hud->leaderboardUI->shown().size(), 6u);
+    int botRows = 0;
+    for (game::RankingTab* row : hud->leaderboardUI->shown())
+        botRows += botNames.count(row->userNameTxt->text()) > 0;
+    EXPECT_EQ(botRows, 5);
+    for (const auto& e : t.Events("tank_spawned"))
+        EXPECT_EQ(e["mine"].get<bool>(), !botNames.count(e["name"].get<std::string>())) << e.dump();
     int byBots = 0, ofBots = 0;
     for (const auto& k : t.Events("kill")) {
         byBots += botNames.count(k["killer"]["name"].get<std::string>()) > 0;
@@ -140,7 +155,7 @@ TEST(OfflineBots, NoBotInAnOnlineOrLanNetworkMode) {
     for (int mode : {0, 1}) {
         OfflineArena t;  // an offline client, but the stored mode says otherwise from here on
         // A fresh arena with the stored mode switched: the spawner decides when the scene starts.
-        t->prefs().SetInt(BotSpawner::kNetworkModeKey, mode);
+        t->prefs().SetInt(game::KV_networkMode, mode);
         auto op = t->scenes().LoadScene(2);
         for (int i = 0; i < 5000 && !op->isDone(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
