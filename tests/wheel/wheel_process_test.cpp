@@ -98,6 +98,7 @@ class ShiftedClock {
 // Up to the menu, the wheel opened, both spins used.
 const char* kSpinBoth =
     "wait-for menu.spin 60\n"
+    "wait 3\n"  // a signed-in player's invitation reward request
     "tap menu.spin\n"
     "wait-for spin.panel\n"
     "wait 1\n"
@@ -117,6 +118,7 @@ const char* kLookAtTheWheel =
     "wait-for loading.tap_to_start 60\n"
     "tap loading.tap_to_start\n"
     "wait-for menu.spin 60\n"
+    "wait 3\n"
     "tap menu.spin\n"
     "wait-for spin.panel\n"
     "wait 0.5\n"
@@ -227,9 +229,9 @@ TEST_F(WheelProcess, AGuestsSpinsStayOnTheDeviceAcrossARestart) {
     EXPECT_EQ(loaded[0]["token"], spin["token"]);
     ExpectWheel(second, 0, "23:5");
     const json prefs = json::parse(Slurp(dir.path() + "/data/prefs.json"), nullptr, false);
-    ASSERT_TRUE(prefs.is_object());
-    ASSERT_TRUE(prefs.contains("KEY_GUEST_SAVE")) << prefs.dump();
-    ExpectProgress(game::ParsePlayerSavePack(prefs["KEY_GUEST_SAVE"].get<std::string>()).SaveData, spin);
+    const json stored = prefs.is_object() ? prefs["entries"]["KEY_GUEST_SAVE"]["string"] : json();
+    ASSERT_TRUE(stored.is_string()) << prefs.dump();
+    ExpectProgress(game::ParsePlayerSavePack(stored.get<std::string>()).SaveData, spin);
 }
 
 }  // namespace
