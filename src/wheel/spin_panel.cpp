@@ -89,6 +89,17 @@ const Sprite* PointerSprite() {
     });
 }
 
+// The disc's rim, painted at a size that stays smooth at the wheel's size on screen.
+const Sprite* RimSprite() {
+    auto atlas = SpriteAtlas::Default();
+    if (const Sprite* s = atlas->Find("wheel_rim")) return s;
+    const int size = 320;
+    return atlas->Add("wheel_rim", size, size, [=](float x, float y) {
+        const float r = std::hypot(x - size / 2.0f, y - size / 2.0f);
+        return glm::vec4(1, 1, 1, std::clamp(size / 2.0f - 1 - r + 0.5f, 0.0f, 1.0f));
+    });
+}
+
 void Turn(Transform& t, float degrees) {
     t.localRotation = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1));
 }
@@ -133,8 +144,9 @@ SpinPanel* SpinPanel::Create(Transform& parent) {
     NameElement(*wheelObject, "spin.wheel");
 
     // Lanterns: a ring of lights around the rim that breathe while idle and blink on a win.
-    Image* rim = CreateImage(wheelObject->transform(), "Rim", "circle", {2 * kRadius + 70, 2 * kRadius + 70},
+    Image* rim = CreateImage(wheelObject->transform(), "Rim", "", {2 * kRadius + 70, 2 * kRadius + 70},
                              {0.2f, 0.16f, 0.32f, 1});
+    rim->sprite = RimSprite();
     RectOf(rim->gameObject()).Place({0.5f, 0.5f}, {2 * kRadius + 70, 2 * kRadius + 70});
     GameObject* lights = CreateUiObject(wheelObject->transform(), "Lanterns", {2 * kRadius, 2 * kRadius});
     RectOf(*lights).Stretch();

@@ -100,7 +100,7 @@ void UIMainMenu::Build() {
 void UIMainMenu::BuildWheelAndInvitations(Transform& root) {
     Button* spin = MenuButton(root, "menu.spin", "SPIN", {0, 0}, {240, 100}, {40, 40}, style::kBlue);
     spin->onClick.Add([this] { OnSpinButtonTap(); });
-    Button* invite = MenuButton(root, "menu.invite", "Invite", {0, 0}, {240, 100}, {300, 40}, style::kGreen);
+    Button* invite = MenuButton(root, "menu.invite", "Invite", {0, 0}, {240, 100}, {40, 160}, style::kGreen);
     invite->onClick.Add([this] { OnOpenInvitationPopupTap(); });
     spinPanel = SpinPanel::Create(root);
     FortuneWheel& wheel = *spinPanel->fortuneWheel;
