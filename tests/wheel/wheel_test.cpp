@@ -17,6 +17,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "hud/screen_fixture.h"
+#include "hud/stats_ui.h"
 #include "menus/information_panel.h"
 #include "menus/item_panel.h"
 #include "menus/main_menu/ui_main_menu.h"
@@ -33,6 +34,7 @@ using game::LoginService;
 using game::LoginServiceType;
 using game::RewardType;
 using Clock = std::chrono::system_clock;
+using engine::GameObject;
 
 // 2026-03-01 12:00 UTC: the game's clock at start-up in these tests.
 const Clock::time_point kStart = Clock::from_time_t(1772366400);
@@ -229,8 +231,11 @@ TEST_F(Wheel, AGuestGetsOneHundredCoinsPerHeartAndReadsThePluralS) {
 
 TEST_F(SignedInWheel, ASignedInPlayerGetsHeartsAndPowerUpsAsDrawn) {
     AllSegments(RewardType::HEART, 2);
+    GameObject* addHeart = menu->statsUI->addHeartBtn;
+    ASSERT_TRUE(addHeart && addHeart->activeSelf());
     panel().Open();
     Frames(1);
+    EXPECT_FALSE(addHeart->activeSelf()) << "no heart shop over the wheel";
     const int tokens = data().Token(), hearts = data().Heart();
     EXPECT_EQ(SpinBy("spin.free"), "You got 2 HEARTS");
     EXPECT_EQ(data().Heart(), hearts + 2);
@@ -245,6 +250,8 @@ TEST_F(SignedInWheel, ASignedInPlayerGetsHeartsAndPowerUpsAsDrawn) {
     EXPECT_EQ(SpinBy("spin.video"), "You got 1 SHIELD");
     EXPECT_EQ(data().AmountPowerUpShield(), shields + 1);
     AcknowledgeReward();
+    panel().Close();
+    EXPECT_TRUE(addHeart->activeSelf());
 }
 
 TEST_F(Wheel, AFailedVideoSaysLoadAdsFailedAndKeepsTheVideoSpin) {
