@@ -77,12 +77,19 @@ start_server() {
 
 if ((servers)); then
   start_server rivetfall-relay "$data/relay.log" "listening on" "$bin/rivetfall-relay"
-  start_server rivetfall-api "$data/api.log" "listening on" \
-    "$bin/rivetfall-api" --listen 127.0.0.1:8080 --db "$data/api.sqlite" --api-key-file "$data/api.key"
+  # The API server's data (accounts, keys, log) lives apart from the player's data folder; the
+  # client reads the shared envelope key and the identity provider's key from the server's files.
+  api_data="${XDG_STATE_HOME:-$HOME/.local/state}/rivetfall-api"
+  mkdir -p -m 700 "$api_data"
+  start_server rivetfall-api "$api_data/api.log" "^listening on" \
+    "$bin/rivetfall-api" --listen 127.0.0.1:8080 --db "$api_data/api.sqlite" --api-key-file "$api_data/api.key" \
+    --identity-key-file "$api_data/identity.key"
+  client_args=(--set "api.key_file=$api_data/api.key" --set "identity.key_file=$api_data/identity.key"
+    "${client_args[@]}")
   echo "relay:      $(grep -o 'region [a-z]* listening on [^ ]*' "$data/relay.log" |
     sed 's/region \(.*\) listening on \(.*\)/\1 at \2/' | paste -sd ',' | sed 's/,/, /g')"
-  echo "API server: http://$(grep -m1 -o 'listening on .*' "$data/api.log" | sed 's/listening on //')/"
-  echo "logs:       $data/relay.log, $data/api.log, $data/client.log"
+  echo "API server: http://$(grep -m1 -o '^listening on .*' "$api_data/api.log" | sed 's/listening on //')/"
+  echo "logs:       $data/relay.log, $api_data/api.log, $data/client.log"
   # Bot players, and how friends join.
   source scripts/bot_players.sh
   start_bot_players "$bots" "$bin" "$data" "$root/content"

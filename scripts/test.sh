@@ -14,6 +14,19 @@ jobs=$(nproc)
 bash scripts/build.sh test
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The PostgreSQL variants of the game API tests run against a throw-away local server.
+pg_dir=$(mktemp -d /tmp/rf-test-pg-XXXXXX)
+trap 'bash scripts/test-postgres.sh stop "$pg_dir"' EXIT
+pg_status=0
+pg_url=$(bash scripts/test-postgres.sh start "$pg_dir") || pg_status=$?
+if ((pg_status == 0)); then
+  export RF_PG_URL="$pg_url"
+  echo "test.sh: PostgreSQL for the tests at $pg_url"
+elif ((pg_status == 3)); then
+  echo "test.sh: the PostgreSQL server programs are not installed: the PostgreSQL variants are skipped"
+else
+  echo "test.sh: the test PostgreSQL server did not start"; exit 1
+fi
 ctest --preset test -j "$jobs" "$@"
 
 if ((fuzz)); then

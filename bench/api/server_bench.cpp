@@ -1,95 +1,293 @@
-// Requests per second of the real rivetfall-api for the user-information and update requests,
-// with 1 to 16 concurrent clients (one account and one kept-alive connection per client).
+// The real rivetfall-api under load, pinned to one core: GetUserMobile and UpdateUser requests
+// per second with 1, 16 and 256 kept-alive connections (closed loop, a fresh sealed envelope per
+// request), p50 and p99, on SQLite and on PostgreSQL (RF_PG_URL, see docs/game-api.md). Then the
+// attacks of the test suite with the victim's latencies and the server's memory.
 #include "api/api_client.h"
+#include "api/pg_database.h"
+#include "api/raw_http.h"
 #include "api/server_process.h"
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <dirent.h>
+#include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <memory>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using rftest::ApiClient;
-
-// A kept-alive connection the server has just closed fails once; send again on a new one, as
-// HTTP clients do.
-rftest::Reply Send(ApiClient& client, const std::string& body, const std::string& token) {
-    rftest::Reply r = client.PostRaw("/api/game/rivetfall", body, token);
-    if (r.status == 0) r = client.PostRaw("/api/game/rivetfall", body, token);
-    return r;
-}
 using rftest::Json;
 
-constexpr int kMaxClients = 16;
+constexpr int kAccounts = 64;
+constexpr auto kRun = std::chrono::seconds(3);
+
+int ServerCore() {
+    return static_cast<int>(std::thread::hardware_concurrency()) - 1;
+}
+
+// Every thread of the server on one core; the load runs on the others.
+void PinServer(pid_t pid) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(ServerCore(), &one);
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(tasks.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') sched_setaffinity(std::atoi(e->d_name), sizeof one, &one);
+        }
+        closedir(d);
+    }
+    cpu_set_t rest;
+    CPU_ZERO(&rest);
+    for (int c = 0; c < ServerCore(); ++c) CPU_SET(c, &rest);
+    sched_setaffinity(0, sizeof rest, &rest);
+}
+
+// VmRSS and VmHWM of a process, in MiB.
+std::pair<double, double> Memory(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    double rss = 0, peak = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) rss = std::atof(line.c_str() + 6) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024;
+    }
+    return {rss, peak};
+}
 
 struct Player {
-    std::string token;
-    std::string session;
-    std::string userId;
+    std::string token, session, userId;
 };
 
-// One server for the whole run, with an account per client.
-struct Bench {
-    rftest::ApiServer server;
+// One pinned server per database kind for the whole run, with its accounts signed in.
+struct Setup {
+    std::unique_ptr<rftest::PgDatabase> pg;
+    std::unique_ptr<rftest::ApiServer> server;
     std::vector<Player> players;
-    Bench() {
-        ApiClient client(server.port(), server.key());
-        for (int i = 0; i < kMaxClients; ++i) {
-            const std::string email = "p" + std::to_string(i) + "@example.org";
-            server.AddAccount(email, "bench password", "P" + std::to_string(i));
-            Player p;
-            p.token = client.SignIn(email, "bench password");
-            const Json info = client.UserInfo(p.token);
-            p.session = info["GameSessionId"];
-            p.userId = info["UserID"];
-            players.push_back(p);
+
+    explicit Setup(bool postgres) {
+        if (postgres) pg = std::make_unique<rftest::PgDatabase>();
+        const std::string config = "/tmp/rf-bench-api-" + std::to_string(getpid()) + ".toml";
+        std::ofstream(config) << "[trust]\nregistrations_per_address_per_hour = 100000\n"
+                                 "max_token_gain_per_hour = 1000000000\n";
+        server = std::make_unique<rftest::ApiServer>(
+            std::vector<std::string>{"--config", config, "--io-threads", "1", "--threads", "2",
+                                     "--connections-per-address", "100000", "--log-level", "warning"},
+            pg ? pg->url() : "");
+        PinServer(server->pid());
+        std::vector<std::thread> makers;
+        players.resize(kAccounts);
+        for (int i = 0; i < kAccounts; ++i) {
+            makers.emplace_back([this, i] {
+                ApiClient c(server->port(), server->key());
+                const std::string email = "p" + std::to_string(i) + "@example.org";
+                c.http().Post("/auth/register",
+                              httplib::Params{{"email", email}, {"password", "bench password"}});
+                Player& p = players[static_cast<std::size_t>(i)];
+                p.token = c.SignIn(email, "bench password");
+                const Json info = c.UserInfo(p.token);
+                p.session = info["GameSessionId"];
+                p.userId = info["UserID"];
+            });
         }
+        for (auto& t : makers) t.join();
     }
 };
 
-Bench& Shared() {
-    static Bench bench;
-    return bench;
+Setup& Shared(bool postgres) {
+    if (postgres) {
+        static Setup pg(true);
+        return pg;
+    }
+    static Setup sqlite(false);
+    return sqlite;
 }
 
-void BM_UserInformation(benchmark::State& state) {
-    Bench& b = Shared();
-    ApiClient client(b.server.port(), b.server.key());
-    const Player& p = b.players[static_cast<std::size_t>(state.thread_index())];
-    const std::string body = rftest::FinalBody(
-        rftest::RequestEnvelope("GetUserMobile", "-1", Json{{"GameVersion", "1.0.0"}}), b.server.key());
-    for (auto _ : state) {
-        const auto r = Send(client, body, p.token);
-        if (r.status != 200) {
-            state.SkipWithError(("user information answered " + std::to_string(r.status)).c_str());
-            break;
+// N connections in a closed loop for kRun; counters: requests/s, p50 and p99 in ms.
+void Load(benchmark::State& state, bool postgres, bool update) {
+    if (postgres && rftest::PostgresBase().empty()) {
+        state.SkipWithError("RF_PG_URL is not set");
+        return;
+    }
+    Setup& s = Shared(postgres);
+    const int connections = static_cast<int>(state.range(0));
+    if (update) {  // the sessions of the update runs are the newest ones
+        for (auto& p : s.players) {
+            ApiClient c(s.server->port(), s.server->key());
+            p.session = c.UserInfo(p.token)["GameSessionId"];
         }
     }
-    state.SetItemsProcessed(state.iterations());
+    std::vector<std::vector<float>> latencies(static_cast<std::size_t>(connections));
+    std::atomic<int> failures{0};
+    std::atomic<bool> stop{false};
+    for (auto _ : state) {
+        std::vector<std::thread> clients;
+        for (int i = 0; i < connections; ++i) {
+            clients.emplace_back([&, i] {
+                const Player& p = s.players[static_cast<std::size_t>(i % kAccounts)];
+                ApiClient c(s.server->port(), s.server->key());
+                auto& mine = latencies[static_cast<std::size_t>(i)];
+                while (!stop) {
+                    const Json envelope =
+                        update
+                            ? rftest::RequestEnvelope(
+                                  "UpdateUser", p.session,
+                                  rftest::Update(p.userId, 10, 0, "Token from play", std::string(300, 's')))
+                            : rftest::RequestEnvelope("GetUserMobile", "-1", Json{{"GameVersion", "1.0.0"}});
+                    const std::string body = rftest::FinalBody(envelope, s.server->key());
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const auto r = c.PostRaw("/api/game/rivetfall", body, p.token);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    if (r.status != (update ? 201 : 200)) ++failures;
+                    mine.push_back(std::chrono::duration<float, std::milli>(t1 - t0).count());
+                }
+            });
+        }
+        std::this_thread::sleep_for(kRun);
+        stop = true;
+        for (auto& t : clients) t.join();
+    }
+    std::vector<float> all;
+    for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    const double seconds = std::chrono::duration<double>(kRun).count();
+    state.counters["req_per_s"] = static_cast<double>(all.size()) / seconds;
+    state.counters["p50_ms"] = all.empty() ? 0 : all[all.size() / 2];
+    state.counters["p99_ms"] = all.empty() ? 0 : all[all.size() * 99 / 100];
+    state.counters["failed"] = failures.load();
 }
 
-void BM_Update(benchmark::State& state) {
-    Bench& b = Shared();
-    ApiClient client(b.server.port(), b.server.key());
-    Player& p = b.players[static_cast<std::size_t>(state.thread_index())];
-    p.session = client.UserInfo(p.token)["GameSessionId"];
-    const std::string body = rftest::FinalBody(
-        rftest::RequestEnvelope("UpdateUser", p.session,
-                                rftest::Update(p.userId, 10, 0, "Token from play", std::string(300, 's'))),
-        b.server.key());
-    for (auto _ : state) {
-        const auto r = Send(client, body, p.token);
-        if (r.status != 201) {
-            state.SkipWithError(("update answered " + std::to_string(r.status)).c_str());
-            break;
+void BM_GetUserMobile_Sqlite(benchmark::State& s) {
+    Load(s, false, false);
+}
+void BM_UpdateUser_Sqlite(benchmark::State& s) {
+    Load(s, false, true);
+}
+void BM_GetUserMobile_Postgres(benchmark::State& s) {
+    Load(s, true, false);
+}
+void BM_UpdateUser_Postgres(benchmark::State& s) {
+    Load(s, true, true);
+}
+
+BENCHMARK(BM_GetUserMobile_Sqlite)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateUser_Sqlite)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_GetUserMobile_Postgres)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateUser_Postgres)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// The victim's GetUserMobile latency while attackers on other addresses hold 500 trickling and
+// 500 idle connections (range 0 = 1) or guess passwords from 64 addresses (range 0 = 2), or with
+// no attack (0); the server's memory after.
+void BM_VictimUnderAttack(benchmark::State& state) {
+    rftest::RaiseDescriptorLimit();
+    const int attack = static_cast<int>(state.range(0));
+    rftest::ApiServer server({"--io-threads", "1", "--threads", "2", "--log-level", "warning"});
+    PinServer(server.pid());
+    server.AddAccount("vic@example.org", "victim password", "Vic");
+    server.AddAccount("ann@example.org", "correct horse", "Ann");
+    ApiClient victim(server.port(), server.key());
+    const std::string token = victim.SignIn("vic@example.org", "victim password");
+    const auto before = Memory(server.pid());
+    std::vector<int> fds;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> attackers;
+    if (attack == 1) {
+        for (int i = 0; i < 1000; ++i) {
+            const int fd =
+                rftest::ConnectFrom(rftest::AttackerAddress(static_cast<std::size_t>(i / 50)), server.port());
+            if (i < 500) rftest::SendAll(fd, "POST /api/game/rivetfall HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+            fds.push_back(fd);
+        }
+        attackers.emplace_back([&] {
+            while (!stop) {
+                for (int i = 0; i < 500; ++i)
+                    send(fds[static_cast<std::size_t>(i)], "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+    } else if (attack == 2) {
+        for (int g = 0; g < 64; ++g) {
+            attackers.emplace_back([&, g] {
+                while (!stop) {
+                    const std::string body =
+                        rftest::FinalBody(rftest::RequestEnvelope("EmailLogin", "",
+                                                                  Json{{"Status", 1},
+                                                                       {"ProfileType", 3},
+                                                                       {"ID", ""},
+                                                                       {"Username", ""},
+                                                                       {"Email", "ann@example.org"},
+                                                                       {"Message", ""},
+                                                                       {"Password", "guess"},
+                                                                       {"Ip", ""},
+                                                                       {"ProviderToken", ""}}),
+                                          server.key());
+                    rftest::RawPost(rftest::AttackerAddress(static_cast<std::size_t>(g)), server.port(),
+                                    "/api/auth/rivetfall", body);
+                }
+            });
         }
     }
-    state.SetItemsProcessed(state.iterations());
+    std::vector<float> latencies;
+    int failures = 0;
+    for (auto _ : state) {
+        const auto end = std::chrono::steady_clock::now() + kRun;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto r = victim.Post(
+                "/api/game/rivetfall",
+                rftest::RequestEnvelope("GetUserMobile", "-1", Json{{"GameVersion", "1"}}), token);
+            latencies.push_back(
+                std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            failures += r.status != 200;
+        }
+    }
+    const auto after = Memory(server.pid());
+    stop = true;
+    for (auto& t : attackers) t.join();
+    for (int fd : fds) close(fd);
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["victim_req_per_s"] = static_cast<double>(latencies.size()) / 3.0;
+    state.counters["victim_p50_ms"] = latencies[latencies.size() / 2];
+    state.counters["victim_p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.counters["victim_failed"] = failures;
+    state.counters["rss_before_MiB"] = before.first;
+    state.counters["rss_after_MiB"] = after.first;
+    state.counters["rss_peak_MiB"] = after.second;
 }
-
-BENCHMARK(BM_UserInformation)->ThreadRange(1, kMaxClients)->UseRealTime();
-BENCHMARK(BM_Update)->ThreadRange(1, kMaxClients)->UseRealTime();
+BENCHMARK(BM_VictimUnderAttack)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // bodies, sealed envelopes, payload records (through the server's whole request handling on an
 // in-memory database) and the client's answer records. The first byte picks the path.
 #include "api/account_store.h"
+#include "api/api_routes.h"
 #include "api/game_api.h"
 #include "api/password.h"
 #include "api/wire.h"
@@ -84,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 3:
+                (void)api::ParseByteArray(input);
+                (void)api::DecodeForm(input);
+                try {
+                    (void)api::ParseListenAddress(input);
+                } catch (const std::invalid_argument&) {
+                }
                 api::ParseProfile(input);
                 break;
             default:

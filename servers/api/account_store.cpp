@@ -14,7 +14,16 @@
 namespace api {
 namespace {
 
-constexpr const char* kSchema = R"sql(
+// Schema changes in order; each runs once, recorded in schema_migrations. The two dialects
+// keep the same tables and columns.
+struct Migration {
+    std::int64_t version;
+    const char* sqlite;
+    const char* postgres;
+};
+
+constexpr Migration kMigrations[] = {
+    {1, R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
   id INTEGER PRIMARY KEY,
   email TEXT UNIQUE,
@@ -64,6 +73,66 @@ CREATE TABLE IF NOT EXISTS analytics(
   event_time INTEGER NOT NULL,
   data TEXT NOT NULL,
   received_at INTEGER NOT NULL);
+)sql",
+     R"sql(
+CREATE TABLE IF NOT EXISTS accounts(
+  id BIGSERIAL PRIMARY KEY,
+  email TEXT UNIQUE,
+  password_hash TEXT,
+  name TEXT NOT NULL,
+  token BIGINT NOT NULL DEFAULT 0,
+  heart BIGINT NOT NULL,
+  game_save BYTEA NOT NULL DEFAULT '\x',
+  memo TEXT NOT NULL DEFAULT '',
+  supporter_level BIGINT NOT NULL DEFAULT 0,
+  tier_expired TEXT NOT NULL DEFAULT '',
+  referral_code TEXT NOT NULL UNIQUE,
+  game_session TEXT NOT NULL DEFAULT '',
+  created_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS provider_links(
+  provider BIGINT NOT NULL,
+  provider_id TEXT NOT NULL,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  PRIMARY KEY(provider, provider_id));
+CREATE TABLE IF NOT EXISTS access_tokens(
+  token_hash TEXT PRIMARY KEY,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  expires_at BIGINT NOT NULL,
+  created_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS ledger(
+  id BIGSERIAL PRIMARY KEY,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  kind TEXT NOT NULL,
+  requested BIGINT NOT NULL,
+  applied BIGINT NOT NULL,
+  balance BIGINT NOT NULL,
+  memo TEXT NOT NULL,
+  level BIGINT NOT NULL,
+  created_at BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS ledger_by_time ON ledger(kind, created_at);
+CREATE TABLE IF NOT EXISTS invite_rewards(
+  id BIGSERIAL PRIMARY KEY,
+  referrer_id BIGINT NOT NULL REFERENCES accounts(id),
+  referred_id BIGINT NOT NULL UNIQUE REFERENCES accounts(id),
+  hearts BIGINT NOT NULL,
+  claimed_at BIGINT,
+  created_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS analytics(
+  id BIGSERIAL PRIMARY KEY,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  event_id BIGINT NOT NULL,
+  event_time BIGINT NOT NULL,
+  data TEXT NOT NULL,
+  received_at BIGINT NOT NULL);
+)sql"},
+    // Invitation hearts count once the invitee has played; tokens are looked up by account for
+    // revocation; gains per hour and analytics per day are counted per account; update ids are
+    // applied once per account.
+    {2, R"sql(
+ALTER TABLE invite_rewards ADD COLUMN earned_at INTEGER;
+CREATE INDEX IF NOT EXISTS access_tokens_by_account ON access_tokens(account_id);
+CREATE INDEX IF NOT EXISTS ledger_by_account ON ledger(account_id, kind, created_at);
+CREATE INDEX IF NOT EXISTS analytics_by_account ON analytics(account_id, received_at);
 CREATE TABLE IF NOT EXISTS applied_updates(
   account_id INTEGER NOT NULL REFERENCES accounts(id),
   update_id TEXT NOT NULL,
@@ -71,8 +140,21 @@ CREATE TABLE IF NOT EXISTS applied_updates(
   heart INTEGER NOT NULL,
   created_at INTEGER NOT NULL,
   PRIMARY KEY(account_id, update_id));
-PRAGMA user_version = 2;
-)sql";
+)sql",
+     R"sql(
+ALTER TABLE invite_rewards ADD COLUMN earned_at BIGINT;
+CREATE INDEX IF NOT EXISTS access_tokens_by_account ON access_tokens(account_id);
+CREATE INDEX IF NOT EXISTS ledger_by_account ON ledger(account_id, kind, created_at);
+CREATE INDEX IF NOT EXISTS analytics_by_account ON analytics(account_id, received_at);
+CREATE TABLE IF NOT EXISTS applied_updates(
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  update_id TEXT NOT NULL,
+  token BIGINT NOT NULL,
+  heart BIGINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY(account_id, update_id));
+)sql"},
+};
 
 constexpr const char* kPlayMemo = "Token from play";
 constexpr std::int64_t kBalanceMax = std::numeric_limits<std::int32_t>::max();
@@ -90,11 +172,11 @@ std::string HashToken(const std::string& token) {
     return game::HexLower(std::span(digest.data(), length));
 }
 
-constexpr const char* kAccountColumns =
-    "id, COALESCE(email, ''), name, token, heart, game_save, memo, supporter_level, tier_expired, "
-    "referral_code, game_session";
+#define RF_ACCOUNT_COLUMNS                                                                          \
+    "id, COALESCE(email, ''), name, token, heart, game_save, memo, supporter_level, tier_expired, " \
+    "referral_code, game_session"
 
-Account ReadAccount(const Statement& s) {
+Account ReadAccount(const Result& s) {
     Account a;
     a.id = s.Int(0);
     a.email = s.Text(1);
@@ -110,10 +192,12 @@ Account ReadAccount(const Statement& s) {
     return a;
 }
 
-std::optional<Account> LoadWith(Connection& db, std::int64_t accountId) {
-    auto s = db.Prepare(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?1");
-    s.Bind(1, accountId);
-    if (!s.Step()) return std::nullopt;
+std::optional<Account> LoadWith(Connection& db, std::int64_t accountId, bool forUpdate) {
+    auto s = db.Query(forUpdate && db.dialect() == Dialect::Postgres
+                          ? "SELECT " RF_ACCOUNT_COLUMNS " FROM accounts WHERE id = ?1 FOR UPDATE"
+                          : "SELECT " RF_ACCOUNT_COLUMNS " FROM accounts WHERE id = ?1",
+                      {accountId});
+    if (!s.Next()) return std::nullopt;
     return ReadAccount(s);
 }
 
@@ -122,25 +206,27 @@ std::int64_t ApplyDifference(Connection& db, std::int64_t accountId, const char*
                              std::int64_t requested, const BalanceChange& change, std::int64_t now) {
     const std::int64_t balance = std::clamp<std::int64_t>(old + requested, 0, kBalanceMax);
     if (requested == 0) return old;
-    db.Prepare(
-          "INSERT INTO ledger(account_id, kind, requested, applied, balance, memo, level, created_at) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-        .Bind(1, accountId)
-        .Bind(2, kind)
-        .Bind(3, requested)
-        .Bind(4, balance - old)
-        .Bind(5, balance)
-        .Bind(6, change.memo)
-        .Bind(7, change.level)
-        .Bind(8, now)
-        .Run();
+    db.Query(
+        "INSERT INTO ledger(account_id, kind, requested, applied, balance, memo, level, created_at) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        {accountId, std::string_view(kind), requested, balance - old, balance, std::string_view(change.memo),
+         change.level, now});
     return balance;
 }
 
-constexpr const char* kWeekScores =
-    "WITH s AS (SELECT account_id, SUM(applied) AS score, MIN(created_at) AS first, MAX(created_at) AS last "
-    "FROM ledger WHERE kind = 'token' AND memo = ?1 AND applied > 0 AND created_at >= ?2 AND created_at < ?3 "
-    "GROUP BY account_id) ";
+// Balance increases of one kind in [since, now].
+std::int64_t GainedSince(Connection& db, std::int64_t accountId, const char* kind, std::int64_t since) {
+    auto s = db.Query(
+        "SELECT COALESCE(SUM(applied), 0) FROM ledger WHERE account_id = ?1 AND kind = ?2 AND applied > 0 "
+        "AND created_at >= ?3",
+        {accountId, std::string_view(kind), since});
+    return s.Next() ? s.Int(0) : 0;
+}
+
+#define RF_WEEK_SCORES                                                                               \
+    "WITH s AS (SELECT account_id, SUM(applied) AS score, MIN(created_at) AS first_at, "             \
+    "MAX(created_at) AS last_at FROM ledger WHERE kind = 'token' AND memo = ?1 AND applied > 0 AND " \
+    "created_at >= ?2 AND created_at < ?3 GROUP BY account_id) "
 
 }  // namespace
 
@@ -164,50 +250,76 @@ std::string FormatUtc(std::int64_t seconds) {
     return text;
 }
 
-AccountStore::AccountStore(std::string dbPath) : pool_(std::move(dbPath)) {
+AccountStore::AccountStore(std::string databaseUrl) : pool_(std::move(databaseUrl)) {
     Migrate();
 }
 
 void AccountStore::Migrate() {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
-    db->Exec(kSchema);
+    // Two servers starting together on one PostgreSQL database migrate one after the other.
+    if (db->dialect() == Dialect::Postgres) db->Exec("SELECT pg_advisory_xact_lock(7105)");
+    db->Exec(
+        "CREATE TABLE IF NOT EXISTS schema_migrations(version BIGINT PRIMARY KEY, applied_at BIGINT NOT "
+        "NULL)");
+    std::int64_t current = 0;
+    {
+        auto s = db->Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        if (s.Next()) current = s.Int(0);
+    }
+    for (const Migration& m : kMigrations) {
+        if (m.version <= current) continue;
+        db->Exec(db->dialect() == Dialect::Postgres ? m.postgres : m.sqlite);
+        db->Query("INSERT INTO schema_migrations(version, applied_at) VALUES(?1, ?2)",
+                  {m.version, static_cast<std::int64_t>(std::time(nullptr))});
+    }
     tx.Commit();
+}
+
+Dialect AccountStore::dialect() {
+    auto db = pool_.Acquire();
+    return db->dialect();
+}
+
+void AccountStore::Ping() {
+    auto db = pool_.Acquire();
+    auto s = db->Query("SELECT 1");
+    if (!s.Next()) throw DatabaseError("the database answered no row");
 }
 
 std::int64_t AccountStore::Create(const NewAccount& account, std::int64_t now) {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
-    auto insert = db->Prepare(
+    const std::string email = NormaliseEmail(account.email);
+    const std::string referral = RandomHex(6);
+    const Param none = nullptr;
+    auto inserted = db->Query(
         "INSERT INTO accounts(email, password_hash, name, heart, referral_code, created_at, supporter_level, "
-        "tier_expired) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    if (account.email.empty()) {
-        insert.BindNull(1).BindNull(2);
-    } else {
-        insert.Bind(1, NormaliseEmail(account.email)).Bind(2, account.passwordHash);
+        "tier_expired) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id",
+        {account.email.empty() ? none : Param(std::string_view(email)),
+         account.email.empty() ? none : Param(std::string_view(account.passwordHash)),
+         std::string_view(account.name), kStartHearts, std::string_view(referral), now,
+         account.supporterLevel, std::string_view(account.tierExpired)});
+    if (!inserted.Next()) throw DatabaseError("the new account has no id");
+    const std::int64_t id = inserted.Int(0);
+    while (inserted.Next()) {
     }
-    insert.Bind(3, account.name).Bind(4, kStartHearts).Bind(5, RandomHex(6)).Bind(6, now);
-    insert.Bind(7, account.supporterLevel).Bind(8, account.tierExpired).Run();
-    const std::int64_t id = db->LastInsertId();
     if (account.provider >= 0) {
-        db->Prepare("INSERT INTO provider_links(provider, provider_id, account_id) VALUES(?1, ?2, ?3)")
-            .Bind(1, account.provider)
-            .Bind(2, account.providerId)
-            .Bind(3, id)
-            .Run();
+        db->Query("INSERT INTO provider_links(provider, provider_id, account_id) VALUES(?1, ?2, ?3)",
+                  {static_cast<std::int64_t>(account.provider), std::string_view(account.providerId), id});
     }
     if (!account.referrerCode.empty()) {
-        auto referrer = db->Prepare("SELECT id FROM accounts WHERE referral_code = ?1 AND id <> ?2");
-        referrer.Bind(1, account.referrerCode).Bind(2, id);
-        if (referrer.Step()) {
-            db->Prepare(
-                  "INSERT INTO invite_rewards(referrer_id, referred_id, hearts, created_at) "
-                  "VALUES(?1, ?2, ?3, ?4)")
-                .Bind(1, referrer.Int(0))
-                .Bind(2, id)
-                .Bind(3, kInviteHearts)
-                .Bind(4, now)
-                .Run();
+        std::optional<std::int64_t> referrer;
+        {
+            auto s = db->Query("SELECT id FROM accounts WHERE referral_code = ?1 AND id <> ?2",
+                               {std::string_view(account.referrerCode), id});
+            if (s.Next()) referrer = s.Int(0);
+        }
+        if (referrer) {
+            db->Query(
+                "INSERT INTO invite_rewards(referrer_id, referred_id, hearts, created_at) VALUES(?1, ?2, ?3, "
+                "?4)",
+                {*referrer, id, kInviteHearts, now});
         }
     }
     tx.Commit();
@@ -216,151 +328,154 @@ std::int64_t AccountStore::Create(const NewAccount& account, std::int64_t now) {
 
 std::optional<std::pair<std::int64_t, std::string>> AccountStore::FindEmail(const std::string& email) {
     auto db = pool_.Acquire();
-    auto s = db->Prepare("SELECT id, password_hash FROM accounts WHERE email = ?1");
-    s.Bind(1, NormaliseEmail(email));
-    if (!s.Step()) return std::nullopt;
+    const std::string normal = NormaliseEmail(email);
+    auto s = db->Query("SELECT id, password_hash FROM accounts WHERE email = ?1", {std::string_view(normal)});
+    if (!s.Next()) return std::nullopt;
     return std::make_pair(s.Int(0), s.Text(1));
 }
 
 std::optional<std::int64_t> AccountStore::FindProvider(int provider, const std::string& providerId) {
     auto db = pool_.Acquire();
-    auto s = db->Prepare("SELECT account_id FROM provider_links WHERE provider = ?1 AND provider_id = ?2");
-    s.Bind(1, provider).Bind(2, providerId);
-    if (!s.Step()) return std::nullopt;
+    auto s = db->Query("SELECT account_id FROM provider_links WHERE provider = ?1 AND provider_id = ?2",
+                       {static_cast<std::int64_t>(provider), std::string_view(providerId)});
+    if (!s.Next()) return std::nullopt;
     return s.Int(0);
 }
 
 std::string AccountStore::IssueAccessToken(std::int64_t accountId, std::int64_t now,
                                            std::int64_t lifetimeSeconds) {
     const std::string token = RandomHex(32);
+    const std::string hash = HashToken(token);
+    const std::int64_t expires = lifetimeSeconds > std::numeric_limits<std::int64_t>::max() - now
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : now + lifetimeSeconds;
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
-    db->Prepare("DELETE FROM access_tokens WHERE expires_at <= ?1").Bind(1, now).Run();
-    db->Prepare(
-          "INSERT INTO access_tokens(token_hash, account_id, expires_at, created_at) VALUES(?1, ?2, ?3, ?4)")
-        .Bind(1, HashToken(token))
-        .Bind(2, accountId)
-        .Bind(3, now + lifetimeSeconds)
-        .Bind(4, now)
-        .Run();
+    db->Query("DELETE FROM access_tokens WHERE expires_at <= ?1", {now});
+    db->Query(
+        "INSERT INTO access_tokens(token_hash, account_id, expires_at, created_at) VALUES(?1, ?2, ?3, ?4)",
+        {std::string_view(hash), accountId, expires, now});
     tx.Commit();
     return token;
 }
 
-std::optional<std::int64_t> AccountStore::AccountForToken(const std::string& token, std::int64_t now) {
+std::optional<TokenOwner> AccountStore::AccountForToken(const std::string& token, std::int64_t now) {
     if (token.empty()) return std::nullopt;
+    const std::string hash = HashToken(token);
     auto db = pool_.Acquire();
-    auto s = db->Prepare("SELECT account_id FROM access_tokens WHERE token_hash = ?1 AND expires_at > ?2");
-    s.Bind(1, HashToken(token)).Bind(2, now);
-    if (!s.Step()) return std::nullopt;
-    return s.Int(0);
+    auto s = db->Query(
+        "SELECT t.account_id, a.game_session FROM access_tokens t JOIN accounts a ON a.id = t.account_id "
+        "WHERE t.token_hash = ?1 AND t.expires_at > ?2",
+        {std::string_view(hash), now});
+    if (!s.Next()) return std::nullopt;
+    return TokenOwner{s.Int(0), s.Text(1)};
+}
+
+bool AccountStore::RevokeAccessToken(const std::string& token) {
+    if (token.empty()) return false;
+    const std::string hash = HashToken(token);
+    auto db = pool_.Acquire();
+    return db->Query("DELETE FROM access_tokens WHERE token_hash = ?1", {std::string_view(hash)}).affected() >
+           0;
+}
+
+std::int64_t AccountStore::RevokeAllAccessTokens(std::int64_t accountId) {
+    auto db = pool_.Acquire();
+    return db->Query("DELETE FROM access_tokens WHERE account_id = ?1", {accountId}).affected();
 }
 
 std::optional<Account> AccountStore::Load(std::int64_t accountId) {
     auto db = pool_.Acquire();
-    return LoadWith(*db, accountId);
+    return LoadWith(*db, accountId, false);
 }
 
 Account AccountStore::StartGameSession(std::int64_t accountId) {
+    const std::string session = RandomHex(16);
     auto db = pool_.Acquire();
-    Transaction tx(*db, true);
-    db->Prepare("UPDATE accounts SET game_session = ?1 WHERE id = ?2")
-        .Bind(1, RandomHex(16))
-        .Bind(2, accountId)
-        .Run();
-    auto account = LoadWith(*db, accountId);
-    if (!account) throw DatabaseError("account vanished");
-    tx.Commit();
-    return *account;
+    auto s = db->Query("UPDATE accounts SET game_session = ?1 WHERE id = ?2 RETURNING " RF_ACCOUNT_COLUMNS,
+                       {std::string_view(session), accountId});
+    if (!s.Next()) throw DatabaseError("account vanished");
+    Account a = ReadAccount(s);
+    while (s.Next()) {
+    }
+    return a;
 }
 
-bool AccountStore::IsCurrentSession(std::int64_t accountId, const std::string& session) {
-    if (session.empty()) return false;
-    auto db = pool_.Acquire();
-    auto s = db->Prepare("SELECT 1 FROM accounts WHERE id = ?1 AND game_session = ?2 AND game_session <> ''");
-    s.Bind(1, accountId).Bind(2, session);
-    return s.Step();
-}
-
-UpdateOutcome AccountStore::ApplyUpdate(std::int64_t accountId, const std::string& session,
-                                        const BalanceChange& change, std::int64_t now) {
+UpdateResult AccountStore::ApplyUpdate(std::int64_t accountId, const std::string& session,
+                                       const BalanceChange& change, std::int64_t now,
+                                       const GainLimits& limits) {
     auto db = pool_.Acquire();
     Transaction tx(*db, true);
-    UpdateOutcome outcome;
+    UpdateResult result;
+    auto account = LoadWith(*db, accountId, true);
+    if (!account) return result;
+    // A repeat answers as its first application did, even after a newer game session began.
     if (!change.updateId.empty()) {
         auto seen =
-            db->Prepare("SELECT token, heart FROM applied_updates WHERE account_id = ?1 AND update_id = ?2");
-        seen.Bind(1, accountId).Bind(2, change.updateId);
-        if (seen.Step()) {
-            outcome.kind = UpdateOutcome::Kind::Repeat;
-            outcome.token = seen.Int(0);
-            outcome.heart = seen.Int(1);
-            return outcome;
+            db->Query("SELECT token, heart FROM applied_updates WHERE account_id = ?1 AND update_id = ?2",
+                      {accountId, std::string_view(change.updateId)});
+        if (seen.Next()) {
+            result.outcome = UpdateOutcome::Repeated;
+            result.token = seen.Int(0);
+            result.heart = seen.Int(1);
+            return result;
         }
     }
-    auto account = LoadWith(*db, accountId);
-    if (!account || session.empty() || account->gameSession != session) return outcome;
+    if (session.empty() || account->gameSession != session) return result;
+    const std::int64_t hourAgo = now - 3600;
+    if ((change.token > 0 &&
+         GainedSince(*db, accountId, "token", hourAgo) + change.token > limits.tokensPerHour) ||
+        (change.heart > 0 &&
+         GainedSince(*db, accountId, "heart", hourAgo) + change.heart > limits.heartsPerHour)) {
+        result.outcome = UpdateOutcome::OverLimit;
+        return result;
+    }
     account->token = ApplyDifference(*db, accountId, "token", account->token, change.token, change, now);
     account->heart = ApplyDifference(*db, accountId, "heart", account->heart, change.heart, change, now);
     account->gameSave = change.gameSave;
     account->memo = change.memo;
-    db->Prepare("UPDATE accounts SET token = ?1, heart = ?2, game_save = ?3, memo = ?4 WHERE id = ?5")
-        .Bind(1, account->token)
-        .Bind(2, account->heart)
-        .BindBlob(3, account->gameSave)
-        .Bind(4, account->memo)
-        .Bind(5, accountId)
-        .Run();
+    db->Query("UPDATE accounts SET token = ?1, heart = ?2, game_save = ?3, memo = ?4 WHERE id = ?5",
+              {account->token, account->heart, Blob{account->gameSave}, std::string_view(account->memo),
+               accountId});
     if (!change.updateId.empty()) {
-        db->Prepare(
-              "INSERT INTO applied_updates(account_id, update_id, token, heart, created_at) "
-              "VALUES(?1, ?2, ?3, ?4, ?5)")
-            .Bind(1, accountId)
-            .Bind(2, change.updateId)
-            .Bind(3, account->token)
-            .Bind(4, account->heart)
-            .Bind(5, now)
-            .Run();
+        db->Query(
+            "INSERT INTO applied_updates(account_id, update_id, token, heart, created_at) "
+            "VALUES(?1, ?2, ?3, ?4, ?5)",
+            {accountId, std::string_view(change.updateId), account->token, account->heart, now});
+    }
+    // Playing a match earns the inviter's hearts.
+    if (change.token > 0 && change.memo == kPlayMemo) {
+        db->Query("UPDATE invite_rewards SET earned_at = ?1 WHERE referred_id = ?2 AND earned_at IS NULL",
+                  {now, accountId});
     }
     tx.Commit();
-    outcome.kind = UpdateOutcome::Kind::Applied;
-    outcome.token = account->token;
-    outcome.heart = account->heart;
-    return outcome;
-}
-
-std::int64_t AccountStore::CountAppliedUpdates(std::int64_t accountId) {
-    auto db = pool_.Acquire();
-    auto s = db->Prepare("SELECT COUNT(*) FROM applied_updates WHERE account_id = ?1");
-    s.Bind(1, accountId);
-    s.Step();
-    return s.Int(0);
+    result.outcome = UpdateOutcome::Applied;
+    result.token = account->token;
+    result.heart = account->heart;
+    return result;
 }
 
 std::int64_t AccountStore::ClaimInviteHearts(std::int64_t accountId, std::int64_t now) {
     auto db = pool_.Acquire();
-    Transaction tx(*db, true);
-    auto sum = db->Prepare(
-        "SELECT COALESCE(SUM(hearts), 0) FROM invite_rewards WHERE referrer_id = ?1 AND claimed_at IS NULL");
-    sum.Bind(1, accountId);
-    sum.Step();
-    const std::int64_t hearts = sum.Int(0);
-    db->Prepare("UPDATE invite_rewards SET claimed_at = ?1 WHERE referrer_id = ?2 AND claimed_at IS NULL")
-        .Bind(1, now)
-        .Bind(2, accountId)
-        .Run();
-    tx.Commit();
+    auto s = db->Query(
+        "UPDATE invite_rewards SET claimed_at = ?1 WHERE referrer_id = ?2 AND claimed_at IS NULL AND "
+        "earned_at IS "
+        "NOT NULL RETURNING hearts",
+        {now, accountId});
+    std::int64_t hearts = 0;
+    while (s.Next()) hearts += s.Int(0);
     return hearts;
 }
 
 std::vector<RankRow> AccountStore::Leaderboard(std::int64_t weekStart, std::int64_t weekEnd, int limit) {
     auto db = pool_.Acquire();
-    auto s = db->Prepare(std::string(kWeekScores) +
-                         "SELECT s.account_id, a.name, s.score, s.first, s.last FROM s JOIN accounts a ON "
-                         "a.id = s.account_id ORDER BY s.score DESC, s.last ASC, s.account_id ASC LIMIT ?4");
-    s.Bind(1, kPlayMemo).Bind(2, weekStart).Bind(3, weekEnd).Bind(4, limit);
+    auto s =
+        db->Query(RF_WEEK_SCORES
+                  "SELECT s.account_id, a.name, s.score, s.first_at, s.last_at FROM s JOIN accounts a ON "
+                  "a.id = s.account_id ORDER BY s.score DESC, s.last_at ASC, s.account_id ASC LIMIT ?4",
+                  {std::string_view(kPlayMemo), weekStart, weekEnd, static_cast<std::int64_t>(limit)});
     std::vector<RankRow> rows;
-    while (s.Step()) {
+    while (s.Next()) {
         RankRow r;
         r.accountId = s.Int(0);
         r.name = s.Text(1);
@@ -375,15 +490,15 @@ std::vector<RankRow> AccountStore::Leaderboard(std::int64_t weekStart, std::int6
 
 RankRow AccountStore::RankOf(std::int64_t accountId, std::int64_t weekStart, std::int64_t weekEnd) {
     auto db = pool_.Acquire();
-    auto s = db->Prepare(
-        std::string(kWeekScores) +
-        "SELECT me.score, me.first, me.last, 1 + (SELECT COUNT(*) FROM s o WHERE o.score > me.score "
-        "OR (o.score = me.score AND (o.last < me.last OR (o.last = me.last AND "
-        "o.account_id < me.account_id)))) FROM s me WHERE me.account_id = ?4");
-    s.Bind(1, kPlayMemo).Bind(2, weekStart).Bind(3, weekEnd).Bind(4, accountId);
+    auto s = db->Query(
+        RF_WEEK_SCORES
+        "SELECT me.score, me.first_at, me.last_at, 1 + (SELECT COUNT(*) FROM s o WHERE o.score > "
+        "me.score OR (o.score = me.score AND (o.last_at < me.last_at OR (o.last_at = me.last_at AND "
+        "o.account_id < me.account_id)))) FROM s me WHERE me.account_id = ?4",
+        {std::string_view(kPlayMemo), weekStart, weekEnd, accountId});
     RankRow r;
     r.accountId = accountId;
-    if (s.Step()) {
+    if (s.Next()) {
         r.score = s.Int(0);
         r.createdAt = FormatUtc(s.Int(1));
         r.updatedAt = FormatUtc(s.Int(2));
@@ -392,26 +507,26 @@ RankRow AccountStore::RankOf(std::int64_t accountId, std::int64_t weekStart, std
     return r;
 }
 
-void AccountStore::RecordAnalytics(std::int64_t accountId, std::int64_t eventId, std::int64_t eventTime,
-                                   const std::string& data, std::int64_t now) {
+bool AccountStore::RecordAnalytics(std::int64_t accountId, std::int64_t eventId, std::int64_t eventTime,
+                                   const std::string& data, std::int64_t now, std::int64_t dayStart,
+                                   std::int64_t perDay) {
     auto db = pool_.Acquire();
-    db->Prepare(
-          "INSERT INTO analytics(account_id, event_id, event_time, data, received_at) VALUES(?1, ?2, ?3, ?4, "
-          "?5)")
-        .Bind(1, accountId)
-        .Bind(2, eventId)
-        .Bind(3, eventTime)
-        .Bind(4, data)
-        .Bind(5, now)
-        .Run();
+    {
+        auto count = db->Query("SELECT COUNT(*) FROM analytics WHERE account_id = ?1 AND received_at >= ?2",
+                               {accountId, dayStart});
+        if (count.Next() && count.Int(0) >= perDay) return false;
+    }
+    db->Query(
+        "INSERT INTO analytics(account_id, event_id, event_time, data, received_at) VALUES(?1, ?2, ?3, ?4, "
+        "?5)",
+        {accountId, eventId, eventTime, std::string_view(data), now});
+    return true;
 }
 
 std::int64_t AccountStore::CountAnalytics(std::int64_t accountId) {
     auto db = pool_.Acquire();
-    auto s = db->Prepare("SELECT COUNT(*) FROM analytics WHERE account_id = ?1");
-    s.Bind(1, accountId);
-    s.Step();
-    return s.Int(0);
+    auto s = db->Query("SELECT COUNT(*) FROM analytics WHERE account_id = ?1", {accountId});
+    return s.Next() ? s.Int(0) : 0;
 }
 
 }  // namespace api

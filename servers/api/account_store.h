@@ -45,11 +45,30 @@ struct BalanceChange {
     std::string updateId;  // applied once per account; "" applies every time
 };
 
-struct UpdateOutcome {
-    enum class Kind { Applied, Repeat, StaleSession } kind = Kind::StaleSession;
-    // Balances after the update (for a repeat: as they were when it was first applied).
+// Most tokens and hearts one account may gain in an hour (balance increases only).
+struct GainLimits {
+    std::int64_t tokensPerHour = 200000;
+    std::int64_t heartsPerHour = 200;
+};
+
+enum class UpdateOutcome {
+    Applied,
+    Repeated,      // this update id was applied before: nothing changed
+    StaleSession,  // not the current game session: nothing changed
+    OverLimit,     // the gain would pass the hourly limit: nothing changed
+};
+
+struct UpdateResult {
+    UpdateOutcome outcome = UpdateOutcome::StaleSession;
+    // Balances after the update; for a repeat, as they were when it was first applied.
     std::int64_t token = 0;
     std::int64_t heart = 0;
+};
+
+// The account behind an access token, with its current game session.
+struct TokenOwner {
+    std::int64_t accountId = 0;
+    std::string gameSession;
 };
 
 struct RankRow {
@@ -66,7 +85,8 @@ class AccountStore {
     static constexpr std::int64_t kInviteHearts = 5;
     static constexpr std::int64_t kStartHearts = 10;
 
-    explicit AccountStore(std::string dbPath);
+    // A file path (SQLite) or a postgresql:// URL.
+    explicit AccountStore(std::string databaseUrl);
 
     // Fails with DatabaseError when the e-mail or provider identity is already registered.
     std::int64_t Create(const NewAccount& account, std::int64_t now);
@@ -76,31 +96,39 @@ class AccountStore {
 
     // Returns the token text; only its hash is stored.
     std::string IssueAccessToken(std::int64_t accountId, std::int64_t now, std::int64_t lifetimeSeconds);
-    std::optional<std::int64_t> AccountForToken(const std::string& token, std::int64_t now);
+    std::optional<TokenOwner> AccountForToken(const std::string& token, std::int64_t now);
+    // Sign-out: the token stops working. False when it was unknown.
+    bool RevokeAccessToken(const std::string& token);
+    // Every token of the account; returns how many there were.
+    std::int64_t RevokeAllAccessTokens(std::int64_t accountId);
 
     std::optional<Account> Load(std::int64_t accountId);
     // Replaces the account's game session with a new one and returns the account with it.
     Account StartGameSession(std::int64_t accountId);
-    bool IsCurrentSession(std::int64_t accountId, const std::string& session);
 
-    // Applies the differences in one write transaction, clamping each balance at 0, and stores
-    // the progress and memo. An update whose id was applied before changes nothing and reports
-    // the balances of its first application (whatever the session); otherwise nothing changes
-    // when the session is not current.
-    UpdateOutcome ApplyUpdate(std::int64_t accountId, const std::string& session, const BalanceChange& change,
-                              std::int64_t now);
-    std::int64_t CountAppliedUpdates(std::int64_t accountId);
+    // Applies the differences in one write transaction with the account's row locked, clamping
+    // each balance to [0, 2^31-1], and stores the progress and memo. Nothing changes unless the
+    // outcome is Applied. An update whose id was applied before is Repeated whatever the
+    // session, with the balances of its first application.
+    UpdateResult ApplyUpdate(std::int64_t accountId, const std::string& session, const BalanceChange& change,
+                             std::int64_t now, const GainLimits& limits);
 
-    // Hearts earned by invitations and not yet claimed; marks them claimed.
+    // Hearts earned by invitees who have since signed in and played, not yet claimed; marks
+    // them claimed.
     std::int64_t ClaimInviteHearts(std::int64_t accountId, std::int64_t now);
 
     // Top rows of tokens earned in play ("Token from play") in [weekStart, weekEnd).
     std::vector<RankRow> Leaderboard(std::int64_t weekStart, std::int64_t weekEnd, int limit);
     RankRow RankOf(std::int64_t accountId, std::int64_t weekStart, std::int64_t weekEnd);
 
-    void RecordAnalytics(std::int64_t accountId, std::int64_t eventId, std::int64_t eventTime,
-                         const std::string& data, std::int64_t now);
+    // Stores the event unless the account already sent `perDay` since `dayStart`; false then.
+    bool RecordAnalytics(std::int64_t accountId, std::int64_t eventId, std::int64_t eventTime,
+                         const std::string& data, std::int64_t now, std::int64_t dayStart,
+                         std::int64_t perDay);
     std::int64_t CountAnalytics(std::int64_t accountId);
+
+    void Ping();  // throws DatabaseError when the database cannot be reached
+    Dialect dialect();
 
   private:
     void Migrate();

@@ -5,7 +5,12 @@
 #include "crypto/crypt_util.h"
 #include "crypto/identity_token.h"
 
+#include <fmt/format.h>
+
+#include <spdlog/spdlog.h>
 #include <strings.h>
+
+#include <chrono>
 
 namespace api {
 namespace {
@@ -37,6 +42,21 @@ ApiReply Plain(int status, const Json& j) {
     return {status, Dump(j), "application/json; charset=utf-8"};
 }
 
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+AttemptLimiter::Policy SignInPolicy(int freeFailures, const TrustSettings& t) {
+    return {freeFailures, t.signInBackoffMs, t.signInMaxBackoffMs};
+}
+
+bool KnownGameEvent(const std::string& name) {
+    return name == "GetUserMobile" || name == "UpdateUser" || name == "GetLeaderboard" ||
+           name == "GetInviteReward" || name == "GameAnalytics" || name == "SignOut";
+}
+
 }  // namespace
 
 ApiReply SoftErrorReply(int errorType, const std::string& message) {
@@ -44,7 +64,48 @@ ApiReply SoftErrorReply(int errorType, const std::string& message) {
 }
 
 GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock)
-    : store_(store), config_(std::move(config)), clock_(std::move(clock)) {}
+    : store_(store),
+      config_(std::move(config)),
+      clock_(std::move(clock)),
+      // A MAC is kept as long as its envelope could still pass the time window.
+      replays_(2 * config_.trust.eventTimeWindowSeconds + 1, config_.trust.replayEntries),
+      accountAttempts_(SignInPolicy(config_.trust.signInFailuresPerAccount, config_.trust)),
+      addressAttempts_(SignInPolicy(config_.trust.signInFailuresPerAddress, config_.trust)),
+      decoyHash_(HashPassword("decoy password of no account")) {}
+
+ApiReply GameApi::Refuse(const char* reason, const std::string& message, const std::string& detail) {
+    if (refusalLog_.Allow(reason, clock_())) spdlog::warn("refused ({}): {}", reason, detail);
+    if (onRefused_) onRefused_(reason);
+    return SoftErrorReply(REFUSED, message);
+}
+
+Envelope GameApi::Open(std::string_view body, std::optional<ApiReply>& refusal) {
+    Envelope envelope = OpenEnvelope(body, config_.apiKey);
+    const std::int64_t now = clock_();
+    const std::int64_t window = config_.trust.eventTimeWindowSeconds;
+    const std::int64_t sent = envelope.eventTime / 1000;
+    if (sent < now - window || sent > now + window) {
+        refusal = Refuse("event_time",
+                         "The request is too old or its time is wrong. Please check the device clock.",
+                         fmt::format("{} sent at {} s, server time {} s", envelope.eventName, sent, now));
+        return envelope;
+    }
+    return envelope;
+}
+
+std::optional<ApiReply> GameApi::CheckReplay(const Envelope& envelope) {
+    switch (replays_.Check(envelope.mac, clock_())) {
+        case ReplayGuard::Verdict::First:
+            return std::nullopt;
+        case ReplayGuard::Verdict::Repeated:
+            return Refuse("replay", "This request was already received.",
+                          "a repeated " + envelope.eventName + " envelope");
+        case ReplayGuard::Verdict::Full:
+            break;
+    }
+    return Refuse("replay_cache_full", "The server is busy. Please try again later.",
+                  "the replay cache is full");
+}
 
 std::string GameApi::Encrypt(const Json& j) const {
     return game::CryptUtil::Encrypt(Dump(j), config_.apiKey);
@@ -54,23 +115,46 @@ bool GameApi::Outdated(const std::string& version) const {
     return !config_.minGameVersion.empty() && CompareVersions(version, config_.minGameVersion) < 0;
 }
 
-ApiReply GameApi::Auth(std::string_view body) {
-    const Envelope envelope = OpenEnvelope(body, config_.apiKey);
+ApiReply GameApi::Auth(std::string_view body, const Caller& caller) {
+    std::optional<ApiReply> refusal;
+    const Envelope envelope = Open(body, refusal);
+    if (!refusal) refusal = CheckReplay(envelope);
+    if (refusal) return *refusal;
     const ProfilePayload profile = ParseProfile(envelope.data);
-    if (envelope.eventName == "EmailLogin" && profile.profileType == kEmailProfile)
-        return EmailLogin(profile);
-    if (envelope.eventName == "SocialLogin" && profile.profileType >= 0 && profile.profileType <= 2) {
-        return SocialLogin(profile);
+    ApiReply reply;
+    if (envelope.eventName == "EmailLogin" && profile.profileType == kEmailProfile) {
+        reply = EmailLogin(profile, caller);
+    } else if (envelope.eventName == "SocialLogin" && profile.profileType >= 0 && profile.profileType <= 2) {
+        reply = SocialLogin(profile);
+    } else {
+        throw BadRequest("unknown sign-in event");
     }
-    throw BadRequest("unknown sign-in event");
+    reply.event = envelope.eventName;
+    return reply;
 }
 
-ApiReply GameApi::EmailLogin(const ProfilePayload& profile) {
-    const auto credentials = store_.FindEmail(profile.email);
-    if (!credentials) return SoftErrorReply(ACCOUNT_DOES_NOT_EXIST, "Account does not exist");
-    if (!VerifyPassword(credentials->second, profile.password)) {
-        return SoftErrorReply(WRONG_CREDENTIALS, "Wrong e-mail or password");
+ApiReply GameApi::EmailLogin(const ProfilePayload& profile, const Caller& caller) {
+    const std::string accountKey = NormaliseEmail(profile.email);
+    const std::int64_t start = SteadyMs();
+    std::int64_t wait = addressAttempts_.Begin(caller.address, start);
+    if (wait == 0) {
+        wait = accountAttempts_.Begin(accountKey, start);
+        if (wait > 0) addressAttempts_.End(caller.address, true, start);  // not an attempt after all
     }
+    if (wait > 0) {
+        const std::int64_t seconds = (wait + 999) / 1000;
+        return Refuse("sign_in", fmt::format("Too many sign-in attempts. Please wait {} seconds.", seconds),
+                      "sign-in attempts from " + caller.address + " or for one account are over the limit");
+    }
+    // An unknown e-mail costs the same password check as a wrong password.
+    const auto credentials = store_.FindEmail(profile.email);
+    const bool ok =
+        VerifyPassword(credentials ? credentials->second : decoyHash_, profile.password) && credentials;
+    const std::int64_t end = SteadyMs();
+    accountAttempts_.End(accountKey, ok, end);
+    addressAttempts_.End(caller.address, ok, end);
+    if (!credentials) return SoftErrorReply(ACCOUNT_DOES_NOT_EXIST, "Account does not exist");
+    if (!ok) return SoftErrorReply(WRONG_CREDENTIALS, "Wrong e-mail or password");
     return TokenAnswer(credentials->first);
 }
 
@@ -93,21 +177,33 @@ ApiReply GameApi::TokenAnswer(std::int64_t accountId) {
                            {"data", {{"access_token", token}, {"first_name", account->name}}}});
 }
 
-ApiReply GameApi::Game(std::string_view authorization, std::string_view body) {
-    const Envelope envelope = OpenEnvelope(body, config_.apiKey);
-    const auto accountId = store_.AccountForToken(BearerToken(authorization), clock_());
-    if (!accountId) return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
-    if (envelope.eventName == "GetUserMobile") return UserInformation(*accountId, envelope);
-    const bool known = envelope.eventName == "UpdateUser" || envelope.eventName == "GetLeaderboard" ||
-                       envelope.eventName == "GetInviteReward" || envelope.eventName == "GameAnalytics";
-    if (!known) throw BadRequest("unknown event");
-    if (envelope.eventName == "UpdateUser") return Update(*accountId, envelope);
-    if (!store_.IsCurrentSession(*accountId, envelope.gameSessionId)) {
-        return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
-    }
-    if (envelope.eventName == "GetLeaderboard") return LeaderboardAnswer(*accountId);
-    if (envelope.eventName == "GetInviteReward") return InviteReward(*accountId);
-    return Tracking(*accountId, envelope);
+ApiReply GameApi::Game(std::string_view authorization, std::string_view body, const Caller&) {
+    std::optional<ApiReply> refusal;
+    const Envelope envelope = Open(body, refusal);
+    if (!KnownGameEvent(envelope.eventName)) throw BadRequest("unknown event");
+    ApiReply reply = [&] {
+        if (refusal) return *refusal;
+        if (envelope.eventName != "UpdateUser") {
+            if (auto repeated = CheckReplay(envelope)) return *repeated;
+        }
+        const std::string bearer = BearerToken(authorization);
+        const auto owner = store_.AccountForToken(bearer, clock_());
+        if (!owner) return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
+        if (envelope.eventName == "GetUserMobile") return UserInformation(owner->accountId, envelope);
+        if (envelope.eventName == "UpdateUser") return Update(*owner, envelope);
+        if (envelope.eventName == "SignOut") {
+            store_.RevokeAccessToken(bearer);
+            return Plain(201, Json{{"status", "success"}, {"message", "Signed out"}});
+        }
+        if (envelope.gameSessionId.empty() || owner->gameSession != envelope.gameSessionId) {
+            return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
+        }
+        if (envelope.eventName == "GetLeaderboard") return LeaderboardAnswer(owner->accountId);
+        if (envelope.eventName == "GetInviteReward") return InviteReward(owner->accountId);
+        return Tracking(owner->accountId, envelope);
+    }();
+    reply.event = envelope.eventName;
+    return reply;
 }
 
 ApiReply GameApi::UserInformation(std::int64_t accountId, const Envelope& envelope) {
@@ -131,7 +227,8 @@ ApiReply GameApi::UserInformation(std::int64_t accountId, const Envelope& envelo
     return {200, Encrypt(answer), "text/plain; charset=utf-8"};
 }
 
-ApiReply GameApi::Update(std::int64_t accountId, const Envelope& envelope) {
+ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
+    const std::int64_t accountId = owner.accountId;
     const UpdatePayload update = ParseUpdate(envelope.data);
     if (Outdated(update.gameVersion)) {
         return SoftErrorReply(GAME_VERSION_OUTDATED,
@@ -140,15 +237,40 @@ ApiReply GameApi::Update(std::int64_t accountId, const Envelope& envelope) {
     if (update.userId != std::to_string(accountId)) {
         return SoftErrorReply(INVALID_REQUEST, "The user does not match the signed-in account");
     }
+    // An update with an id is taken once by its id (a resend is sealed again, so its MAC is new);
+    // one without is taken once by its MAC.
+    if (update.updateId.empty()) {
+        if (auto refusal = CheckReplay(envelope)) return *refusal;
+    }
+    const TrustSettings& t = config_.trust;
+    if (update.memo.size() > t.memoMaxBytes) {
+        return Refuse("memo_size", "The update is refused: its memo is too long.",
+                      fmt::format("account {}: memo of {} bytes", accountId, update.memo.size()));
+    }
+    if (update.token > t.maxTokenGainPerUpdate || update.heart > t.maxHeartGainPerUpdate) {
+        return Refuse("balance_change", "The update is refused: the balance change is larger than allowed.",
+                      fmt::format("account {}: one update of {} tokens and {} hearts", accountId,
+                                  update.token, update.heart));
+    }
     BalanceChange change{update.token, update.heart, update.gameSave,
                          update.memo,  update.level, update.updateId};
-    const UpdateOutcome outcome = store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_());
-    if (outcome.kind == UpdateOutcome::Kind::StaleSession)
-        return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
-    // A repeat answers as the first application did.
+    const UpdateResult result =
+        store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_(), t.perHour);
+    switch (result.outcome) {
+        case UpdateOutcome::StaleSession:
+            return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
+        case UpdateOutcome::OverLimit:
+            return Refuse("balance_rate",
+                          "The update is refused: too many tokens or hearts gained this hour.",
+                          fmt::format("account {}: {} tokens and {} hearts over the hourly limit", accountId,
+                                      update.token, update.heart));
+        case UpdateOutcome::Repeated:  // answered as its first application was
+        case UpdateOutcome::Applied:
+            break;
+    }
     return Plain(201, Json{{"status", "success"},
                            {"message", "Updated"},
-                           {"data", {{"Token", outcome.token}, {"Heart", outcome.heart}}}});
+                           {"data", {{"Token", result.token}, {"Heart", result.heart}}}});
 }
 
 ApiReply GameApi::InviteReward(std::int64_t accountId) {
@@ -157,8 +279,18 @@ ApiReply GameApi::InviteReward(std::int64_t accountId) {
 }
 
 ApiReply GameApi::Tracking(std::int64_t accountId, const Envelope& envelope) {
+    if (envelope.data.size() > config_.trust.analyticsMaxBytes) {
+        return Refuse(
+            "analytics_size", "The event is too large.",
+            fmt::format("account {}: analytics event of {} bytes", accountId, envelope.data.size()));
+    }
     if (!envelope.data.empty()) ParseObject(envelope.data);
-    store_.RecordAnalytics(accountId, envelope.eventId, envelope.eventTime, envelope.data, clock_());
+    const std::int64_t now = clock_();
+    if (!store_.RecordAnalytics(accountId, envelope.eventId, envelope.eventTime, envelope.data, now,
+                                now - now % 86400, config_.trust.analyticsPerDay)) {
+        return Refuse("analytics_quota", "Too many events today.",
+                      fmt::format("account {}: analytics quota of the day reached", accountId));
+    }
     return Plain(201, Json{{"status", "success"}, {"message", "Tracked"}});
 }
 
@@ -188,10 +320,14 @@ ApiReply GameApi::LeaderboardAnswer(std::int64_t accountId) {
                              {"leaderboard_end_date", FormatUtc(start + kWeek)}}}});
 }
 
-ApiReply GameApi::Guest(std::string_view body) {
-    const Envelope envelope = OpenEnvelope(body, config_.apiKey);
+ApiReply GameApi::Guest(std::string_view body, const Caller&) {
+    std::optional<ApiReply> refusal;
+    const Envelope envelope = Open(body, refusal);
     if (envelope.eventName != "GetLeaderboard") throw BadRequest("unknown event");
-    return LeaderboardAnswer(0);
+    if (!refusal) refusal = CheckReplay(envelope);
+    ApiReply reply = refusal ? *refusal : LeaderboardAnswer(0);
+    reply.event = envelope.eventName;
+    return reply;
 }
 
 }  // namespace api

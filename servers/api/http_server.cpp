@@ -1,81 +1,25 @@
 #include "api/http_server.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <chrono>
+#include <charconv>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 namespace api {
-namespace {
 
-void Send(httplib::Response& res, const ApiReply& reply) {
-    res.status = reply.status;
-    res.set_content(reply.body, reply.contentType);
-}
-
-std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// Runs a handler of the game API, turning bad input into 400 and faults into 500.
-template <class Fn>
-void Guarded(httplib::Response& res, Fn&& fn) {
-    try {
-        Send(res, fn());
-    } catch (const BadRequest& e) {
-        spdlog::info("refused a request: {}", e.what());
-        Send(res, {400, SoftError(INVALID_REQUEST, "Bad request"), "application/json; charset=utf-8"});
-    } catch (const std::exception& e) {
-        spdlog::error("request failed: {}", e.what());
-        Send(res, {500, SoftError(INVALID_REQUEST, "Internal error"), "application/json; charset=utf-8"});
-    }
-}
-
-// A handler that reads the body itself, whatever its transfer coding, and refuses one over the
-// cap with 413. A body up to 8 times the cap is read to its end first, so the client can read
-// the answer; a larger one closes the connection at once.
-template <class Fn>
-httplib::Server::HandlerWithContentReader Capped(std::size_t cap, Fn fn) {
-    return [cap, fn](const httplib::Request& req, httplib::Response& res,
-                     const httplib::ContentReader& reader) {
-        const std::size_t drainLimit = cap * 8;
-        auto refuse = [&res](bool close) {
-            if (close) res.set_header("Connection", "close");
-            Send(res, {413, SoftError(INVALID_REQUEST, "The body is too large"), "application/json"});
-        };
-        if (req.get_header_value<std::uint64_t>("Content-Length") > drainLimit) return refuse(true);
-        // Form bodies would be taken apart by the library instead of reaching the handler.
-        const std::string type = req.get_header_value("Content-Type");
-        if (type.rfind("application/x-www-form-urlencoded", 0) == 0 || req.is_multipart_form_data()) {
-            res.set_header("Connection", "close");
-            Send(res, {415, SoftError(INVALID_REQUEST, "The body must be JSON"), "application/json"});
-            return;
-        }
-        std::string body;
-        std::size_t total = 0;
-        const bool complete = reader([&](const char* data, std::size_t length) {
-            total += length;
-            if (total > cap) {
-                std::string().swap(body);
-                return total <= drainLimit;
-            }
-            body.append(data, length);
-            return true;
-        });
-        if (total > cap) return refuse(!complete);
-        if (!complete) {
-            res.set_header("Connection", "close");
-            Send(res, {400, SoftError(INVALID_REQUEST, "The body could not be read"), "application/json"});
-            return;
-        }
-        Guarded(res, [&] { return fn(req, body); });
-    };
-}
-
-}  // namespace
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 std::string HttpDate(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -90,79 +34,396 @@ std::string HttpDate(std::int64_t seconds) {
     return text;
 }
 
-HttpServer::HttpServer(GameApi& api, Registration& registration, std::size_t maxBodyBytes,
-                       std::size_t threads)
-    : server_(std::make_unique<httplib::Server>()) {
-    auto& s = *server_;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(100);  // answers go out at once instead of waiting for the peer's delayed ACK
-    // The game API's bodies are held to the cap by Capped(); this bounds everything else.
-    s.set_payload_max_length(maxBodyBytes * 8);
-    // The game API reads its bodies itself, so chunked ones are held to the cap too; the
-    // registration forms need a length.
-    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.has_header("Transfer-Encoding") && req.path.find("/api/") == std::string::npos) {
-            res.status = 411;
-            res.set_header("Connection", "close");  // the unread body must not be taken for a next request
-            res.set_content(SoftError(INVALID_REQUEST, "A body needs a Content-Length"), "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_post_routing_handler(
-        [](const httplib::Request&, httplib::Response& res) { res.set_header("date", HttpDate(Now())); });
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            res.set_content(
-                SoftError(INVALID_REQUEST, "Request refused (" + std::to_string(res.status) + ")"),
-                "application/json");
-    });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(SoftError(INVALID_REQUEST, "Internal error"), "application/json");
-    });
-    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        spdlog::info("{} {} {}", req.method, req.path, res.status);
-    });
-
-    for (const std::string prefix : {"", "/"}) {
-        s.Post(prefix + "/api/auth/rivetfall",
-               Capped(maxBodyBytes,
-                      [&api](const httplib::Request&, const std::string& body) { return api.Auth(body); }));
-        s.Post(prefix + "/api/game/rivetfall",
-               Capped(maxBodyBytes, [&api](const httplib::Request& req, const std::string& body) {
-                   return api.Game(req.get_header_value("authorization"), body);
-               }));
-        s.Post(prefix + "/api/game/rivetfall-guest",
-               Capped(maxBodyBytes,
-                      [&api](const httplib::Request&, const std::string& body) { return api.Guest(body); }));
-        s.Get(prefix + R"(/auth/(register|google|facebook|twitter))",
-              [&registration](const httplib::Request& req, httplib::Response& res) {
-                  const FormFields query(req.params.begin(), req.params.end());
-                  Guarded(res, [&] { return registration.Page(req.matches[1], query); });
-              });
-        s.Post(prefix + R"(/auth/(register|google|facebook|twitter))",
-               [&registration](const httplib::Request& req, httplib::Response& res) {
-                   const FormFields form(req.params.begin(), req.params.end());
-                   Guarded(res, [&] { return registration.Submit(req.matches[1], form); });
-               });
+ListenAddress ParseListenAddress(const std::string& text) {
+    ListenAddress out;
+    std::string port;
+    if (text.starts_with("[")) {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            throw std::invalid_argument("'" + text + "' is not [IPv6]:PORT");
+        out.host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+        boost::system::error_code ec;
+        asio::ip::make_address_v6(out.host, ec);
+        if (ec) throw std::invalid_argument("'" + out.host + "' is not an IPv6 address");
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos || colon == 0)
+            throw std::invalid_argument("'" + text + "' is not HOST:PORT");
+        out.host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        boost::system::error_code ec;
+        asio::ip::make_address_v4(out.host, ec);
+        if (ec && out.host != "localhost")
+            throw std::invalid_argument("'" + out.host +
+                                        "' is not an IPv4 address or localhost (IPv6 goes in [])");
     }
+    int value = -1;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || port.size() > 5 || ec != std::errc() || end != port.data() + port.size() ||
+        value < 0 || value > 65535)
+        throw std::invalid_argument("'" + port + "' is not a port (1-65535, or 0 for a free one)");
+    out.port = value;
+    return out;
 }
 
-HttpServer::~HttpServer() = default;
+namespace {
 
-int HttpServer::Bind(const std::string& host, int port) {
-    if (port == 0) return server_->bind_to_any_port(host);
-    return server_->bind_to_port(host, port) ? port : -1;
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-void HttpServer::Run() {
-    server_->listen_after_bind();
+}  // namespace
+
+class Session;
+
+struct HttpServer::Impl {
+    Impl(std::string n, HttpHandler h, HttpLimits l, Metrics& m)
+        : name(std::move(n)), handler(std::move(h)), limits(l), metrics(m), workers(l.workers) {}
+
+    // Declared before the io_context: sessions it still holds when it goes away use these.
+    std::string name;
+    HttpHandler handler;
+    HttpLimits limits;
+    Metrics& metrics;
+    std::mutex mutex;
+    std::condition_variable allClosed;
+    std::unordered_map<std::string, std::size_t> perAddress;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    std::atomic<bool> draining{false};
+    std::atomic<std::size_t> queued{0};
+
+    asio::io_context ioc{static_cast<int>(limits.ioThreads)};
+    asio::strand<asio::io_context::executor_type> acceptStrand{ioc.get_executor()};
+    tcp::acceptor acceptor{acceptStrand};
+    asio::steady_timer acceptRetry{acceptStrand};
+    std::vector<std::thread> threads;
+    asio::thread_pool workers;
+
+    void Accept();
+    void OnAccept(tcp::socket socket);
+    void Unregister(Session* s, const std::string& address);
+};
+
+// One connection: waits for a request (idle deadline), reads it whole (request deadline), hands
+// it to a worker, writes the answer, and either waits for the next one or closes.
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(HttpServer::Impl& server, tcp::socket socket, std::string address)
+        : server_(server), stream_(std::move(socket)), address_(std::move(address)) {}
+    ~Session() { server_.Unregister(this, address_); }
+
+    void Start() {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+    }
+    // On shutdown: a connection waiting for (or in the middle of reading) a request is closed;
+    // one whose request is being handled answers first.
+    void Drain() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (!self->busy_) self->Close();
+        });
+    }
+
+  private:
+    void WaitForRequest() {
+        if (server_.draining) return Close();
+        if (buffer_.size() > 0) return ReadRequest();
+        stream_.expires_after(server_.limits.idleTimeout);
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) {
+                                        if (ec == beast::error::timeout)
+                                            self->server_.metrics.Refused("idle_timeout");
+                                        return self->Close();
+                                    }
+                                    self->buffer_.commit(n);
+                                    self->ReadRequest();
+                                });
+    }
+
+    void ReadRequest() {
+        started_ = std::chrono::steady_clock::now();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
+        parser_->body_limit(server_.limits.maxBodyBytes);
+        stream_.expires_after(server_.limits.requestTimeout);
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
+            return Close();
+        if (ec == beast::error::timeout) {
+            server_.metrics.Refused("request_timeout");
+            spdlog::info("{} request not complete within {} ms: closed", address_,
+                         server_.limits.requestTimeout.count());
+            return Close();
+        }
+        if (ec == http::error::body_limit) return Refuse(413, "The body is too large", "body_limit");
+        if (ec == http::error::header_limit) return Refuse(431, "The header is too large", "header_limit");
+        if (ec) return Refuse(400, "Malformed request", "framing");
+        const auto& req = parser_->get();
+        // One length only, and never a length beside a transfer coding.
+        const bool hasLength = req.count(http::field::content_length) > 0;
+        const bool hasCoding = req.count(http::field::transfer_encoding) > 0;
+        if (req.count(http::field::content_length) > 1 || (hasLength && hasCoding) ||
+            (hasCoding && !parser_->chunked()))
+            return Refuse(400, "Malformed request", "framing");
+        Dispatch();
+    }
+
+    void Dispatch() {
+        auto& req = parser_->get();
+        keepAlive_ = req.keep_alive();
+        HttpRequest r;
+        r.method = std::string(req.method_string());
+        const std::string_view target = req.target();
+        const auto q = target.find('?');
+        r.path = std::string(target.substr(0, q));
+        if (q != std::string_view::npos) r.query = std::string(target.substr(q + 1));
+        r.contentType = std::string(req[http::field::content_type]);
+        r.authorization = std::string(req[http::field::authorization]);
+        r.body = std::move(req.body());
+        r.clientAddress = address_;
+        method_ = r.method;
+        path_ = r.path;
+        parser_.reset();
+        if (server_.queued.load() >= server_.limits.maxQueued) {
+            server_.metrics.Refused("queue_full");
+            return Write({503, R"({"status":"error","message":"The server is busy","data":{"error_type":2}})",
+                          "application/json; charset=utf-8", "busy"},
+                         false);
+        }
+        busy_ = true;
+        ++server_.queued;
+        asio::post(server_.workers, [self = shared_from_this(), r = std::move(r)] {
+            HttpResponse response;
+            try {
+                response = self->server_.handler(r);
+            } catch (const std::exception& e) {
+                spdlog::error("request failed: {}", e.what());
+                response = HttpResponse{
+                    500, R"({"status":"error","message":"Internal error","data":{"error_type":2}})",
+                    "application/json; charset=utf-8", "error"};
+            }
+            --self->server_.queued;
+            asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+                self->Write(std::move(response), false);
+            });
+        });
+    }
+
+    // Answers a request that cannot be read on, then closes.
+    void Refuse(int status, const char* message, const char* reason) {
+        server_.metrics.Refused(reason);
+        method_ = parser_ && parser_->is_header_done() ? std::string(parser_->get().method_string()) : "-";
+        path_ = parser_ && parser_->is_header_done() ? std::string(parser_->get().target()) : "-";
+        parser_.reset();
+        Write({status,
+               std::string(R"({"status":"error","message":")") + message + R"(","data":{"error_type":2}})",
+               "application/json; charset=utf-8", reason},
+              true);
+    }
+
+    void Write(HttpResponse response, bool close) {
+        busy_ = true;
+        res_ = {};
+        res_.version(11);
+        res_.result(static_cast<unsigned>(response.status));
+        res_.set(http::field::content_type, response.contentType);
+        res_.set(http::field::date, HttpDate(NowSeconds()));
+        res_.body() = std::move(response.body);
+        const bool keep = !close && keepAlive_ && !server_.draining;
+        res_.keep_alive(keep);
+        res_.prepare_payload();
+        event_ = std::move(response.event);
+        stream_.expires_after(server_.limits.requestTimeout);
+        http::async_write(stream_, res_,
+                          [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                              self->busy_ = false;
+                              self->Finished();
+                              if (ec) return self->Close();
+                              if (!keep) return self->CloseAfterAnswer();
+                              self->WaitForRequest();
+                          });
+    }
+
+    void Finished() {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        const int status = static_cast<int>(res_.result_int());
+        server_.metrics.Request(event_, status, seconds);
+        if (server_.limits.logRequests)
+            spdlog::info("{} {} {} {} {} {:.2f}ms", address_, method_, path_, event_.empty() ? "-" : event_,
+                         status, seconds * 1000);
+    }
+
+    // Half-closes, then reads and drops what the client still sends (up to 8 bodies, 2 s) so it
+    // can read the answer before the connection goes.
+    void CloseAfterAnswer() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(server_.draining ? std::chrono::milliseconds(200)
+                                               : std::chrono::milliseconds(2000));
+        DropInput();
+    }
+    void DropInput() {
+        buffer_.consume(buffer_.size());
+        stream_.async_read_some(buffer_.prepare(16384),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->dropped_ += n;
+                                    if (ec || self->dropped_ > 8 * self->server_.limits.maxBodyBytes)
+                                        return self->Close();
+                                    self->DropInput();
+                                });
+    }
+
+    void Close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+    }
+
+    HttpServer::Impl& server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> res_;
+    std::string address_;
+    std::string method_, path_, event_;
+    std::chrono::steady_clock::time_point started_;
+    std::size_t dropped_ = 0;
+    bool keepAlive_ = true;
+    bool busy_ = false;
+};
+
+void HttpServer::Impl::Accept() {
+    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (!acceptor.is_open() || ec == asio::error::operation_aborted) return;
+            // Out of descriptors, for example: try again shortly rather than spin.
+            spdlog::warn("{}: accept failed: {}", name, ec.message());
+            metrics.Refused("accept_failed");
+            acceptRetry.expires_after(std::chrono::milliseconds(50));
+            acceptRetry.async_wait([this](beast::error_code e) {
+                if (!e) Accept();
+            });
+            return;
+        }
+        OnAccept(std::move(socket));
+        Accept();
+    });
 }
 
-void HttpServer::Stop() {
-    server_->stop();
+void HttpServer::Impl::OnAccept(tcp::socket socket) {
+    beast::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec) return;
+    std::string address = remote.address().to_string();
+    const char* refused = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        if (draining)
+            refused = "shutting_down";
+        else if (sessions.size() >= limits.maxConnections)
+            refused = "max_connections";
+        else if (perAddress[address] >= limits.connectionsPerAddress)
+            refused = "connections_per_address";
+    }
+    if (refused) {
+        metrics.Refused(refused);
+        static constexpr std::string_view kBusy =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        socket.non_blocking(true, ec);
+        socket.write_some(asio::buffer(kBusy), ec);
+        socket.close(ec);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    auto session = std::make_shared<Session>(*this, std::move(socket), address);
+    {
+        std::lock_guard lock(mutex);
+        ++perAddress[address];
+        sessions.emplace(session.get(), session);
+    }
+    metrics.ConnectionOpened();
+    session->Start();
+}
+
+void HttpServer::Impl::Unregister(Session* s, const std::string& address) {
+    std::lock_guard lock(mutex);
+    if (sessions.erase(s) == 0) return;
+    metrics.ConnectionClosed();
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    if (sessions.empty()) allClosed.notify_all();
+}
+
+HttpServer::HttpServer(std::string name, HttpHandler handler, HttpLimits limits, Metrics& metrics)
+    : impl_(std::make_unique<Impl>(std::move(name), std::move(handler), limits, metrics)) {}
+
+HttpServer::~HttpServer() {
+    if (!impl_->threads.empty()) Shutdown(std::chrono::milliseconds(0));
+}
+
+int HttpServer::Bind(const ListenAddress& address) {
+    beast::error_code ec;
+    const auto ip = address.host == "localhost" ? asio::ip::address(asio::ip::address_v4::loopback())
+                                                : asio::ip::make_address(address.host, ec);
+    if (ec) throw std::runtime_error(address.host + " is not an address");
+    const tcp::endpoint endpoint(ip, static_cast<unsigned short>(address.port));
+    const std::string where =
+        (ip.is_v6() ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+    auto& a = impl_->acceptor;
+    a.open(endpoint.protocol(), ec);
+    if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+    // Address reuse only lets a restarted server bind past old connections; without port reuse a
+    // second server on the same port fails here.
+    a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (ip.is_v6()) a.set_option(asio::ip::v6_only(true), ec);
+    a.bind(endpoint, ec);
+    if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+    a.listen(impl_->limits.backlog, ec);
+    if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+    return a.local_endpoint().port();
+}
+
+void HttpServer::Start() {
+    asio::dispatch(impl_->acceptStrand, [impl = impl_.get()] { impl->Accept(); });
+    for (std::size_t i = 0; i < impl_->limits.ioThreads; ++i)
+        impl_->threads.emplace_back([impl = impl_.get()] { impl->ioc.run(); });
+}
+
+void HttpServer::Shutdown(std::chrono::milliseconds grace) {
+    Impl& s = *impl_;
+    s.draining = true;
+    asio::dispatch(s.acceptStrand, [&s] {
+        beast::error_code ec;
+        s.acceptor.close(ec);
+        s.acceptRetry.cancel();
+    });
+    std::vector<std::shared_ptr<Session>> open;
+    {
+        std::lock_guard lock(s.mutex);
+        for (auto& [ptr, weak] : s.sessions)
+            if (auto session = weak.lock()) open.push_back(std::move(session));
+    }
+    for (auto& session : open) session->Drain();
+    open.clear();
+    {
+        std::unique_lock lock(s.mutex);
+        s.allClosed.wait_for(lock, grace, [&s] { return s.sessions.empty(); });
+    }
+    s.workers.stop();
+    s.workers.join();
+    s.ioc.stop();
+    for (auto& t : s.threads) t.join();
+    s.threads.clear();
 }
 
 }  // namespace api

@@ -4,6 +4,7 @@
 #include "crypto/identity_token.h"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 namespace api {
 namespace {
@@ -89,10 +90,18 @@ ApiReply Registration::Page(const std::string& kind, const FormFields& query) co
                     "<p><button type=\"submit\">Register</button></p></form>");
 }
 
-ApiReply Registration::Submit(const std::string& kind, const FormFields& form) const {
+ApiReply Registration::Submit(const std::string& kind, const FormFields& form, const Caller& caller) {
     for (const auto& [name, value] : form) {
         if (value.size() > 4096 || !IsUtf8(value))
             return Refused("A field is too long or not readable text.");
+    }
+    if (!perAddress_.Take(caller.address, clock_())) {
+        spdlog::warn("refused (registration): too many registrations from {}", caller.address);
+        ApiReply r =
+            Html(429, "Registration failed",
+                 "<p>Too many accounts were registered from your address. Please try again later.</p>");
+        r.event = "register_limited";
+        return r;
     }
     if (kind == "register") return SubmitEmail(form);
     const int provider = ProviderOf(kind);

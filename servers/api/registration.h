@@ -15,11 +15,15 @@ using FormFields = std::multimap<std::string, std::string>;
 class Registration {
   public:
     Registration(AccountStore& store, const GameApi& api, GameApi::Clock clock)
-        : store_(store), api_(api), clock_(std::move(clock)) {}
+        : store_(store),
+          api_(api),
+          clock_(std::move(clock)),
+          perAddress_(api.config().trust.registrationsPerAddressPerHour) {}
 
     // kind: "register" (e-mail) or a provider name; unknown kinds answer 404.
     ApiReply Page(const std::string& kind, const FormFields& query) const;
-    ApiReply Submit(const std::string& kind, const FormFields& form) const;
+    // New accounts are limited per address and hour.
+    ApiReply Submit(const std::string& kind, const FormFields& form, const Caller& caller = {});
 
   private:
     ApiReply SubmitEmail(const FormFields& form) const;
@@ -28,6 +32,7 @@ class Registration {
     AccountStore& store_;
     const GameApi& api_;
     GameApi::Clock clock_;
+    HourlyQuota perAddress_;
 };
 
 std::string HtmlEscape(const std::string& text);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct Envelope {
     std::int64_t eventTime = 0;
     std::int64_t eventId = 0;
     std::string data;  // the payload bytes as text (UTF-8 JSON, or empty)
+    std::string mac;   // the sealed text's authentication code: tells one request from another
 };
 
 struct ProfilePayload {
@@ -50,6 +52,11 @@ std::string TextField(const Json& j, const char* key);
 std::int64_t IntField(const Json& j, const char* key);
 std::vector<std::uint8_t> BytesField(const Json& j, const char* key);
 Json BytesToJson(const std::vector<std::uint8_t>& bytes);
+// The ASCII text of a JSON array of byte values (`[1,2,3]`), read without building JSON values;
+// nullopt when it is not exactly such an array.
+std::optional<std::string> ParseByteArray(std::string_view text);
+// The FinalData body's sealed text: {"Data":[...]} read directly.
+std::string SealedText(std::string_view body);
 
 // FinalData body -> opened and parsed envelope.
 Envelope OpenEnvelope(std::string_view body, std::string_view key);

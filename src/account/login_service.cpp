@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/api_manager.h"
 #include "engine/core/app.h"
 #include "persistence/pref_keys.h"
 #include "platform/local_identity_provider.h"
@@ -129,6 +130,7 @@ void LoginService::ClearData() {
 }
 
 void LoginService::Logout() {
+    if (APIManager* api = APIManager::Instance()) api->RequestSignOut();
     ClearData();
     app().scenes().LoadScene(0);
 }

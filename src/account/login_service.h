@@ -31,7 +31,8 @@ class LoginService : public engine::Component {
     void SaveLoginData(const std::string& accessToken);
     // Forgets the sign-in: both kinds back to GUEST, the stored sign-in deleted.
     void ClearData();
-    // ClearData, then loads the start-up scene (build index 0).
+    // Ends the access token on the server (APIManager::RequestSignOut), ClearData, then loads
+    // the start-up scene (build index 0).
     void Logout();
 
     bool IsFirstOpenApp() const;

@@ -20,6 +20,8 @@ struct APIConstant {
     static constexpr const char* EVENT_GET_LEADERBOARD = "GetLeaderboard";
     static constexpr const char* EVENT_GET_INVITE_REWARD = "GetInviteReward";
     static constexpr const char* EVENT_GAME_ANALYTICS = "GameAnalytics";
+    // Beyond the original events: ends the access token on the server at sign-out.
+    static constexpr const char* EVENT_SIGN_OUT = "SignOut";
 
     static constexpr int REQUEST_CODE_SUCCESS = 200;
     static constexpr int REQUEST_CODE_GET_USER_SUCCESS = 201;

@@ -107,23 +107,23 @@ std::string APIManager::EnvelopeJson(const std::string& eventName, const std::st
 
 engine::Routine APIManager::PostRequest(std::string url, std::string eventName, std::string json,
                                         Callback callback) {
-    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, json), true,
+    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, json), _authData.AuthToken,
                 std::move(callback));
 }
 
 engine::Routine APIManager::PostRequest(std::string url, std::string eventName, Callback callback) {
-    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, ""), true,
+    return Send(std::move(url), EnvelopeJson(eventName, _authData.GameSessionId, ""), _authData.AuthToken,
                 std::move(callback));
 }
 
 engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string eventName, std::string json,
                                                    Callback callback) {
-    return Send(std::move(url), EnvelopeJson(eventName, "", json), false, std::move(callback));
+    return Send(std::move(url), EnvelopeJson(eventName, "", json), "", std::move(callback));
 }
 
 engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string eventName,
                                                    Callback callback) {
-    return Send(std::move(url), EnvelopeJson(eventName, "0", ""), false, std::move(callback));
+    return Send(std::move(url), EnvelopeJson(eventName, "0", ""), "", std::move(callback));
 }
 
 engine::Routine APIManager::PostTracking(std::string url, std::int32_t EventID, std::string json,
@@ -133,10 +133,10 @@ engine::Routine APIManager::PostTracking(std::string url, std::int32_t EventID, 
     envelope.GameSessionId = _authData.GameSessionId;
     envelope.EventID = EventID;
     envelope.Data = Utf8Bytes(json);
-    return Send(std::move(url), ToJson(envelope), true, std::move(callback));
+    return Send(std::move(url), ToJson(envelope), _authData.AuthToken, std::move(callback));
 }
 
-engine::Routine APIManager::Send(std::string url, std::string envelopeJson, bool signedIn,
+engine::Routine APIManager::Send(std::string url, std::string envelopeJson, std::string authToken,
                                  Callback callback) {
     if (key.empty()) LoadKey();
     std::string body;
@@ -148,10 +148,8 @@ engine::Routine APIManager::Send(std::string url, std::string envelopeJson, bool
         callback(UWebResponse<std::string>(url, 0, std::string(e.what()), ""));
         co_return;
     }
-    auto request = signedIn
-                       ? UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>(),
-                                                      _authData.AuthToken)
-                       : UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>());
+    auto request =
+        UWebRequestCreator::PostJson(url, body, std::make_shared<DownloadHandlerJson>(), authToken);
     engine::HttpClient::Of(app()).Send(request);
     co_await engine::WaitFor(std::static_pointer_cast<engine::AsyncOperation>(request));
     callback(ResponseOf(*request));
@@ -286,6 +284,19 @@ void APIManager::SendTrackingEvent(std::int32_t EventID, const std::string& json
                                       return CheckGameSession(r, OnSendTrackingFailed);
                                   OnSendTrackingSuccess.Raise("Send Traking: " + r.GetResponseData());
                               }));
+}
+
+void APIManager::RequestSignOut() {
+    if (_authData.AuthToken.empty()) return;
+    // The request carries the token; the client forgets it at once, whatever the answer.
+    StartRoutine(PostRequest(
+        Url(APIConstant::API_GAME), APIConstant::EVENT_SIGN_OUT, [this](UWebResponse<std::string> r) {
+            if (Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS)) return;
+            const std::string why = r.isError() ? r.ErrorMsg() : "status " + std::to_string(r.ResponseCode());
+            app().log().Warning("Signing out on the server failed (" + why +
+                                "); the sign-in is forgotten on this device");
+        }));
+    _authData = AuthencationData{"", "-1"};
 }
 
 void APIManager::CheckGameSession(const UWebResponse<std::string>& response,

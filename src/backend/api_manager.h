@@ -40,6 +40,9 @@ class APIManager : public engine::Component {
     void RequestLeaderboardData();
     void RequestRewardByInvitation();
     void SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData);
+    // Ends the access token on the server and forgets it here; a failed request is logged and
+    // the sign-out stands.
+    void RequestSignOut();
 
     void SetAuthenticationData(const std::string& accessToken);
     const std::string& GetAuthenticationToken() const { return _authData.AuthToken; }
@@ -85,7 +88,8 @@ class APIManager : public engine::Component {
 
   private:
     void LoadKey();
-    engine::Routine Send(std::string url, std::string envelopeJson, bool signedIn, Callback callback);
+    // authToken "" sends no authorization header.
+    engine::Routine Send(std::string url, std::string envelopeJson, std::string authToken, Callback callback);
     engine::Routine SaveStep();
     engine::Routine SignOutAfterDelay(bool signOut);
     UWebResponse<std::string> ResponseOf(const engine::HttpRequest& request) const;

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -25,11 +26,19 @@ inline std::string Text(const Json& bytes) {
     return s;
 }
 
-inline Json RequestEnvelope(const std::string& eventName, const std::string& session, const Json& payload) {
+// Milliseconds since 1970 now, as the game's network clock gives them.
+inline std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+inline Json RequestEnvelope(const std::string& eventName, const std::string& session, const Json& payload,
+                            std::int64_t eventTime = NowMs()) {
     return Json{{"AuthToken", ""},
                 {"GameSessionId", session},
                 {"EventName", eventName},
-                {"EventTime", 1766482200000},
+                {"EventTime", eventTime},
                 {"Data", payload.is_null() ? Json::array() : Bytes(payload.dump())}};
 }
 

@@ -1,5 +1,6 @@
 // The game API client against the real rivetfall-api, and against canned statuses for the
 // answers the real server never gives.
+#include "api/api_client.h"
 #include "api/server_process.h"
 #include "backend/api_constant.h"
 #include "backend/client_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace rftest {
@@ -184,6 +186,53 @@ TEST(APIManagerLive, GameSessionErrorSignsOutAfterFiveRealSecondsWhilePaused) {
     EXPECT_FALSE(c.ui->loadingActive());
     EXPECT_TRUE(c.StepUntil([&] { return c.app->scenes().GetActiveScene().name == "0_Login"; }));
     EXPECT_EQ(game::APIManager::Instance(), c.api);  // the client survives the scene load
+}
+
+// Signing out ends this device's access token on the server (other devices keep theirs); when
+// the server cannot be reached the sign-out still happens here and the log says so, without
+// the token.
+TEST(APIManagerLive, SigningOutEndsTheTokenOnTheServerAndAFailedRequestStillSignsOut) {
+    ApiServer server;
+    server.AddAccount("ann@example.org", "correct horse", "Ann");
+    ApiClient raw(server.port(), server.key());
+    auto works = [&](const std::string& token) { return raw.UserInfo(token).is_object(); };
+    const std::string otherDevice = raw.SignIn("ann@example.org", "correct horse");
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "server up" : "server down");
+        ClientApp c(server.url(), server.key());
+        std::vector<std::string> lines;
+        c.app->log().onMessage.Add([&](engine::LogLevel, const std::string& line) { lines.push_back(line); });
+        const std::string token = SignIn(c, "ann@example.org", "correct horse");
+        ASSERT_FALSE(token.empty());
+        c.login->SetCacheLoginEmailType();
+        c.login->SaveLoginData(token);
+        ASSERT_TRUE(works(token));
+        if (!reachable) server.Kill();
+
+        c.login->Logout();
+        EXPECT_TRUE(c.api->GetAuthenticationToken().empty());
+        EXPECT_TRUE(game::LoginService::IsGuestUser());
+        EXPECT_FALSE(c.app->prefs().HasKey(game::LoginService::KEY_LOGIN_DATA));
+        if (reachable) {
+            EXPECT_TRUE(c.StepUntil([&] { return !works(token); }, 1.0 / 60, 600));
+            const Reply r =
+                raw.Post("/api/game/rivetfall",
+                         RequestEnvelope("GetUserMobile", "-1", Json{{"GameVersion", "1.0.0"}}), token);
+            EXPECT_EQ(Json::parse(r.body)["data"]["error_type"], 4) << r.body;
+            EXPECT_TRUE(lines.empty() || lines.back().find("Signing out") == std::string::npos);
+        } else {
+            auto failed = [&] {
+                return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                    return l.find("Signing out on the server failed") != std::string::npos;
+                });
+            };
+            EXPECT_TRUE(c.StepUntil(failed));
+            server.StartAgain();
+        }
+        for (const std::string& line : lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+        EXPECT_TRUE(c.StepUntil([&] { return c.app->scenes().GetActiveScene().name == "0_Login"; }));
+    }
+    EXPECT_TRUE(works(otherDevice));
 }
 
 TEST(APIManagerLive, OutdatedVersionOpensTheUpdatePopup) {

@@ -118,7 +118,8 @@ TEST_P(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     // The master leaves: the new master is announced first.
     b.rec.log.clear();
     a.client.Disconnect();
-    ASSERT_TRUE(Pump([&] { return b.rec.Saw("left 1"); }));
+    // The leaver's own disconnect report may come after the others hear of it.
+    ASSERT_TRUE(Pump([&] { return b.rec.Saw("left 1") && !a.rec.disconnects.empty(); }));
     EXPECT_EQ(b.rec.log.front(), "master 2");
     EXPECT_EQ(a.rec.disconnects, (std::vector<DisconnectCause>{DisconnectCause::ClientRequested}));
 
