@@ -66,10 +66,10 @@ int RunClient(const std::vector<std::string>& args, const std::string& output, d
     return -1;
 }
 
-// A web host whose "date" header runs `ahead` of the real time: the network clock a day later.
+// A web host whose "date" header runs `ahead` of the real time (behind when negative).
 class ShiftedClock {
   public:
-    explicit ShiftedClock(std::chrono::hours ahead) {
+    explicit ShiftedClock(std::chrono::minutes ahead) {
         server_.Get("/", [ahead](const httplib::Request&, httplib::Response& res) {
             const std::time_t t =
                 std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + ahead);
@@ -173,20 +173,26 @@ class WheelProcess : public ::testing::Test {
         EXPECT_EQ(shown[0]["free_text"].get<std::string>().substr(0, label.size()), label) << shown[0].dump();
     }
 
-    rftest::ApiServer server;
+    // Network clocks 12 hours behind and 12.5 hours ahead of this server's own clock stand for
+    // two days; the server accepts request times that far off.
+    rftest::ApiServer server{{"--event-time-window", "50000"}};
     enginetest::TempDir dir;
 };
 
 TEST_F(WheelProcess, ASignedInPlayersSpinsAreOnTheServerAndComeBackADayLaterOnTheNetworkClock) {
-    const std::string first = Run("spin", std::string("wait-for loading.login 60\n"
-                                                      "tap loading.login\n"
-                                                      "wait-for login.email\n"
-                                                      "type login.email ann@example.org\n"
-                                                      "type login.password correct horse\n"
-                                                      "tap login.submit\n"
-                                                      "wait-for loading.tap_to_start 60\n"
-                                                      "tap loading.tap_to_start\n") +
-                                              kSpinBoth);
+    ShiftedClock today(std::chrono::minutes(-12 * 60)), tomorrow(std::chrono::minutes(12 * 60 + 30));
+    const std::vector<std::string> onToday = {"--set", "net_time.url=" + today.url()};
+    const std::string first = Run("spin",
+                                  std::string("wait-for loading.login 60\n"
+                                              "tap loading.login\n"
+                                              "wait-for login.email\n"
+                                              "type login.email ann@example.org\n"
+                                              "type login.password correct horse\n"
+                                              "tap login.submit\n"
+                                              "wait-for loading.tap_to_start 60\n"
+                                              "tap loading.tap_to_start\n") +
+                                      kSpinBoth,
+                                  onToday);
     const json spin = LastSpin(first);
     ASSERT_FALSE(spin.is_null());
     EXPECT_EQ(spin["guest"], false);
@@ -199,7 +205,7 @@ TEST_F(WheelProcess, ASignedInPlayersSpinsAreOnTheServerAndComeBackADayLaterOnTh
     ExpectProgress(game::ParsePlayerSavePack(rftest::Text(account["GameSave"])).SaveData, spin);
 
     // A restart sees the same balance, and the spins stay used.
-    const std::string second = Run("again", kLookAtTheWheel);
+    const std::string second = Run("again", kLookAtTheWheel, onToday);
     auto loaded = Events(second, "progress_loaded");
     ASSERT_EQ(loaded.size(), 1u) << Slurp(second);
     EXPECT_EQ(loaded[0]["heart"], spin["heart"]);
@@ -207,7 +213,6 @@ TEST_F(WheelProcess, ASignedInPlayersSpinsAreOnTheServerAndComeBackADayLaterOnTh
     ExpectWheel(second, 0, "23:5");
 
     // The network clock a day on: one of each, again.
-    ShiftedClock tomorrow(std::chrono::hours(25));
     const std::string third = Run("tomorrow", kLookAtTheWheel, {"--set", "net_time.url=" + tomorrow.url()});
     ExpectWheel(third, 1, "FREE SPIN");
 }
