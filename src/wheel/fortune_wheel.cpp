@@ -347,7 +347,8 @@ Routine FortuneWheel::SpinWheel() {
     if (rotationSource) rotationSource->Stop();
 
     const WheelItem item = items[static_cast<std::size_t>(itemIndex)];
-    if (item.image) DoScale(item.image->transform(), glm::vec3(itemScaleAmount), itemScaleDuration);
+    if (item.image)
+        DoScale(item.image->transform(), glm::vec3(itemScaleAmount), itemScaleDuration).SetEase(Ease::Linear);
     const bool guest = LoginService::IsGuestUser();
     Grant(item, guest);
     const int shown = WheelItem::ShownAmount(item.rewardType, item.rewardAmount, guest);
