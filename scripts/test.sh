@@ -30,21 +30,35 @@ fi
 ctest --preset test -j "$jobs" "$@"
 
 if ((fuzz)); then
+  # Each fuzzer gets a short budget, two at a time (about 3 minutes on 2 cores); the long run is
+  # scripts/fuzz-campaign.sh.
   bash scripts/build.sh fuzz fuzz_all
-  seconds="${FUZZ_SECONDS:-20}"
-  shopt -s nullglob
-  for bin in build/fuzz/fuzz/fuzz_*; do
-    [[ -x "$bin" && -f "$bin" ]] || continue
+  seconds="${FUZZ_SECONDS:-25}"
+  parallel="${FUZZ_PARALLEL:-2}"
+  export RF_SOURCE_DIR="$root"
+  run_fuzzer() {
+    local bin="$1" name corpus seeds=()
     name=$(basename "$bin")
     corpus="build/fuzz/corpus/$name"
     mkdir -p "$corpus"
-    seeds=()
     [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
-    echo "fuzz: $name for ${seconds}s"
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-      "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 || {
-        tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name found a fault"; exit 1; }
-    tail -n 1 "build/fuzz/$name.log"
+    if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
+      tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name found a fault"; return 1
+    fi
+    local done_line rate
+    done_line=$(grep -a "DONE" "build/fuzz/$name.log" | tail -n 1 || true)
+    rate=$(grep -a "stat::average_exec_per_sec" "build/fuzz/$name.log" | awk '{print $2}' || true)
+    echo "fuzz: $name ${seconds}s: ${done_line#*DONE } (${rate:-?} inputs/s)"
+  }
+  shopt -s nullglob
+  failed=0
+  for bin in build/fuzz/fuzz/fuzz_*; do
+    [[ -x "$bin" && -f "$bin" ]] || continue
+    while (( $(jobs -rp | wc -l) >= parallel )); do wait -n || failed=1; done
+    run_fuzzer "$bin" &
   done
+  while (( $(jobs -rp | wc -l) > 0 )); do wait -n || failed=1; done
+  ((failed == 0)) || { echo "fuzz: a fuzzer found a fault"; exit 1; }
 fi
 echo "test.sh: all stages passed"

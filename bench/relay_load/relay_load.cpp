@@ -1,12 +1,16 @@
 // Load generator: many simulated clients over real UDP against one rivetfall-relay process (one
 // region, one host, so one core), in rooms of 6; each client streams state at 20 Hz and sends two
-// remote calls a second to all. Reports the relay's added latency, throughput, CPU and memory.
+// remote calls a second to all. Reports the relay's added latency, throughput, CPU and memory,
+// also while an attacker from other addresses floods, holds half-open or silent connections, or
+// fills a room's tables and cache; and the relay's memory per connection under the worst legal use.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -14,7 +18,10 @@
 #include <thread>
 #include <unordered_map>
 
+#include <arpa/inet.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "net/datagram_host.h"
 #include "net/enet_transport.h"
@@ -35,10 +42,14 @@ constexpr double kStateHz = 20, kRpcHz = 2;
 constexpr int kWorkers = 8;
 
 enum class Phase { Create, Join, Play, Stop };
+// What runs beside the rooms during the measurement. WorstLegal: every client fills its player
+// table to its bound and its share of the room's cache (the master most of the room's), for the
+// relay's memory per connection.
+enum class Attack { None, Flood, HalfOpen, Silent, FillRoom, WorstLegal };
 
 struct SimClient {
     int room = 0, seat = 0;
-    bool welcomed = false, asked = false, inRoom = false;
+    bool welcomed = false, asked = false, inRoom = false, filled = false;
     int32_t actor = 0;
     double nextState = 0, nextRpc = 0;
     uint16_t sequence = 0;  // of its tank's state stream
@@ -46,6 +57,7 @@ struct SimClient {
 
 struct Shared {
     bool randomJoin = false;  // joiners find their room by a lobby filter (through the listing)
+    Attack attack = Attack::None;
     std::atomic<Phase> phase{Phase::Create};
     std::atomic<bool> measuring{false};
     std::atomic<int> inRoom{0};
@@ -72,13 +84,16 @@ class ClientSide {
 
 class EnetSide : public ClientSide {
   public:
-    EnetSide(const std::string& address, size_t clients) {
+    // `from`: the local address the clients send from (the attacker's own ones).
+    EnetSide(const std::string& address, size_t clients, const std::string& from = "127.0.0.1") {
         std::string host;
         uint16_t port;
         net::ParseAddress(address, host, port);
         enet_address_set_host(&address_, host.c_str());
         address_.port = port;
-        host_ = enet_host_create(nullptr, clients, net::kChannelCount, 0, 0);
+        ENetAddress local{};
+        enet_address_set_host(&local, from.c_str());
+        host_ = enet_host_create(&local, clients, net::kChannelCount, 0, 0);
         host_->maximumPacketSize = net::kMaxServerMessage;
         peers_.resize(clients);
     }
@@ -120,8 +135,8 @@ class EnetSide : public ClientSide {
 
 class DatagramSide : public ClientSide {
   public:
-    DatagramSide(const std::string& address, size_t clients)
-        : address_(address), host_("127.0.0.1:0", Config(clients), false), peers_(clients) {}
+    DatagramSide(const std::string& address, size_t clients, const std::string& from = "127.0.0.1")
+        : address_(address), host_(from + ":0", Config(clients), false), peers_(clients) {}
     static net::DatagramConfig Config(size_t clients) {
         net::DatagramConfig c;
         c.maxPeers = clients;
@@ -223,6 +238,17 @@ class Worker {
             c.asked = true;
         }
         if (phase != Phase::Play || !c.inRoom) return;
+        if (shared_.attack == Attack::WorstLegal && !c.filled) {
+            c.filled = true;
+            int32_t own = c.actor * net::kViewsPerActor + 1;
+            Send(i, net::c2s::SetPlayerProps{c.actor, {{"fill", net::Value(std::vector<uint8_t>(1000, 1))}}});
+            for (int n = 0; n < (c.seat == 0 ? 128 : 16); ++n)
+                Send(i, net::c2s::Rpc{own,
+                                      "Fill",
+                                      net::RpcTarget::OthersBuffered,
+                                      0,
+                                      {net::Value(std::vector<uint8_t>(1900, 2))}});
+        }
         if (c.nextState == 0) {
             std::uniform_real_distribution<double> d(0, 1);
             c.nextState = now + d(rng) / kStateHz;
@@ -328,9 +354,176 @@ enum Transport { kEnet = 0, kDatagram = 1 };
 const char* TransportName(int t) {
     return t == kEnet ? "enet" : "datagram";
 }
-std::unique_ptr<ClientSide> MakeSide(int transport, const std::string& address, size_t clients) {
-    if (transport == kEnet) return std::make_unique<EnetSide>(address, clients);
-    return std::make_unique<DatagramSide>(address, clients);
+std::unique_ptr<ClientSide> MakeSide(int transport, const std::string& address, size_t clients,
+                                     const std::string& from = "127.0.0.1") {
+    if (transport == kEnet) return std::make_unique<EnetSide>(address, clients, from);
+    return std::make_unique<DatagramSide>(address, clients, from);
+}
+
+// A hostile peer, from addresses of its own (127.0.0.2 and up, so the per-address limits apply):
+// a reconnecting flooder, half-open requests at 400/s, 2,000 silent connections from 100
+// addresses, or a member that keeps writing past the room's bounds and quotas.
+class Attacker {
+  public:
+    Attacker(int transport, const std::string& address, const std::string& region, Attack kind,
+             Shared& shared)
+        : transport_(transport), address_(address), region_(region), kind_(kind), shared_(shared) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Attacker() { thread_.join(); }
+    uint64_t kicks = 0, requests = 0;
+
+  private:
+    // Two members of the room "attack" (the attacker and a listener): hello, create or join, then
+    // `act` on the attacker's turn as long as it is in; whoever is dropped comes back at once.
+    struct Member {
+        bool in = false;
+        int32_t actor = 0;
+    };
+    void Serve(ClientSide& side, Member (&m)[2], const std::function<void(size_t)>& act) {
+        side.Service([&](size_t c, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t) {
+            if (ev == ClientSide::Event::Connected) {
+                net::c2s::Hello hello;
+                hello.appId = "rivetfall-test";
+                hello.region = region_;
+                side.Send(c, net::kReliableChannel, net::Encode(hello));
+                net::RoomOptions o;
+                o.maxPlayers = 2;
+                side.Send(c, net::kReliableChannel,
+                          c == 0 ? net::Encode(net::c2s::CreateRoom{"attack", o})
+                                 : net::Encode(net::c2s::JoinRoom{"attack"}));
+            } else if (ev == ClientSide::Event::Disconnected) {
+                ++kicks;
+                m[c] = Member{};
+                side.Connect(c);
+            } else {
+                try {
+                    auto msg = net::DecodeServerMessage(data, size);
+                    if (auto* j = std::get_if<net::s2c::JoinedRoom>(&msg)) m[c] = Member{true, j->localActor};
+                    // The listener may have come first and found no room yet.
+                    if (std::holds_alternative<net::s2c::OperationFailed>(msg) && c == 1 && !m[1].in)
+                        side.Send(1, net::kReliableChannel, net::Encode(net::c2s::JoinRoom{"attack"}));
+                } catch (const net::DecodeError&) {
+                }
+            }
+        });
+        if (m[0].in) act(0);
+        side.Flush();
+    }
+    void SendTo(ClientSide& side, size_t c, const net::ClientMessage& msg) {
+        side.Send(c, net::kReliableChannel, net::Encode(msg));
+    }
+    // One connection request that is never followed up.
+    void HalfOpen(int raw, const sockaddr_in& to, std::deque<ENetHost*>& enetHosts, ENetAddress target) {
+        if (transport_ == kEnet) {
+            ENetAddress local{};
+            enet_address_set_host(&local, "127.0.0.3");
+            ENetHost* h = enet_host_create(&local, 1, net::kChannelCount, 0, 0);
+            enet_host_connect(h, &target, net::kChannelCount, 0);
+            enet_host_flush(h);
+            enetHosts.push_back(h);
+            if (enetHosts.size() > 2000) {
+                enet_host_destroy(enetHosts.front());
+                enetHosts.pop_front();
+            }
+        } else {
+            // The datagram transport's opening hello (docs/wire-format.md): kind 1, version 1, a nonce.
+            uint8_t hello[32] = {1, 1};
+            uint32_t nonce = static_cast<uint32_t>(requests * 2654435761u + 1);
+            std::memcpy(hello + 4, &nonce, 4);
+            sendto(raw, hello, sizeof hello, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        }
+        ++requests;
+    }
+    void Run() {
+        while (shared_.phase != Phase::Play) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_ptr<ClientSide> room = MakeSide(transport_, address_, 2, "127.0.0.2");
+        Member members[2];
+        std::vector<std::unique_ptr<ClientSide>> silent;
+        if (kind_ == Attack::Silent)
+            for (int i = 0; i < 100; ++i) {
+                silent.push_back(MakeSide(transport_, address_, 20, "127.0.1." + std::to_string(i + 1)));
+                for (size_t n = 0; n < 20; ++n) silent.back()->Connect(n);
+            }
+        if (kind_ == Attack::Flood || kind_ == Attack::FillRoom) room->Connect(0), room->Connect(1);
+        // Half-open requests: a raw socket for the datagram transport, a host each on ENet.
+        int raw = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{}, from{};
+        std::string host;
+        uint16_t port = 0;
+        net::ParseAddress(address_, host, port);
+        to.sin_family = from.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        inet_pton(AF_INET, host.c_str(), &to.sin_addr);
+        inet_pton(AF_INET, "127.0.0.3", &from.sin_addr);
+        bind(raw, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        ENetAddress target{};
+        enet_address_set_host(&target, host.c_str());
+        target.port = port;
+        std::deque<ENetHost*> enetHosts;
+        double start = Now();
+        std::vector<uint8_t> blob(1900, 3);
+        while (shared_.phase == Phase::Play) {
+            switch (kind_) {
+                case Attack::Flood:
+                    Serve(*room, members, [&](size_t c) {
+                        for (int i = 0; i < 50; ++i)
+                            SendTo(*room, c,
+                                   net::c2s::Rpc{members[c].actor * net::kViewsPerActor + 1,
+                                                 "Flood",
+                                                 net::RpcTarget::Others,
+                                                 0,
+                                                 {}});
+                    });
+                    break;
+                case Attack::FillRoom:
+                    Serve(*room, members, [&](size_t c) {
+                        for (int i = 0; i < 10; ++i) {
+                            SendTo(*room, c,
+                                   net::c2s::SetPlayerProps{members[c].actor,
+                                                            {{"k" + std::to_string(i), net::Value(blob)}}});
+                            SendTo(*room, c,
+                                   net::c2s::Rpc{members[c].actor * net::kViewsPerActor + 1,
+                                                 "Fill",
+                                                 net::RpcTarget::OthersBuffered,
+                                                 0,
+                                                 {net::Value(blob)}});
+                        }
+                    });
+                    break;
+                case Attack::HalfOpen:
+                    while (requests < (Now() - start) * 400) HalfOpen(raw, to, enetHosts, target);
+                    break;
+                case Attack::Silent:
+                    for (auto& side : silent) {
+                        ClientSide& s = *side;
+                        s.Service([&](size_t c, ClientSide::Event ev, const uint8_t*, size_t, uint32_t) {
+                            if (ev == ClientSide::Event::Disconnected) ++kicks, s.Connect(c);
+                        });
+                        s.Flush();
+                    }
+                    break;
+                default:
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        for (ENetHost* h : enetHosts) enet_host_destroy(h);
+        close(raw);
+    }
+    int transport_;
+    std::string address_, region_;
+    Attack kind_;
+    Shared& shared_;
+    std::thread thread_;
+};
+
+double RssMiB(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 
 // The relay gets the machine's last core (and the one before it, for a second process) to itself;
@@ -348,7 +541,7 @@ void KeepOffCpus(int relays) {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-void RelayLoad(benchmark::State& state) {
+void RunLoad(benchmark::State& state, Attack attack) {
     const int rooms = static_cast<int>(state.range(0));
     const int transport = static_cast<int>(state.range(1));
     const int windowMs = static_cast<int>(state.range(2));
@@ -361,9 +554,15 @@ void RelayLoad(benchmark::State& state) {
         net::test::RelayProcess relay(
             regions,
             {"--max-peers", std::to_string(std::min(4095, clients + 64)), "--max-rooms", "100000",
-             "--transport", TransportName(transport), "--send-window-ms", std::to_string(windowMs)},
+             "--transport", TransportName(transport), "--send-window-ms", std::to_string(windowMs),
+             "--exempt-address", "127.0.0.1"},
             cpu);
         Shared shared;
+        shared.attack = attack;
+        double idleMiB = RssMiB(relay.pid());
+        std::unique_ptr<Attacker> attacker;
+        if (attack != Attack::None && attack != Attack::WorstLegal)
+            attacker = std::make_unique<Attacker>(transport, relay.AddressOf("r0"), "r0", attack, shared);
         std::vector<std::unique_ptr<Worker>> workers;
         std::vector<std::vector<SimClient>> split(kWorkers);
         for (int i = 0; i < clients; ++i) {
@@ -400,8 +599,11 @@ void RelayLoad(benchmark::State& state) {
         double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         double cpuUsed = (CpuSeconds(relay.pid()) - cpu0) / wall;
         double peak = PeakMiB(relay.pid());
+        double rss = RssMiB(relay.pid());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // workers read their counters
         shared.phase = Phase::Stop;
+        uint64_t kicks = attacker ? attacker->kicks : 0, requests = attacker ? attacker->requests : 0;
+        attacker.reset();
         std::vector<double> lat;
         uint64_t sent = 0, received = 0, datagrams = 0, bytes = 0;
         for (auto& w : workers) {
@@ -433,7 +635,21 @@ void RelayLoad(benchmark::State& state) {
         state.counters["relay_peak_MiB"] = peak;
         state.counters["op_failures"] = shared.failed.load();
         state.counters["pinned_cpu"] = cpu;
+        if (attack != Attack::None) {
+            state.counters["attack"] = static_cast<int>(attack);
+            state.counters["dropped"] = shared.dropped.load();
+            state.counters["attacker_kicks"] = kicks;
+            state.counters["attacker_requests"] = requests;
+            state.counters["KiB_per_client"] = (rss - idleMiB) * 1024 / clients;
+        }
     }
+}
+
+void RelayLoad(benchmark::State& state) {
+    RunLoad(state, Attack::None);
+}
+void RelayUnderAttack(benchmark::State& state) {
+    RunLoad(state, static_cast<Attack>(state.range(3)));
 }
 
 // Rooms of 6 over one or two relay processes of one region, each pinned to its own core, sharing
@@ -458,7 +674,7 @@ void RelayLoadShared(benchmark::State& state) {
             relays.push_back(std::make_unique<net::test::RelayProcess>(
                 std::vector<std::string>{"r0"},
                 std::vector<std::string>{"--max-peers", std::to_string(clients + 64), "--max-rooms", "100000",
-                                         "--listing", redis.Url()},
+                                         "--listing", redis.Url(), "--exempt-address", "127.0.0.1"},
                 RelayCpu(r)));
         Shared shared;
         shared.randomJoin = true;
@@ -474,15 +690,15 @@ void RelayLoadShared(benchmark::State& state) {
         for (size_t w = 0; w < split.size(); ++w)
             if (!split[w].empty())
                 workers.push_back(std::make_unique<Worker>(
-                    MakeSide(kDatagram, relays[w % processes]->AddressOf("r0"), split[w].size()), "r0", split[w],
-                    shared));
+                    MakeSide(kDatagram, relays[w % processes]->AddressOf("r0"), split[w].size()), "r0",
+                    split[w], shared));
         bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 60);
         shared.phase = Phase::Join;
         ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 120);
         if (!ready) {
             shared.phase = Phase::Stop;
-            state.SkipWithError(("clients did not all join: " + std::to_string(shared.inRoom.load()) + " joined, " +
-                                 std::to_string(shared.failed.load()) + " refused")
+            state.SkipWithError(("clients did not all join: " + std::to_string(shared.inRoom.load()) +
+                                 " joined, " + std::to_string(shared.failed.load()) + " refused")
                                     .c_str());
             return;
         }
@@ -585,6 +801,17 @@ BENCHMARK(RelayLoad)
     ->ArgsProduct({{150, 200, 250}, {kEnet}, {0}})
     ->ArgsProduct({{150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
     ->ArgsProduct({{300, 400, 500}, {kDatagram}, {5, 10}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The same rooms (100 of 6, one core) while one attack runs beside them from other addresses:
+// 1 reconnecting flooder, 2 half-open requests at 400/s, 3 silent connections, 4 a member writing
+// past the room's bounds; 5 no attacker, every client at the worst legal use (memory per
+// connection). Both transports.
+BENCHMARK(RelayUnderAttack)
+    ->ArgNames({"rooms", "transport", "window_ms", "attack"})
+    ->ArgsProduct({{100}, {kDatagram, kEnet}, {0}, {0, 1, 2, 3, 4, 5}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

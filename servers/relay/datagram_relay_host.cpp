@@ -1,5 +1,6 @@
 #include "datagram_relay_host.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace relay {
@@ -8,6 +9,10 @@ DatagramRelayHost::DatagramRelayHost(const std::string& address, net::RelayConfi
                                      net::DatagramConfig transport, double tickSeconds)
     : tickSeconds_(tickSeconds) {
     transport.maxMessage = net::kMaxClientMessage + 1;  // larger ones end the peer with cause 7
+    // The room logic fills its table first and then makes room by evicting peers that never said
+    // hello; the transport's spare slots hold the ones still saying goodbye.
+    config.maxPeers = transport.maxPeers;
+    transport.maxPeers += std::max<size_t>(64, transport.maxPeers / 8);
     host_ = std::make_unique<net::DatagramHost>(address, std::move(transport), true);
     config.observer = this;
     core_ = std::make_unique<net::RelayCore>(std::move(config), *this);
@@ -22,16 +27,24 @@ void DatagramRelayHost::Send(net::PeerId peer, uint8_t channel, const net::Bytes
 }
 
 void DatagramRelayHost::Disconnect(net::PeerId peer, net::DisconnectCause cause) {
-    if (live_.erase(peer)) host_->Disconnect(peer, cause);
+    if (!live_.erase(peer)) return;
+    // A peer that never said hello is owed nothing in flight: its slot is freed at once.
+    if (cause == net::DisconnectCause::HandshakeTimeout)
+        host_->DisconnectNow(peer, cause);
+    else
+        host_->Disconnect(peer, cause);
 }
 
 void DatagramRelayHost::OnEvent(const net::DatagramEvent& e) {
     switch (e.kind) {
-        case net::DatagramEvent::Kind::Connected:
+        case net::DatagramEvent::Kind::Connected: {
             live_.insert(e.peer);
-            PeerConnected(e.peer, host_->AddressOf(e.peer));
-            core_->OnConnect(e.peer);
+            std::string address = host_->AddressOf(e.peer);
+            PeerConnected(e.peer, address);
+            // Limits follow the sender's IP, whatever port it comes from.
+            core_->OnConnect(e.peer, address.substr(0, address.rfind(':')));
             break;
+        }
         case net::DatagramEvent::Kind::Received:
             if (live_.count(e.peer)) core_->OnReceive(e.peer, e.channel, e.data, e.size);
             break;

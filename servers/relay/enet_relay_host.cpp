@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -31,13 +32,61 @@ EnetRelayHost::EnetRelayHost(const std::string& address, net::RelayConfig config
     if (!net::ParseAddress(address, hostName, port) || enet_address_set_host(&addr, hostName.c_str()) != 0)
         throw std::runtime_error("bad address " + address);
     addr.port = port;
-    host_ = enet_host_create(&addr, maxPeers, net::kChannelCount, 0, 0);
+    // ENet drops connection requests once every slot is taken, before the relay sees them: the host
+    // gets spare slots beyond the relay's peer limit, kept free by dropping half-open requests.
+    headroom_ = std::max<size_t>(64, maxPeers / 8);
+    size_t slots = std::min<size_t>(ENET_PROTOCOL_MAXIMUM_PEER_ID, maxPeers + headroom_);
+    maxPeers = slots - headroom_;
+    host_ = enet_host_create(&addr, slots, net::kChannelCount, 0, 0);
     if (!host_) throw std::runtime_error("cannot bind " + address);
     // Packets the protocol never needs are refused by ENet itself.
     host_->maximumPacketSize = net::kMaxServerMessage;
     host_->maximumWaitingData = 4 * net::kMaxClientMessage;
     config.observer = this;
+    halfOpenSince_.assign(host_->peerCount, 0);
+    config.maxPeers = maxPeers;
     core_ = std::make_unique<net::RelayCore>(std::move(config), *this);
+}
+
+size_t EnetRelayHost::HalfOpenCount() const {
+    size_t n = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (host_->peers[i].state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) ++n;
+    return n;
+}
+
+void EnetRelayHost::KeepHeadroom() {
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    size_t free = 0;
+    std::vector<size_t> halfOpen;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& peer = host_->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED) ++free;
+        if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+            halfOpenSince_[i] = 0;
+            continue;
+        }
+        if (halfOpenSince_[i] == 0) halfOpenSince_[i] = now;
+        halfOpen.push_back(i);
+    }
+    if (free >= headroom_) return;
+    // A half-open request has not shown it can receive: it holds no relay state and goes first,
+    // oldest first. One younger than a round trip may be a player about to answer: it goes only
+    // when the host would otherwise fill up.
+    std::sort(halfOpen.begin(), halfOpen.end(),
+              [&](size_t a, size_t b) { return halfOpenSince_[a] < halfOpenSince_[b]; });
+    constexpr double kAnswerTime = 0.1;
+    for (bool young : {false, true}) {
+        size_t want = young ? headroom_ / 4 : headroom_;
+        for (size_t i : halfOpen) {
+            if (free >= want) break;
+            if (halfOpenSince_[i] == 0 || (!young && now - halfOpenSince_[i] < kAnswerTime)) continue;
+            enet_peer_reset(&host_->peers[i]);
+            halfOpenSince_[i] = 0;
+            ++free;
+        }
+    }
+    if (free < headroom_ / 4) core_->EvictUnwelcomed(headroom_ / 4 - free);
 }
 
 EnetRelayHost::~EnetRelayHost() {
@@ -73,7 +122,11 @@ void EnetRelayHost::SendMany(const std::vector<net::PeerId>& peers, uint8_t chan
 void EnetRelayHost::Disconnect(net::PeerId peer, net::DisconnectCause cause) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
-    enet_peer_disconnect_later(it->second, static_cast<uint32_t>(cause));
+    // A peer that never said hello is owed nothing in flight: its slot is freed at once.
+    if (cause == net::DisconnectCause::HandshakeTimeout)
+        enet_peer_disconnect_now(it->second, static_cast<uint32_t>(cause));
+    else
+        enet_peer_disconnect_later(it->second, static_cast<uint32_t>(cause));
     it->second->data = nullptr;
     peers_.erase(it);
 }
@@ -86,13 +139,18 @@ void EnetRelayHost::Pump(int timeoutMs) {
     while (r > 0) {
         auto id = static_cast<net::PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
         switch (ev.type) {
-            case ENET_EVENT_TYPE_CONNECT:
+            case ENET_EVENT_TYPE_CONNECT: {
                 id = next_++;
                 ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
                 peers_[id] = ev.peer;
                 PeerConnected(id, AddressText(ev.peer->address));
-                core_->OnConnect(id);
+                // The same time-out as the client's: a peer silent for 3 to 10 s is gone.
+                enet_peer_timeout(ev.peer, 0, 3000, 10000);
+                char ip[64] = {};
+                enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip);
+                core_->OnConnect(id, ip);
                 break;
+            }
             case ENET_EVENT_TYPE_RECEIVE:
                 ++messagesIn_;
                 if (id != net::kNoPeer)
@@ -129,13 +187,17 @@ void EnetRelayHost::Publish() {
 
 void EnetRelayHost::Run(const std::atomic<bool>& stop) {
     using Clock = std::chrono::steady_clock;
-    auto nextTick = Clock::now();
+    auto nextTick = Clock::now(), nextHeadroom = Clock::now();
     const auto pumpEvery =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pumpSeconds_));
     while (!stop.load(std::memory_order_relaxed)) {
         auto started = Clock::now();
         // Without a batching interval, wait on the socket (at most 1 ms) and react at once.
         Pump(pumpSeconds_ > 0 ? 0 : 1);
+        if (Clock::now() >= nextHeadroom) {
+            KeepHeadroom();
+            nextHeadroom = Clock::now() + std::chrono::milliseconds(20);
+        }
         if (Clock::now() >= nextTick) {
             core_->Tick();
             Publish();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "relay_host.h"
 
@@ -29,11 +30,19 @@ class EnetRelayHost : public RelayHost {
     void Disconnect(net::PeerId peer, net::DisconnectCause cause) override;
     void SendMany(const std::vector<net::PeerId>& peers, uint8_t channel, const net::Bytes& message) override;
 
+    // Slots the host keeps free for new players by dropping half-open connection requests.
+    size_t headroom() const { return headroom_; }
+    size_t HalfOpenCount() const;
+
   private:
     void Pump(int timeoutMs);
     void Publish();
     uint64_t messagesIn_ = 0, messagesOut_ = 0;
+    // Keeps `headroom_` slots free: half-open requests go first, then peers that never said hello.
+    void KeepHeadroom();
     ENetHost* host_ = nullptr;
+    size_t headroom_ = 0;
+    std::vector<double> halfOpenSince_;  // per slot: when it was first seen half-open (0: not)
     std::unique_ptr<net::RelayCore> core_;
     std::unordered_map<net::PeerId, ENetPeer*> peers_;
     net::PeerId next_ = 1;

@@ -1,4 +1,4 @@
-// rivetfall-relay: serves one or more regions over UDP until SIGTERM or SIGINT.
+// rivetfall-relay: serves one or more regions over UDP until SIGTERM or SIGINT; SIGHUP reopens the log file.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "admin_server.h"
 #include "datagram_relay_host.h"
 #include "enet_relay_host.h"
+#include "log_file_sink.h"
 #include "redis_listing.h"
 #include "relay_log.h"
 #include "relay_settings.h"
@@ -21,11 +22,17 @@ int main(int argc, char** argv) {
     spdlog::set_default_logger(spdlog::stderr_logger_mt("rivetfall-relay"));
     relay::RelaySettings settings;
     std::string help;
+    std::shared_ptr<relay::LogFileSink> logFile;
     try {
         if (!relay::ParseSettings(argc, argv, settings, help)) {
             std::fputs(help.c_str(), stdout);
             return 0;
         }
+        if (!settings.logFile.empty()) {
+            logFile = std::make_shared<relay::LogFileSink>(settings.logFile);
+            spdlog::set_default_logger(std::make_shared<spdlog::logger>("rivetfall-relay", logFile));
+        }
+        // After the logger is chosen: level and format apply to it.
         relay::SetUpLogging(settings.logLevel, settings.logFormat);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rivetfall-relay: %s\n", e.what());
@@ -37,6 +44,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     // Regions that share an address share one host; port 0 gives each region a free port of its own.
@@ -112,6 +120,17 @@ int main(int argc, char** argv) {
     while (sig <= 0) {
         timespec wait{1, 0};
         sig = sigtimedwait(&signals, nullptr, &wait);
+        if (sig == SIGHUP) {
+            // Log rotation: the old file has been moved away; the relay goes on serving.
+            if (!logFile)
+                spdlog::info("SIGHUP: logging to standard error, nothing to reopen");
+            else if (logFile->Reopen())
+                spdlog::info("SIGHUP: log file reopened");
+            else
+                spdlog::error("SIGHUP: cannot reopen {}, still writing to the old file", settings.logFile);
+            sig = 0;
+            continue;
+        }
         auto now = std::chrono::steady_clock::now();
         double elapsed = std::chrono::duration<double>(now - lastAt).count();
         if (sig <= 0 && elapsed >= settings.statsSeconds) {

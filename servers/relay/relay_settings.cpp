@@ -55,9 +55,10 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     Read(t, "listing", out.listing);
     Read(t, "listing_lease_s", out.leaseSeconds);
     Read(t, "advertise_host", out.advertiseHost);
+    Read(t, "log_file", out.logFile);
     static const std::set<std::string> known = {
-        "app_id", "transport",        "log_level", "log_format",      "admin",         "regions",
-        "limits", "stats_interval_s", "listing",   "listing_lease_s", "advertise_host"};
+        "app_id", "transport",        "log_level", "log_format",      "admin",          "regions",
+        "limits", "stats_interval_s", "listing",   "listing_lease_s", "advertise_host", "log_file"};
     for (auto& [key, node] : t)
         if (!known.count(std::string(key.str())))
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
@@ -85,6 +86,18 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         Read(*limits, "max_players_per_room", out.core.maxPlayersPerRoom);
         Read(*limits, "messages_per_second", out.core.messagesPerSecond);
         Read(*limits, "message_burst", out.core.messageBurst);
+        Read(*limits, "address_share", out.core.addressShare);
+        Read(*limits, "connects_per_second", out.core.connectsPerSecond);
+        Read(*limits, "connect_burst", out.core.connectBurst);
+        if (limits->contains("exempt_addresses")) {
+            auto* list = (*limits)["exempt_addresses"].as_array();
+            if (!list) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
+            for (auto& a : *list) {
+                auto text = a.value<std::string>();
+                if (!text) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
+                out.core.exemptAddresses.push_back(*text);
+            }
+        }
         double pumpMs = out.pumpSeconds * 1000;
         Read(*limits, "pump_ms", pumpMs);
         out.pumpSeconds = pumpMs / 1000.0;
@@ -106,9 +119,10 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers;
-    std::optional<double> rate, burst, pumpMs, windowMs;
-    std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise;
+    std::optional<double> rate, burst, pumpMs, windowMs, connectRate;
+    std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise, logFile;
     std::optional<double> statsSeconds, lease;
+    std::vector<std::string> exempt;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
@@ -132,6 +146,10 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
                    "seconds after which a silent process's rooms leave the listing (3)");
     app.add_option("--advertise-host", advertise,
                    "host name clients reach this process at (default: the bound one)");
+    app.add_option("--connects-per-second", connectRate, "sustained new connections per client address");
+    app.add_option("--exempt-address", exempt,
+                   "client address served without per-address limits, e.g. a load generator (repeatable)");
+    app.add_option("--log-file", logFile, "log to this file instead of standard error; SIGHUP reopens it");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -169,6 +187,11 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
         throw std::runtime_error("transport must be datagram or enet: " + out.transport);
     if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)
         throw std::runtime_error("send window must be 0..50 ms");
+    if (connectRate) out.core.connectsPerSecond = *connectRate;
+    out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
+    if (logFile) out.logFile = *logFile;
+    if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1)
+        throw std::runtime_error("address limits must be positive (share and burst at least 1)");
     if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
         throw std::runtime_error("pump interval must be 0..50 ms");
     const size_t peerLimit = out.transport == "enet" ? 4095 : 100000;

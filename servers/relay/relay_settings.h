@@ -28,6 +28,7 @@ struct RelaySettings {
     std::string listing;        // redis://HOST:PORT shared by the region's processes; empty: in memory
     double leaseSeconds = 3;    // a silent process's rooms leave the listing after this
     std::string advertiseHost;  // the host name clients reach this process at (default: the bound one)
+    std::string logFile;        // empty: standard error; reopened on SIGHUP
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "net/datagram_transport.h"
+#include "net/relay_room.h"
 
 namespace net {
 
@@ -98,7 +101,7 @@ void Client::ResetSession() {
     streamSent_.clear();
     streamSeen_.clear();
     outgoing_.clear();
-    incoming_.clear();
+    ClearIncoming();
     haveRtt_ = false;
     region_.clear();
 }
@@ -106,7 +109,7 @@ void Client::ResetSession() {
 void Client::Disconnect() {
     if (!transport_ || state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
     SendOutgoingCommands();
-    incoming_.clear();
+    ClearIncoming();
     room_.reset();
     redirect_.reset();
     state_ = ClientState::Disconnecting;
@@ -119,7 +122,10 @@ void Client::Queue(ClientMessage m) {
 }
 
 void Client::SendOutgoingCommands() {
-    if (!transport_ || !IsConnected()) return;
+    if (!transport_) return;
+    // Until the welcome only the transport's own traffic leaves (resends, acknowledgements), so a
+    // lost hello is sent again.
+    if (!IsConnected()) return transport_->Flush();
     for (auto& m : outgoing_) {
         bool stream = std::holds_alternative<c2s::State>(m);
         // The relay would disconnect us for a message over its bounds: drop it here and say so.
@@ -154,6 +160,12 @@ void Client::Service() {
     while (queueRunning_ && !incoming_.empty()) {
         ServerMessage m = std::move(incoming_.front());
         incoming_.pop_front();
+        incomingBytes_ -= incomingSizes_.front();
+        incomingSizes_.pop_front();
+        if (std::string why = CheckState(m); !why.empty()) {
+            Abort(DisconnectCause::InvalidServerMessage, why);
+            break;
+        }
         Dispatch(m);
     }
     if (IsConnected() && state_ != ClientState::Disconnecting && Now() >= nextPing_) {
@@ -177,16 +189,34 @@ void Client::OnTransportEvent(TransportEvent& e) {
             break;
         }
         case TransportEvent::Kind::Received: {
+            // After the client ended the connection nothing more is taken in.
+            if (state_ == ClientState::Disconnecting) break;
+            ServerMessage m;
             try {
-                ServerMessage m = DecodeServerMessage(e.data.data(), e.data.size());
-                // The clock keeps running while the queue is paused.
-                if (auto* pong = std::get_if<s2c::Pong>(&m))
-                    RoundTrip(pong->clientTime, pong->serverTime);
-                else
-                    incoming_.push_back(std::move(m));
-            } catch (const DecodeError&) {
-                transport_->Disconnect(DisconnectCause::MalformedMessage);
+                m = DecodeServerMessage(e.data.data(), e.data.size());
+            } catch (const DecodeError& error) {
+                Abort(DisconnectCause::MalformedMessage,
+                      std::string("malformed message from the relay: ") + error.what());
+                break;
             }
+            if (std::string why = CheckBounds(m); !why.empty()) {
+                Abort(DisconnectCause::InvalidServerMessage, why);
+                break;
+            }
+            // The clock keeps running while the queue is paused.
+            if (auto* pong = std::get_if<s2c::Pong>(&m)) {
+                RoundTrip(pong->clientTime, pong->serverTime);
+                break;
+            }
+            if (incoming_.size() >= maxQueuedMessages || incomingBytes_ + e.data.size() > maxQueuedBytes) {
+                Abort(DisconnectCause::IncomingOverflow,
+                      fmt::format("more than {} messages or {} bytes arrived while the queue was paused",
+                                  maxQueuedMessages, maxQueuedBytes));
+                break;
+            }
+            incoming_.push_back(std::move(m));
+            incomingSizes_.push_back(e.data.size());
+            incomingBytes_ += e.data.size();
             break;
         }
         case TransportEvent::Kind::Disconnected: {
@@ -209,6 +239,108 @@ void Client::OnTransportEvent(TransportEvent& e) {
             break;
         }
     }
+}
+
+void Client::ClearIncoming() {
+    incoming_.clear();
+    incomingSizes_.clear();
+    incomingBytes_ = 0;
+}
+
+void Client::Abort(DisconnectCause cause, const std::string& why) {
+    if (!transport_ || state_ == ClientState::Disconnected || state_ == ClientState::Disconnecting) return;
+    if (onWarning) onWarning(fmt::format("disconnecting ({}): {}", CauseName(cause), why));
+    ClearIncoming();
+    outgoing_.clear();
+    room_.reset();
+    state_ = ClientState::Disconnecting;
+    transport_->Disconnect(cause);
+}
+
+namespace {
+bool ValidActor(int32_t actor) {
+    return actor >= 1 && actor <= kMaxActor;
+}
+bool ValidView(int32_t viewId) {
+    return viewId >= 1 && viewId <= kMaxViewId;
+}
+bool ValidServerTime(double t) {
+    return t >= 0 && t <= kMaxServerTime;
+}
+}  // namespace
+
+std::string Client::CheckBounds(const ServerMessage& message) const {
+    double now = Now();
+    // An echoed client time is one this client sent during the last minutes.
+    auto echo = [&](double t) { return t <= now + 1 && now - t <= 600; };
+    return std::visit(
+        [&](const auto& m) -> std::string {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, s2c::Welcome>) {
+                if (!ValidServerTime(m.serverTime) || !echo(m.clientTime))
+                    return "welcome with an impossible time";
+                if (m.playersInRooms < 0 || m.rooms < 0) return "welcome with negative counts";
+            } else if constexpr (std::is_same_v<T, s2c::Pong>) {
+                if (!ValidServerTime(m.serverTime) || !echo(m.clientTime))
+                    return "pong with an impossible time";
+            } else if constexpr (std::is_same_v<T, s2c::Stats>) {
+                if (m.playersInRooms < 0 || m.rooms < 0) return "stats with negative counts";
+            } else if constexpr (std::is_same_v<T, s2c::JoinedRoom>) {
+                if (!ValidActor(m.localActor) || !ValidActor(m.master))
+                    return "room snapshot with an actor out of range";
+                if (m.maxPlayers < 1 || m.maxPlayers > kMaxActor || m.players.size() > m.maxPlayers)
+                    return "room snapshot with more players than its capacity";
+                int32_t last = 0;
+                bool local = false, master = false;
+                for (auto& p : m.players) {
+                    if (!ValidActor(p.actor) || p.actor <= last)
+                        return "room snapshot with actors out of range or order";
+                    last = p.actor;
+                    local |= p.actor == m.localActor;
+                    master |= p.actor == m.master;
+                }
+                if (!local || !master) return "room snapshot without the local player or the master";
+            } else if constexpr (std::is_same_v<T, s2c::PlayerEntered>) {
+                if (!ValidActor(m.player.actor)) return "entering player's actor out of range";
+            } else if constexpr (std::is_same_v<T, s2c::PlayerLeft> ||
+                                 std::is_same_v<T, s2c::MasterSwitched>) {
+                if (!ValidActor(m.actor)) return "actor out of range";
+            } else if constexpr (std::is_same_v<T, s2c::PlayerProps>) {
+                if (!ValidActor(m.actor) || !ValidActor(m.sender))
+                    return "property update with an actor out of range";
+            } else if constexpr (std::is_same_v<T, s2c::RoomProps>) {
+                if (!ValidActor(m.sender)) return "property update with an actor out of range";
+            } else if constexpr (std::is_same_v<T, s2c::Instantiated>) {
+                if (!ValidActor(m.sender) || !ValidView(m.object.viewId))
+                    return "object with an id out of range";
+            } else if constexpr (std::is_same_v<T, s2c::Destroyed>) {
+                if (!ValidView(m.viewId)) return "destroyed view id out of range";
+            } else if constexpr (std::is_same_v<T, s2c::RpcCall>) {
+                if (!ValidActor(m.sender) || !ValidView(m.viewId)) return "call with an id out of range";
+            } else if constexpr (std::is_same_v<T, s2c::StateUpdate>) {
+                if (!ValidActor(m.sender) || !ValidView(m.viewId) || !ValidServerTime(m.serverTime))
+                    return "state update with an id or time out of range";
+            }
+            return {};
+        },
+        message);
+}
+
+std::string Client::CheckState(const ServerMessage& message) const {
+    if (std::holds_alternative<s2c::Welcome>(message) && state_ != ClientState::Connecting)
+        return "welcome after the handshake";
+    if (std::holds_alternative<s2c::JoinedRoom>(message) && state_ != ClientState::Joining)
+        return "room snapshot without a join";
+    if (!room_) return {};
+    if (auto* left = std::get_if<s2c::PlayerLeft>(&message); left && left->actor == localActor_)
+        return "the local player left the room without leaving it";
+    if (auto* entered = std::get_if<s2c::PlayerEntered>(&message))
+        if (!room_->players.count(entered->player.actor) && room_->players.size() >= room_->maxPlayers)
+            return "more players than the room's capacity";
+    if (auto* master = std::get_if<s2c::MasterSwitched>(&message);
+        master && !room_->players.count(master->actor))
+        return "master switched to a player not in the room";
+    return {};
 }
 
 void Client::RoundTrip(double clientTime, double serverTime) {
@@ -249,6 +381,11 @@ void Client::Handle(s2c::RoomCreated&) {
 }
 
 void Client::Handle(s2c::OperationFailed& m) {
+    if (m.op != OpKind::CreateRoom && m.op != OpKind::JoinRandom && m.op != OpKind::JoinRoom) {
+        if (onWarning) onWarning("relay refused a request: " + m.message);
+        Emit([&](RoomCallbacks& c) { c.OnRequestRefused(m.op, m.code, m.message); });
+        return;
+    }
     if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
     createdRoom_ = false;
     // The room a random join was sent to filled up meanwhile: to the game, the random join failed.
@@ -261,7 +398,7 @@ void Client::Handle(s2c::OperationFailed& m) {
 }
 
 void Client::Handle(s2c::JoinedRoom& m) {
-    if (state_ != ClientState::Joining) return;
+    // Only in the joining state (CheckState ends the connection otherwise).
     redirectedJoin_ = false;
     room_ = std::make_unique<NetRoom>();
     streamSent_.clear();
@@ -405,7 +542,7 @@ void Client::Handle(s2c::Stats& m) {
 void Client::Handle(s2c::RoomElsewhere& m) {
     if (state_ != ClientState::Joining || !transport_) return;
     redirect_ = m;
-    incoming_.clear();
+    ClearIncoming();
     transport_->Disconnect(DisconnectCause::ClientRequested);
 }
 
@@ -473,6 +610,11 @@ bool Client::CanWritePlayer(int32_t actor) const {
 bool Client::SetPlayerProperties(int32_t actor, const Table& changes) {
     // The relay drops the same writes; refusing here keeps this copy equal to everyone else's.
     if (!CanWritePlayer(actor)) return false;
+    Table next = room_->players.at(actor).properties;
+    if (!ApplyProperties(next, changes, kMaxPropertyKeys, kMaxPlayerPropertyBytes)) {
+        if (onWarning) onWarning("player properties over their bound: write refused");
+        return false;
+    }
     Queue(c2s::SetPlayerProps{actor, changes});
     if (!room_->echoProperties) ApplyPlayerProps(actor, changes);
     return true;
@@ -480,6 +622,16 @@ bool Client::SetPlayerProperties(int32_t actor, const Table& changes) {
 
 bool Client::SetRoomProperties(const Table& changes) {
     if (!room_) return false;
+    if (!IsMasterClient())
+        for (auto& [key, value] : changes)
+            if (key.starts_with(kServiceKeyPrefix) ||
+                std::find(room_->lobbyKeys.begin(), room_->lobbyKeys.end(), key) != room_->lobbyKeys.end())
+                return false;
+    Table next = room_->properties;
+    if (!ApplyProperties(next, changes, kMaxPropertyKeys, kMaxRoomPropertyBytes)) {
+        if (onWarning) onWarning("room properties over their bound: write refused");
+        return false;
+    }
     Queue(c2s::SetRoomProps{changes});
     if (!room_->echoProperties) ApplyRoomProps(changes);
     return true;

@@ -3,6 +3,7 @@
 // Engine-free: it is pumped by Service() once per frame and reports through RoomCallbacks.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -62,8 +63,12 @@ class Client {
     int serializationRate = 10;     // state-stream packets per second per object
     std::function<double()> clock;  // seconds for pings and server time; empty: the steady system clock
 
-    // Problems that are not the game's callbacks (an outgoing message over its bound).
+    // Problems that are not the game's callbacks (an outgoing message over its bound, a request the
+    // relay refused, the reason the client ended a connection to a misbehaving relay).
     std::function<void(const std::string&)> onWarning;
+    // Messages held while the queue is paused; past either bound the client disconnects (cause 17).
+    size_t maxQueuedMessages = 20000;
+    size_t maxQueuedBytes = 32u << 20;
 
     void AddCallbacks(RoomCallbacks* callbacks);
     void RemoveCallbacks(RoomCallbacks* callbacks);
@@ -97,8 +102,10 @@ class Client {
     bool IsMasterClient() const { return room_ && room_->master == localActor_; }
     std::vector<const NetPlayer*> PlayerList() const;
 
-    // A player's table is written by that player and the master client only; false when refused.
+    // A player's table is written by that player and the master client only; false when refused
+    // (also when the table would pass the relay's bounds).
     bool SetPlayerProperties(int32_t actor, const Table& changes);
+    // The service's keys ("net.") and the lobby keys are the master client's; false when refused.
     bool SetRoomProperties(const Table& changes);
     bool SetRoomOpen(bool open);
     bool SetRoomVisible(bool visible);
@@ -132,7 +139,7 @@ class Client {
     void LoadLevel(int buildIndex);
     void SetLoadedLevel(int buildIndex) { loadedScene_ = buildIndex; }
 
-    int Ping() const { return static_cast<int>(rtt_ * 1000 + 0.5); }
+    int Ping() const { return static_cast<int>(std::min(rtt_, 3600.0) * 1000 + 0.5); }
     double ServerTime() const;
     uint32_t PacketsLost() const { return transport_ ? transport_->PacketsLost() : 0; }
     int PlayersInRooms() const { return playersInRooms_; }
@@ -144,6 +151,13 @@ class Client {
     void Queue(ClientMessage m);
     void OnTransportEvent(TransportEvent& e);
     void Dispatch(ServerMessage& m);
+    void ClearIncoming();
+    // Ends the connection to a relay that sent something out of bounds or inconsistent.
+    void Abort(DisconnectCause cause, const std::string& why);
+    // Why a message from the relay cannot be right whatever the state; empty when it may be.
+    std::string CheckBounds(const ServerMessage& m) const;
+    // Why a message cannot be right in the client's present state; empty when it may be.
+    std::string CheckState(const ServerMessage& m) const;
     void Handle(s2c::Welcome& m);
     void Handle(s2c::LobbyJoined& m);
     void Handle(s2c::RoomCreated& m);
@@ -185,6 +199,8 @@ class Client {
     std::set<int32_t> allocated_;                                 // this client's own view ids
     std::vector<ClientMessage> outgoing_;
     std::deque<ServerMessage> incoming_;
+    size_t incomingBytes_ = 0;
+    std::deque<size_t> incomingSizes_;
     bool queueRunning_ = true;
     bool autoSyncScene_ = false;
     int loadedScene_ = -1;

@@ -34,6 +34,10 @@ const char* CauseName(DisconnectCause c) {
             return "invalid region";
         case DisconnectCause::ClientRequested:
             return "requested by the client";
+        case DisconnectCause::InvalidServerMessage:
+            return "invalid server message";
+        case DisconnectCause::IncomingOverflow:
+            return "incoming queue overflow";
     }
     return "unknown";
 }

@@ -21,6 +21,8 @@ enum class DisconnectCause : uint32_t {
     ServerFull = 12,
     InvalidRegion = 13,
     ClientRequested = 15,
+    InvalidServerMessage = 16,  // the client found the relay's message out of bounds or inconsistent
+    IncomingOverflow = 17,      // too much arrived while the client's queue was paused
 };
 
 const char* CauseName(DisconnectCause c);

@@ -1,6 +1,7 @@
 #include "net/enet_transport.h"
 
 #include <enet/enet.h>
+#include <openssl/rand.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -59,6 +60,9 @@ bool EnetTransport::Connect(const std::string& address) {
     if (!host_) return false;
     host_->maximumPacketSize = kMaxServerMessage;
     host_->maximumWaitingData = 4 * kMaxServerMessage;
+    // ENet seeds its connect ids from the host's address and the clock, so a client reconnecting
+    // within the second can repeat one and be taken for its own dropped connection: seed at random.
+    RAND_bytes(reinterpret_cast<unsigned char*>(&host_->randomSeed), sizeof host_->randomSeed);
     peer_ = enet_host_connect(host_, &addr, kChannelCount, 0);
     if (!peer_) {
         Close();
@@ -126,6 +130,10 @@ void EnetTransport::Disconnect(DisconnectCause cause) {
     closing_ = true;
     closeCause_ = cause;
     enet_peer_disconnect_later(peer_, static_cast<uint32_t>(cause));
+}
+
+uint32_t EnetTransport::ConnectId() const {
+    return peer_ ? peer_->connectID : 0;
 }
 
 uint32_t EnetTransport::PacketsLost() const {

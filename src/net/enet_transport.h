@@ -21,6 +21,8 @@ class EnetTransport : public Transport {
     bool Poll(TransportEvent& event) override;
     void Disconnect(DisconnectCause cause) override;
     uint32_t PacketsLost() const override;
+    // The id the relay tells this connection apart by (0 when not connecting).
+    uint32_t ConnectId() const;
 
   private:
     void Close();

@@ -4,7 +4,8 @@ namespace net {
 
 class LoopbackTransport : public Transport {
   public:
-    explicit LoopbackTransport(LoopbackRelay& relay) : relay_(relay), id_(relay.Open()) {}
+    LoopbackTransport(LoopbackRelay& relay, std::string address)
+        : relay_(relay), id_(relay.Open()), address_(std::move(address)) {}
     ~LoopbackTransport() override { relay_.Close(id_); }
 
     bool Connect(const std::string& address) override {
@@ -17,7 +18,7 @@ class LoopbackTransport : public Transport {
         }
         ep.open = true;
         ep.inbox.push_back({TransportEvent::Kind::Connected, 0, {}, DisconnectCause::None});
-        ep.core->OnConnect(id_);
+        ep.core->OnConnect(id_, address_);
         return true;
     }
     void Send(uint8_t channel, Bytes message) override {
@@ -43,6 +44,7 @@ class LoopbackTransport : public Transport {
   private:
     LoopbackRelay& relay_;
     PeerId id_;
+    std::string address_;
 };
 
 LoopbackRelay::~LoopbackRelay() = default;
@@ -62,8 +64,8 @@ void LoopbackRelay::Tick() {
     for (auto& [address, core] : regions_) core->Tick();
 }
 
-std::unique_ptr<Transport> LoopbackRelay::NewTransport() {
-    return std::make_unique<LoopbackTransport>(*this);
+std::unique_ptr<Transport> LoopbackRelay::NewTransport(const std::string& clientAddress) {
+    return std::make_unique<LoopbackTransport>(*this, clientAddress);
 }
 
 PeerId LoopbackRelay::Open() {

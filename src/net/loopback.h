@@ -23,7 +23,8 @@ class LoopbackRelay : public RelaySink {
     RelayCore& AddRegion(const std::string& address, RelayConfig config);
     RelayCore* Region(const std::string& address);
     void Tick();
-    std::unique_ptr<Transport> NewTransport();
+    // `clientAddress` is where the relay believes the client comes from; empty: no address limits.
+    std::unique_ptr<Transport> NewTransport(const std::string& clientAddress = {});
 
     // RelaySink
     void Send(PeerId peer, uint8_t channel, const Bytes& message) override;

@@ -46,7 +46,10 @@ struct Put {
     }
     template <class T>
     void One(const Millis32<T>& x) {
-        w.U32(static_cast<uint32_t>(static_cast<int64_t>(std::llround(x.seconds * 1000.0))));
+        // Modulo 2^32 ms; a time that is no time (negative, not finite) goes out as 0.
+        double ms = std::fmod(x.seconds * 1000.0, 4294967296.0);
+        uint32_t wire = std::isfinite(ms) && ms > 0 ? static_cast<uint32_t>(std::llround(ms)) : 0;
+        w.U32(wire);
     }
     template <class T>
     void One(const Tail<T>& x) {
@@ -121,9 +124,9 @@ struct Get {
         } else if constexpr (std::is_same_v<T, RpcTarget>) {
             Enum(x, 0, static_cast<int>(RpcTarget::AllBufferedViaServer));
         } else if constexpr (std::is_same_v<T, OpKind>) {
-            Enum(x, 0, static_cast<int>(OpKind::JoinRoom));
+            Enum(x, 0, static_cast<int>(OpKind::Rpc));
         } else if constexpr (std::is_same_v<T, OpError>) {
-            Enum(x, 1, static_cast<int>(OpError::TooManyRooms));
+            Enum(x, 1, static_cast<int>(OpError::NotAllowed));
         } else if constexpr (std::is_same_v<T, uint8_t>) {
             x = r.U8();
         } else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>) {

@@ -26,6 +26,19 @@ inline constexpr int kMaxActor = 32;
 inline constexpr int kViewsPerActor = 1000;
 inline constexpr int kMaxViewId = 32767;
 
+// Room state bounds, chosen so that a join snapshot of a full room always fits one server message.
+inline constexpr size_t kMaxNickname = 64;  // bytes; the relay cuts longer nicknames
+inline constexpr size_t kMaxRoomName = 64;
+inline constexpr size_t kMaxLobbyKeys = 16;
+inline constexpr size_t kMaxLobbyKeyLength = 64;
+inline constexpr size_t kMaxRoomPropertyBytes = 16384;   // the room table, encoded
+inline constexpr size_t kMaxPlayerPropertyBytes = 1024;  // one player's table, encoded
+inline constexpr size_t kMaxPropertyKeys = 64;           // keys of one property table
+// Room keys of the service itself (scene sync): written by the master client only.
+inline constexpr const char* kServiceKeyPrefix = "net.";
+// Largest server time (seconds) a client accepts: about three years of relay uptime.
+inline constexpr double kMaxServerTime = 1e8;
+
 enum class RpcTarget : uint8_t {
     All,
     Others,
@@ -49,8 +62,19 @@ enum class OpError : int16_t {
     InvalidOptions = 6,
     AlreadyInRoom = 7,
     TooManyRooms = 8,
+    LimitExceeded = 9,  // a write or cached event over its bound or the sender's quota
+    NotAllowed = 10,    // a write the sender may not make
 };
-enum class OpKind : uint8_t { CreateRoom, JoinRandom, JoinRoom };
+// What a failed operation was: the three ways into a room, then refused requests inside one.
+enum class OpKind : uint8_t {
+    CreateRoom,
+    JoinRandom,
+    JoinRoom,
+    SetPlayerProps,
+    SetRoomProps,
+    Instantiate,
+    Rpc
+};
 
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;

@@ -14,7 +14,24 @@ struct RelayCore::Peer {
     RelayRoom* room = nullptr;
     int32_t actor = 0;
     double tokens = 0, refilledAt = 0, connectedAt = 0;
+    std::string address;  // empty: no address limits
+    int refusals = 0;
 };
+
+namespace {
+// Cuts a nickname to at most kMaxNickname bytes without splitting a UTF-8 sequence.
+std::string CutNickname(std::string s) {
+    if (s.size() <= kMaxNickname) return s;
+    size_t n = kMaxNickname;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+    return s;
+}
+
+bool IsServiceKey(const std::string& key) {
+    return key.starts_with(kServiceKeyPrefix);
+}
+}  // namespace
 
 RelayCore::RelayCore(RelayConfig config, RelaySink& sink)
     : config_(std::move(config)), sink_(sink), random_(std::random_device{}()) {
@@ -75,24 +92,85 @@ std::vector<std::unique_ptr<RelayRoom>>& RelayCore::RoomsOf(const Peer& p) {
     return rooms_[p.region];
 }
 
-void RelayCore::OnConnect(PeerId id) {
+bool RelayCore::TakeToken(double& tokens, double& refilledAt, double rate, double burst, double now) {
+    tokens = std::min(burst, tokens + (now - refilledAt) * rate);
+    refilledAt = now;
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+}
+
+void RelayCore::OnConnect(PeerId id, const std::string& address) {
+    double now = ServerTime();
+    bool limited = !address.empty() &&
+                   std::find(config_.exemptAddresses.begin(), config_.exemptAddresses.end(), address) ==
+                       config_.exemptAddresses.end();
+    if (limited) {
+        auto [it, fresh] = addresses_.try_emplace(address);
+        Address& a = it->second;
+        if (fresh) {
+            a.tokens = config_.messageBurst * config_.addressShare;
+            a.connectTokens = config_.connectBurst;
+            a.refilledAt = a.connectRefilledAt = now;
+        }
+        // Reconnecting does not refill an address's budget: only time does.
+        if (!TakeToken(a.connectTokens, a.connectRefilledAt, config_.connectsPerSecond, config_.connectBurst,
+                       now)) {
+            if (a.connections == 0) a.quietSince = now;
+            return RefuseConnection(id, DisconnectCause::Flooding);
+        }
+    }
+    // A full table makes room by dropping the oldest peer that never said hello.
+    if (peers_.size() >= config_.maxPeers && EvictUnwelcomed(1) == 0)
+        return RefuseConnection(id, DisconnectCause::ServerFull);
     auto p = std::make_unique<Peer>();
     p->id = id;
-    p->connectedAt = p->refilledAt = ServerTime();
+    p->connectedAt = p->refilledAt = now;
     p->tokens = config_.messageBurst;
-    if (peers_.size() >= config_.maxPeers) {
-        if (config_.observer) config_.observer->OnPeerEnded(id, DisconnectCause::ServerFull);
-        sink_.Disconnect(id, DisconnectCause::ServerFull);
-        return;
+    if (limited) {
+        p->address = address;
+        ++addresses_[address].connections;
     }
     peers_[id] = std::move(p);
+}
+
+void RelayCore::RefuseConnection(PeerId id, DisconnectCause cause) {
+    if (config_.observer) config_.observer->OnPeerEnded(id, cause);
+    sink_.Disconnect(id, cause);
+}
+
+size_t RelayCore::EvictUnwelcomed(size_t count) {
+    std::vector<Peer*> waiting;
+    for (auto& [id, p] : peers_)
+        if (!p->welcomed && !p->closing) waiting.push_back(p.get());
+    std::sort(waiting.begin(), waiting.end(), [](Peer* a, Peer* b) {
+        return a->connectedAt != b->connectedAt ? a->connectedAt < b->connectedAt : a->id < b->id;
+    });
+    size_t n = std::min(count, waiting.size());
+    std::vector<PeerId> gone;
+    for (size_t i = 0; i < n; ++i) {
+        Kick(*waiting[i], DisconnectCause::HandshakeTimeout);
+        gone.push_back(waiting[i]->id);
+    }
+    for (PeerId id : gone) Forget(id);
+    return n;
+}
+
+void RelayCore::Forget(PeerId id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    if (!it->second->address.empty())
+        if (auto a = addresses_.find(it->second->address);
+            a != addresses_.end() && --a->second.connections == 0)
+            a->second.quietSince = ServerTime();
+    peers_.erase(it);
 }
 
 void RelayCore::OnDisconnect(PeerId id) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     if (it->second->room) Leave(*it->second, true);
-    peers_.erase(it);
+    Forget(id);
 }
 
 void RelayCore::Kick(Peer& p, DisconnectCause cause) {
@@ -103,9 +181,15 @@ void RelayCore::Kick(Peer& p, DisconnectCause cause) {
     sink_.Disconnect(p.id, cause);
 }
 
+void RelayCore::Refuse(Peer& p, OpKind op, OpError code, std::string message) {
+    if (++p.refusals > config_.maxRefusals) return Kick(p, DisconnectCause::LimitExceeded);
+    Fail(p, op, code, std::move(message));
+}
+
 void RelayCore::DisconnectAll(DisconnectCause cause) {
     for (auto& [id, p] : peers_) Kick(*p, cause);
     peers_.clear();
+    addresses_.clear();
 }
 
 void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_t size) {
@@ -114,30 +198,34 @@ void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_
     Peer& p = *it->second;
 
     double now = ServerTime();
-    p.tokens = std::min(config_.messageBurst, p.tokens + (now - p.refilledAt) * config_.messagesPerSecond);
-    p.refilledAt = now;
-    if (p.tokens < 1) return Kick(p, DisconnectCause::Flooding);
-    p.tokens -= 1;
+    if (!TakeToken(p.tokens, p.refilledAt, config_.messagesPerSecond, config_.messageBurst, now))
+        return Kick(p, DisconnectCause::Flooding), Forget(id);
+    if (!p.address.empty()) {
+        Address& a = addresses_[p.address];
+        if (!TakeToken(a.tokens, a.refilledAt, config_.messagesPerSecond * config_.addressShare,
+                       config_.messageBurst * config_.addressShare, now))
+            return Kick(p, DisconnectCause::Flooding), Forget(id);
+    }
 
-    if (channel >= kChannelCount) return Kick(p, DisconnectCause::ProtocolViolation);
+    if (channel >= kChannelCount) return Kick(p, DisconnectCause::ProtocolViolation), Forget(id);
     if (size > (channel == kStreamChannel ? kMaxStreamMessage : kMaxClientMessage))
-        return Kick(p, DisconnectCause::MessageTooLarge);
+        return Kick(p, DisconnectCause::MessageTooLarge), Forget(id);
     // The version leads the hello in every protocol version: another one is refused with its cause
     // even when the rest of its hello does not decode here.
     if (!p.welcomed && size >= 3 && data[0] == 0 && (data[1] | data[2] << 8) != kProtocolVersion)
-        return Kick(p, DisconnectCause::ProtocolMismatch);
+        return Kick(p, DisconnectCause::ProtocolMismatch), Forget(id);
     ClientMessage msg;
     try {
         msg = DecodeClientMessage(data, size, config_.limits);
     } catch (const DecodeError&) {
-        return Kick(p, DisconnectCause::MalformedMessage);
+        return Kick(p, DisconnectCause::MalformedMessage), Forget(id);
     }
     bool isHello = std::holds_alternative<c2s::Hello>(msg);
     bool isState = std::holds_alternative<c2s::State>(msg);
     if (isHello == p.welcomed || isState != (channel == kStreamChannel))
-        return Kick(p, DisconnectCause::ProtocolViolation);
+        return Kick(p, DisconnectCause::ProtocolViolation), Forget(id);
     std::visit([&](const auto& m) { Handle(p, m); }, msg);
-    if (p.closing) peers_.erase(id);
+    if (p.closing) Forget(id);
 }
 
 void RelayCore::Tick() {
@@ -146,10 +234,16 @@ void RelayCore::Tick() {
         config_.listing->Renew();
         nextRenew_ = now + 1;
     }
-    for (auto& [id, p] : peers_)
+    std::vector<PeerId> gone;
+    for (auto& [id, p] : peers_) {
         if (!p->welcomed && now - p->connectedAt > config_.handshakeTimeout)
             Kick(*p, DisconnectCause::HandshakeTimeout);
-    std::erase_if(peers_, [](auto& kv) { return kv.second->closing; });
+        if (p->closing) gone.push_back(id);
+    }
+    for (PeerId id : gone) Forget(id);
+    std::erase_if(addresses_, [&](auto& kv) {
+        return kv.second.connections == 0 && now - kv.second.quietSince > config_.addressMemory;
+    });
 
     std::vector<RelayRoom*> rooms;
     for (auto& [region, list] : rooms_)
@@ -184,7 +278,7 @@ void RelayCore::Handle(Peer& p, const c2s::Hello& m) {
     p.welcomed = true;
     p.region = region;
     p.appVersion = m.appVersion;
-    p.nickname = m.nickname;
+    p.nickname = CutNickname(m.nickname);
     SendTo(p,
            s2c::Welcome{region, ServerTime(), m.clientTime, PlayersInRooms(region), RoomsInRegion(region)});
 }
@@ -217,7 +311,7 @@ void RelayCore::Handle(Peer& p, const c2s::JoinRandom& m) {
             auto& rooms = RoomsOf(p);
             auto it =
                 std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == listed.name; });
-            if (it != rooms.end() && CanJoin(p, **it)) return Join(p, **it);
+            if (it != rooms.end() && CanJoin(p, **it)) return Join(p, **it, OpKind::JoinRandom);
         }
         return Fail(p, OpKind::JoinRandom, OpError::NoMatchFound, "no open room matches");
     }
@@ -229,7 +323,7 @@ void RelayCore::Handle(Peer& p, const c2s::JoinRandom& m) {
             return room->IsLobbyKey(kv.first) && it != room->properties.end() &&
                    LobbyValueMatches(kv.second, it->second);
         });
-        if (match) return Join(p, *room);
+        if (match) return Join(p, *room, OpKind::JoinRandom);
     }
     Fail(p, OpKind::JoinRandom, OpError::NoMatchFound, "no open room matches");
 }
@@ -240,8 +334,11 @@ void RelayCore::Handle(Peer& p, const c2s::CreateRoom& m) {
     auto& rooms = RoomsOf(p);
     if (static_cast<size_t>(RoomCount()) >= config_.maxRooms)
         return Fail(p, OpKind::CreateRoom, OpError::TooManyRooms, "relay full");
-    if (m.name.size() > 64 || o.maxPlayers > config_.maxPlayersPerRoom || o.lobbyKeys.size() > 16 ||
-        o.properties.size() > config_.maxPropertyKeys || o.playerTtlMs > config_.maxPlayerTtlMs)
+    bool longKey = std::any_of(o.lobbyKeys.begin(), o.lobbyKeys.end(),
+                               [](auto& k) { return k.size() > kMaxLobbyKeyLength; });
+    if (m.name.size() > kMaxRoomName || o.maxPlayers > config_.maxPlayersPerRoom ||
+        o.lobbyKeys.size() > kMaxLobbyKeys || longKey || o.properties.size() > config_.maxPropertyKeys ||
+        EncodedSize(o.properties) > kMaxRoomPropertyBytes || o.playerTtlMs > config_.maxPlayerTtlMs)
         return Fail(p, OpKind::CreateRoom, OpError::InvalidOptions, "room options out of bounds");
     std::string name = m.name.empty() ? NewRoomName(p.region) : m.name;
     if (std::any_of(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == name; }))
@@ -252,7 +349,7 @@ void RelayCore::Handle(Peer& p, const c2s::CreateRoom& m) {
     if (config_.listing) rooms.back()->order = config_.listing->NextOrder(p.region);
     if (config_.observer) config_.observer->OnRoomCreated(p.region, name);
     SendTo(p, s2c::RoomCreated{});
-    Join(p, *rooms.back());
+    Join(p, *rooms.back(), OpKind::CreateRoom);
 }
 
 void RelayCore::Handle(Peer& p, const c2s::JoinRoom& m) {
@@ -263,16 +360,25 @@ void RelayCore::Handle(Peer& p, const c2s::JoinRoom& m) {
         return Fail(p, OpKind::JoinRoom, OpError::RoomNotFound, "no such room");
     if (!(*it)->open) return Fail(p, OpKind::JoinRoom, OpError::RoomClosed, "room closed");
     if (!CanJoin(p, **it)) return Fail(p, OpKind::JoinRoom, OpError::RoomFull, "room full");
-    Join(p, **it);
+    Join(p, **it, OpKind::JoinRoom);
 }
 
-void RelayCore::Join(Peer& p, RelayRoom& room) {
+void RelayCore::Join(Peer& p, RelayRoom& room, OpKind op) {
     int32_t actor = room.FreeActor();
-    room.Add(actor, p.id, p.nickname);
-    if (room.master == 0) room.master = actor;
+    room.Add(actor, p.id, p.nickname, nextSerial_++);
+    bool first = room.master == 0;
+    if (first) room.master = actor;
+    // The room's bounds keep every snapshot within one message; should one not fit, the join fails.
+    Bytes snapshot = Encode(room.Snapshot(actor));
+    if (snapshot.size() > kMaxServerMessage) {
+        room.Remove(actor);
+        if (first) room.master = 0;
+        DeleteRoomIfEmpty(room);
+        return Fail(p, op, OpError::LimitExceeded, "room state too large");
+    }
     p.room = &room;
     p.actor = actor;
-    SendTo(p, room.Snapshot(actor));
+    sink_.Send(p.id, kReliableChannel, snapshot);
     for (auto& e : room.cache) sink_.Send(p.id, kReliableChannel, e.message);
     room.Broadcast(sink_, Encode(s2c::PlayerEntered{PlayerInfo{actor, p.nickname, {}, false}}), actor);
     List(room);
@@ -331,8 +437,10 @@ void RelayCore::Handle(Peer& p, const c2s::SetPlayerProps& m) {
     RoomMember* target = room.Find(m.actor);
     // A player's table is written by that player and the master client; other writes are dropped.
     if (!target || (m.actor != p.actor && room.master != p.actor)) return;
-    if (!ApplyProperties(target->properties, m.properties, config_.maxPropertyKeys))
-        return Kick(p, DisconnectCause::LimitExceeded);
+    std::string why;
+    if (!ApplyProperties(target->properties, m.properties, config_.maxPropertyKeys, kMaxPlayerPropertyBytes,
+                         &why))
+        return Refuse(p, OpKind::SetPlayerProps, OpError::LimitExceeded, "player " + why);
     room.Broadcast(sink_, Encode(s2c::PlayerProps{m.actor, p.actor, m.properties}),
                    room.options.echoProperties ? 0 : p.actor);
 }
@@ -340,8 +448,15 @@ void RelayCore::Handle(Peer& p, const c2s::SetPlayerProps& m) {
 void RelayCore::Handle(Peer& p, const c2s::SetRoomProps& m) {
     if (!p.room) return;
     RelayRoom& room = *p.room;
-    if (!ApplyProperties(room.properties, m.properties, config_.maxPropertyKeys))
-        return Kick(p, DisconnectCause::LimitExceeded);
+    // The service's own keys and the lobby's filter keys are the master's; the game's others anyone's.
+    if (room.master != p.actor)
+        for (auto& [key, value] : m.properties)
+            if (IsServiceKey(key) || room.IsLobbyKey(key))
+                return Refuse(p, OpKind::SetRoomProps, OpError::NotAllowed,
+                              fmt::format("room key {} is the master client's", key));
+    std::string why;
+    if (!ApplyProperties(room.properties, m.properties, config_.maxPropertyKeys, kMaxRoomPropertyBytes, &why))
+        return Refuse(p, OpKind::SetRoomProps, OpError::LimitExceeded, "room " + why);
     room.Broadcast(sink_, Encode(s2c::RoomProps{p.actor, m.properties}),
                    room.options.echoProperties ? 0 : p.actor);
     if (std::any_of(m.properties.begin(), m.properties.end(),
@@ -372,10 +487,38 @@ void RelayCore::Handle(Peer& p, const c2s::Instantiate& m) {
     if (OwnerOfView(m.viewId) != p.actor || m.viewId % kViewsPerActor == 0 || m.viewId > kMaxViewId ||
         m.prefab.empty() || room.HasObject(m.viewId))
         return Kick(p, DisconnectCause::ProtocolViolation);
-    if (room.cache.size() >= config_.maxCachedEvents) return Kick(p, DisconnectCause::LimitExceeded);
     Bytes msg = Encode(s2c::Instantiated{p.actor, m});
+    if (!CacheAllows(p, room, msg.size(), OpKind::Instantiate)) return;
     room.Broadcast(sink_, msg, p.actor);
-    room.cache.push_back(CachedEvent{CachedEvent::Kind::Object, p.actor, m.viewId, std::move(msg)});
+    room.cache.push_back(CachedEvent{CachedEvent::Kind::Object, p.actor, m.viewId, room.Find(p.actor)->serial,
+                                     std::move(msg)});
+}
+
+bool RelayCore::CacheAllows(Peer& p, RelayRoom& room, size_t bytes, OpKind op) {
+    CacheUse all = room.CacheUseOf();
+    size_t roomEvents = config_.maxCachedEvents, roomBytes = config_.maxCachedBytes;
+    if (room.master != p.actor) {
+        CacheUse own = room.CacheUseOf(room.Find(p.actor)->serial);
+        if (own.events + 1 > config_.memberCachedEvents || own.bytes + bytes > config_.memberCachedBytes) {
+            Refuse(p, op, OpError::LimitExceeded,
+                   fmt::format("cached events over this player's quota ({} events, {} bytes)",
+                               config_.memberCachedEvents, config_.memberCachedBytes));
+            return false;
+        }
+        // Members besides the master share half of the cache; what the master holds is not theirs.
+        if (RoomMember* master = room.Find(room.master)) {
+            CacheUse held = room.CacheUseOf(master->serial);
+            all.events -= held.events;
+            all.bytes -= held.bytes;
+        }
+        roomEvents /= 2;
+        roomBytes /= 2;
+    }
+    if (all.events + 1 > roomEvents || all.bytes + bytes > roomBytes) {
+        Refuse(p, op, OpError::LimitExceeded, "room's event cache full");
+        return false;
+    }
+    return true;
 }
 
 void RelayCore::Destroy(RelayRoom& room, int32_t viewId) {
@@ -408,6 +551,8 @@ void RelayCore::Handle(Peer& p, const c2s::Rpc& m) {
     if (m.viewId <= 0 || m.viewId > kMaxViewId || m.method.empty() || m.method.size() > 64)
         return Kick(p, DisconnectCause::ProtocolViolation);
     Bytes msg = Encode(s2c::RpcCall{p.actor, m.viewId, m.method, m.args});
+    // A buffered call that cannot be kept is not relayed either, so later joiners see what others saw.
+    if (IsBuffered(m.target) && !CacheAllows(p, room, msg.size(), OpKind::Rpc)) return;
     // The sender has already run All, AllBuffered and calls to itself; via-server calls come back to it.
     switch (m.target) {
         case RpcTarget::All:
@@ -427,10 +572,9 @@ void RelayCore::Handle(Peer& p, const c2s::Rpc& m) {
             if (m.targetActor != p.actor) room.SendTo(sink_, m.targetActor, kReliableChannel, msg);
             break;
     }
-    if (IsBuffered(m.target)) {
-        if (room.cache.size() >= config_.maxCachedEvents) return Kick(p, DisconnectCause::LimitExceeded);
-        room.cache.push_back(CachedEvent{CachedEvent::Kind::Call, p.actor, m.viewId, std::move(msg)});
-    }
+    if (IsBuffered(m.target))
+        room.cache.push_back(CachedEvent{CachedEvent::Kind::Call, p.actor, m.viewId,
+                                         room.Find(p.actor)->serial, std::move(msg)});
 }
 
 void RelayCore::Handle(Peer& p, const c2s::RemoveBufferedRpcs& m) {

@@ -26,11 +26,24 @@ struct RelayConfig {
     int maxPlayersPerRoom = kMaxActor;
     size_t maxRooms = 20000;
     size_t maxPeers = 50000;
-    size_t maxCachedEvents = 2000;  // objects plus buffered calls, per room
-    size_t maxPropertyKeys = 64;    // per property table
+    // The event cache (objects plus buffered calls) per room. Members other than the master client
+    // share at most half of it and each holds at most its own quota; the rest stays the master's.
+    size_t maxCachedEvents = 2000;
+    size_t maxCachedBytes = 256 << 10;
+    size_t memberCachedEvents = 100;
+    size_t memberCachedBytes = 32 << 10;
+    size_t maxPropertyKeys = kMaxPropertyKeys;  // per property table
     uint32_t maxPlayerTtlMs = 300000;
     double messagesPerSecond = 200;  // sustained rate per peer before it counts as flooding
     double messageBurst = 400;
+    // Limits that follow the sender's address across reconnects: a message budget worth this
+    // many connections, a connect rate, and how long an address is remembered once it is quiet.
+    double addressShare = 4;
+    double connectsPerSecond = 2;
+    double connectBurst = 20;
+    double addressMemory = 60;
+    std::vector<std::string> exemptAddresses;  // served without address limits (load generators)
+    int maxRefusals = 100;              // refused writes and calls before a peer is disconnected (cause 9)
     double handshakeTimeout = 5;        // seconds a connected peer may take to say hello
     std::function<double()> clock;      // seconds; empty: the steady system clock (tests pass their own)
     RelayObserver* observer = nullptr;  // logs and metrics of the relay process
@@ -46,7 +59,8 @@ class RelayCore {
     RelayCore(const RelayCore&) = delete;
     RelayCore& operator=(const RelayCore&) = delete;
 
-    void OnConnect(PeerId peer);
+    // `address` names where the peer comes from (its IP); empty: no address limits apply.
+    void OnConnect(PeerId peer, const std::string& address = {});
     void OnReceive(PeerId peer, uint8_t channel, const uint8_t* data, size_t size);
     // The peer is gone (its request or a timeout); a player in a room leaves as inactive if allowed.
     void OnDisconnect(PeerId peer);
@@ -61,17 +75,36 @@ class RelayCore {
     size_t PeerCount() const { return peers_.size(); }
     // Where clients reach this host, once its port is known (named in join answers).
     void SetAddress(std::string address) { config_.address = std::move(address); }
+    size_t AddressCount() const { return addresses_.size(); }
+    // Disconnects up to `count` peers that have not said hello, oldest first; returns how many.
+    size_t EvictUnwelcomed(size_t count);
     const RelayConfig& config() const { return config_; }
 
   private:
     struct Peer;
+    // What the relay remembers of one address: its message budget and connect rate.
+    struct Address {
+        double tokens = 0, refilledAt = 0;
+        double connectTokens = 0, connectRefilledAt = 0;
+        int connections = 0;
+        double quietSince = 0;  // when its last connection ended
+    };
     void Kick(Peer& p, DisconnectCause cause);
+    // Drops the record of a peer that is gone or being disconnected.
+    void Forget(PeerId id);
+    // Tells the sender its request was refused; a peer that keeps at it is disconnected.
+    void Refuse(Peer& p, OpKind op, OpError code, std::string message);
+    // Ends a connection the relay took no record of (over its address's connect rate, or no room).
+    void RefuseConnection(PeerId id, DisconnectCause cause);
+    // False (and the sender told) when caching `bytes` more would pass the sender's quota.
+    bool CacheAllows(Peer& p, RelayRoom& room, size_t bytes, OpKind op);
+    bool TakeToken(double& tokens, double& refilledAt, double rate, double burst, double now);
     void Leave(Peer& p, bool becomeInactive);
     void RemoveMember(RelayRoom& room, int32_t actor);
     void DeleteRoomIfEmpty(RelayRoom& room);
     void List(const RelayRoom& room);  // into the shared listing, when there is one
     int RoomsInRegion(const std::string& region);
-    void Join(Peer& p, RelayRoom& room);
+    void Join(Peer& p, RelayRoom& room, OpKind op);
     bool CanJoin(const Peer& p, const RelayRoom& room) const;
     void SendTo(Peer& p, const ServerMessage& m);
     void Fail(Peer& p, OpKind op, OpError code, std::string message);
@@ -102,6 +135,8 @@ class RelayCore {
     RelaySink& sink_;
     double start_ = 0;
     std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
+    std::unordered_map<std::string, Address> addresses_;
+    uint64_t nextSerial_ = 1;
     // Per region, oldest first: random joins fill old rooms first.
     std::map<std::string, std::vector<std::unique_ptr<RelayRoom>>> rooms_;
     std::mt19937_64 random_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace net {
 
 RelayRoom::RelayRoom(std::string name_, std::string appVersion_, RoomOptions options_, int maxPlayers_)
@@ -29,13 +31,14 @@ int32_t RelayRoom::FreeActor() const {
     return 0;
 }
 
-RoomMember& RelayRoom::Add(int32_t actor, PeerId peer, std::string nickname) {
+RoomMember& RelayRoom::Add(int32_t actor, PeerId peer, std::string nickname, uint64_t serial) {
     auto at = std::lower_bound(members.begin(), members.end(), actor,
                                [](const RoomMember& m, int32_t a) { return m.actor < a; });
     RoomMember m;
     m.actor = actor;
     m.peer = peer;
     m.nickname = std::move(nickname);
+    m.serial = serial;
     return *members.insert(at, std::move(m));
 }
 
@@ -68,6 +71,16 @@ void RelayRoom::Broadcast(RelaySink& sink, const Bytes& message, int32_t except,
     for (auto& m : members)
         if (!m.inactive && m.actor != except) peers.push_back(m.peer);
     if (!peers.empty()) sink.SendMany(peers, channel, message);
+}
+
+CacheUse RelayRoom::CacheUseOf(uint64_t serial) const {
+    CacheUse use;
+    for (auto& e : cache)
+        if (serial == 0 || e.serial == serial) {
+            ++use.events;
+            use.bytes += e.message.size();
+        }
+    return use;
 }
 
 bool RelayRoom::HasObject(int32_t viewId) const {
@@ -118,7 +131,13 @@ s2c::JoinedRoom RelayRoom::Snapshot(int32_t forActor) const {
     return j;
 }
 
-bool ApplyProperties(Table& target, const Table& changes, size_t maxKeys) {
+size_t EncodedSize(const Table& t) {
+    Writer w;
+    w.Tab(t);
+    return w.bytes().size();
+}
+
+bool ApplyProperties(Table& target, const Table& changes, size_t maxKeys, size_t maxBytes, std::string* why) {
     Table next = target;
     for (auto& [k, v] : changes) {
         if (v.IsNull())
@@ -126,7 +145,15 @@ bool ApplyProperties(Table& target, const Table& changes, size_t maxKeys) {
         else
             next[k] = v;
     }
-    if (next.size() > maxKeys) return false;
+    std::string problem;
+    if (next.size() > maxKeys)
+        problem = fmt::format("properties over {} keys", maxKeys);
+    else if (size_t bytes = EncodedSize(next); bytes > maxBytes)
+        problem = fmt::format("properties over {} bytes ({})", maxBytes, bytes);
+    if (!problem.empty()) {
+        if (why) *why = std::move(problem);
+        return false;
+    }
     target = std::move(next);
     return true;
 }

@@ -13,6 +13,7 @@ namespace net {
 
 struct RoomMember {
     int32_t actor = 0;
+    uint64_t serial = 0;    // unique per join: what this member cached is charged to it
     PeerId peer = kNoPeer;  // kNoPeer while inactive
     std::string nickname;
     Table properties;
@@ -24,7 +25,13 @@ struct CachedEvent {
     enum class Kind { Object, Call } kind;
     int32_t sender = 0;
     int32_t viewId = 0;
-    Bytes message;  // the encoded server message, replayed as it stands
+    uint64_t serial = 0;  // the sending member's join serial
+    Bytes message;        // the encoded server message, replayed as it stands
+};
+
+// Events and bytes held in a room's event cache.
+struct CacheUse {
+    size_t events = 0, bytes = 0;
 };
 
 class RelayRoom {
@@ -47,7 +54,7 @@ class RelayRoom {
     int ActiveCount() const;
     // Lowest actor number held by no member and owning no network object; 0 when none is free.
     int32_t FreeActor() const;
-    RoomMember& Add(int32_t actor, PeerId peer, std::string nickname);
+    RoomMember& Add(int32_t actor, PeerId peer, std::string nickname, uint64_t serial);
     RoomMember* Find(int32_t actor);
     void Remove(int32_t actor);
     int32_t LowestActiveExcept(int32_t actor) const;
@@ -57,6 +64,8 @@ class RelayRoom {
     void Broadcast(RelaySink& sink, const Bytes& message, int32_t except = 0,
                    uint8_t channel = kReliableChannel);
 
+    // What one member (by join serial) holds in the cache, or everyone when serial is 0.
+    CacheUse CacheUseOf(uint64_t serial = 0) const;
     bool HasObject(int32_t viewId) const;
     std::vector<int32_t> ObjectsOf(int32_t ownerActor) const;
     void RemoveObject(int32_t viewId);  // and the calls buffered for it
@@ -71,8 +80,11 @@ inline int32_t OwnerOfView(int32_t viewId) {
     return viewId / kViewsPerActor;
 }
 
-// Applies a property update (null values remove keys); false when the table would exceed maxKeys.
-bool ApplyProperties(Table& target, const Table& changes, size_t maxKeys);
+// Applies a property update (null values remove keys). Refused, leaving `target` as it was, when
+// the table would pass maxKeys entries or maxBytes encoded; `why` then says which.
+bool ApplyProperties(Table& target, const Table& changes, size_t maxKeys, size_t maxBytes,
+                     std::string* why = nullptr);
+size_t EncodedSize(const Table& t);
 // Expected lobby values match when equal, integers compared by value whatever their width.
 bool LobbyValueMatches(const Value& expected, const Value& actual);
 

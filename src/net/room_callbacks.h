@@ -53,6 +53,8 @@ class RoomCallbacks {
     virtual void OnJoinedRoom() {}
     virtual void OnJoinRoomFailed(OpError code, const std::string& message) {}
     virtual void OnJoinRandomFailed(OpError code, const std::string& message) {}
+    // The relay refused a request made in the room (a write over its bounds, a call over the quota).
+    virtual void OnRequestRefused(OpKind op, OpError code, const std::string& message) {}
     virtual void OnPlayerEnteredRoom(const NetPlayer& player) {}
     virtual void OnPlayerLeftRoom(const NetPlayer& player) {}
     virtual void OnMasterClientSwitched(const NetPlayer& newMaster) {}

@@ -13,7 +13,9 @@ namespace {
 TEST(NetRelayListing, TwoProcessesShareRandomJoinAndADeadOnesRoomsLeaveWithItsLease) {
     RedisServer redis;
     if (!redis.Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/setup.sh installs it)";
-    std::vector<std::string> shared = {"--listing", redis.Url(), "--listing-lease", "2"};
+    // The probes below connect many times a second from 127.0.0.1: past the per-address connect rate.
+    std::vector<std::string> shared = {"--listing", redis.Url(),        "--listing-lease",
+                                       "2",         "--exempt-address", "127.0.0.1"};
     RelayProcess first({"eu"}, shared), second({"eu"}, shared);
     std::vector<std::unique_ptr<TestClient>> clients;
     auto connect = [&](RelayProcess& relay) -> TestClient& {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,7 @@ class RelayProcess {
         return path.substr(0, path.rfind('/'));
     }
     pid_t pid() const { return pid_; }
+    bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     const std::string& AddressOf(const std::string& region) { return ports_.at(region); }
     // HOST:PORT of /healthz and /metrics, when started with --admin.
     const std::string& AdminAddress() const { return admin_; }

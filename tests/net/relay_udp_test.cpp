@@ -1,6 +1,8 @@
 // The real rivetfall-relay over UDP on 127.0.0.1: several ENet clients, misbehaving peers, shutdown.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/temp_dir.h"
 #include "loopback_fixture.h"
 #include "net/datagram_transport.h"
@@ -184,6 +186,19 @@ TEST_P(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
     EXPECT_TRUE(Pump([&] { return a.rec.Saw("left 2"); }));
 }
 
+TEST_P(NetRelayUdp, AClientReconnectingWithinTheSameSecondConnectsAtOnce) {
+    TestClient& c = Connected();
+    for (int i = 0; i < 5; ++i) {
+        c.client.Disconnect();
+        ASSERT_TRUE(Pump([&] { return c.client.state() == ClientState::Disconnected; }));
+        ASSERT_TRUE(c.client.ConnectToRegion("eu"));
+        // Well inside the 7.5 s a relay would ignore a connection it took for the dropped one.
+        EXPECT_TRUE(PumpUntil(
+            {&c}, [&] { return c.client.IsConnectedAndReady(); }, 6.0))
+            << i;
+    }
+}
+
 TEST_P(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     TestClient& a = Creator();
     EXPECT_EQ(relay.Terminate(), 0);
@@ -193,6 +208,17 @@ TEST_P(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, NetRelayUdp, ::testing::Values("datagram", "enet"),
                          [](const auto& info) { return info.param; });
+
+// One after another in the same second, at the same heap address: the ids must still differ.
+TEST(NetEnetTransport, ConnectIdsDifferBetweenConnectionsOfTheSameSecond) {
+    std::set<uint32_t> ids;
+    for (int i = 0; i < 20; ++i) {
+        EnetTransport t;
+        ASSERT_TRUE(t.Connect("127.0.0.1:9"));
+        ids.insert(t.ConnectId());
+    }
+    EXPECT_EQ(ids.size(), 20u);
+}
 
 TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
     enginetest::TempDir dir;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -161,16 +163,24 @@ std::string Settings::LoadFile(const std::string& path, bool mustExist) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return mustExist ? fmt::format("{}: no such settings file", path) : std::string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fmt::format("{}: cannot be read", path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return LoadText(text.str(), path);
+}
+
+std::string Settings::LoadText(std::string_view text, const std::string& name) {
     try {
-        toml::table t = toml::parse_file(path);
+        toml::table t = toml::parse(text, name);
         Values fresh;
         std::string error;
         Flatten(t, "", *this, fresh, error);
-        if (!error.empty()) return path + ": " + error;
+        if (!error.empty()) return name + ": " + error;
         for (auto& [k, v] : fresh) values_[k] = v;
         return "";
     } catch (const toml::parse_error& e) {
-        return fmt::format("{}: line {}: {}", path, e.source().begin.line, e.description());
+        return fmt::format("{}: line {}: {}", name, e.source().begin.line, e.description());
     }
 }
 

@@ -38,6 +38,8 @@ class Settings {
     // Reads a TOML file. A missing file is no error unless `mustExist`. Returns an error text
     // naming the file, the line and the key ("" on success); the settings then stay as they were.
     std::string LoadFile(const std::string& path, bool mustExist = false);
+    // The same for TOML text; `name` stands for the file in the error text.
+    std::string LoadText(std::string_view text, const std::string& name);
     // "key=value" from the command line; wins over the file. Returns false for text without "="
     // or, once settings are declared, for an unknown key or a wrong value (`error` says which).
     bool AddOverride(std::string_view assignment, std::string* error = nullptr);

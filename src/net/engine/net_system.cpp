@@ -9,6 +9,9 @@ namespace net {
 NetSystem::NetSystem(engine::App& app, std::unique_ptr<Client> client)
     : app_(app), client_(std::move(client)) {
     client_->AddCallbacks(this);
+    // What the client refuses or ends (a misbehaving relay, a refused request) reaches the log.
+    if (!client_->onWarning)
+        client_->onWarning = [this](const std::string& w) { app_.log().Warning("net: " + w); };
     sceneLoadedId_ = app_.scenes().sceneLoaded.Add(
         [this](const engine::Scene& s) { client_->SetLoadedLevel(s.buildIndex); });
 }
