@@ -28,6 +28,7 @@ class SettingPanel;
 class SpinPanel;
 class StatsUI;
 class TokenBar;
+class UIMain;
 class UserInforPanel;
 class UserInformationBar;
 
@@ -42,6 +43,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     InformationPanel* informationPanel = nullptr;
     SettingPanel* settingPanel = nullptr;
     UserInforPanel* userInforPanel = nullptr;
+    UIMain* uiMain = nullptr;  // the match setup
     ItemPanel* itemPanel = nullptr;
     ExpBarUI* expBarUI = nullptr;
     UserInformationBar* userInformationBar = nullptr;
@@ -65,7 +67,9 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnUserInforTap();
     void OnSpinButtonTap();
     void OnOpenInvitationPopupTap();
-    void ShowInformationPanel(const std::string& tittle, const std::string& message, std::function<void()> okAction);
+    void OnMatchSetupTap();
+    void ShowInformationPanel(const std::string& tittle, const std::string& message,
+                              std::function<void()> okAction);
     void ShowItemPanel(const std::string& title, const std::string& message, int amount, int type,
                        std::function<void()> okAction);
     void HideInformationPanel();
