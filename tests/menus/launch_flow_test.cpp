@@ -49,7 +49,7 @@ const std::string kSignedInStart =
     "tap loading.tap_to_start\n"
     "wait-for menu.play 60\n"
     "# the invitation reward is asked for under the loading overlay\n"
-    "wait 3\n";
+    "wait 5\n";
 // The game modes, measured to the end (the fastest region marked).
 const std::string kMeasure =
     "tap menu.play\n"

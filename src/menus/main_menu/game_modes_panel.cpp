@@ -109,9 +109,9 @@ GameModesPanel* GameModesPanel::Create(Transform& parent) {
     panel->tabs.push_back(
         GameModeTab::Create(f, GameMode::INFINITY_WAR, "FREE FOR ALL", "modes.play", {380, 0}, false));
     panel->tabs.push_back(
-        GameModeTab::Create(f, GameMode::TDM, "TEAM DEATHMATCH", "modes.tdm", {160, -290}, true));
+        GameModeTab::Create(f, GameMode::TDM, "TEAM DEATHMATCH", "modes.tdm", {150, -290}, true));
     panel->tabs.push_back(
-        GameModeTab::Create(f, GameMode::CTF, "CAPTURE THE FLAG", "modes.ctf", {600, -290}, true));
+        GameModeTab::Create(f, GameMode::CTF, "CAPTURE THE FLAG", "modes.ctf", {570, -290}, true));
     root->SetActive(false);
     return panel;
 }
