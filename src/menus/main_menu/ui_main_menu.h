@@ -13,6 +13,7 @@
 
 namespace engine {
 struct Sprite;
+class Transform;
 }
 
 namespace game {
@@ -20,8 +21,11 @@ namespace game {
 class ExpBarUI;
 class GameModesPanel;
 class InformationPanel;
+class InvitationPopup;
 class ItemPanel;
+class RatingPanel;
 class SettingPanel;
+class SpinPanel;
 class StatsUI;
 class TokenBar;
 class UIMain;
@@ -44,6 +48,9 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     ExpBarUI* expBarUI = nullptr;
     UserInformationBar* userInformationBar = nullptr;
     TokenBar* tokenBar = nullptr;
+    SpinPanel* spinPanel = nullptr;
+    RatingPanel* ratingPanel = nullptr;
+    InvitationPopup* invitationPopup = nullptr;
     std::array<const engine::Sprite*, 4> itemIcons{};
 
     // The live menu of the App running now, or nullptr.
@@ -58,6 +65,8 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
+    void OnSpinButtonTap();
+    void OnOpenInvitationPopupTap();
     void OnMatchSetupTap();
     void ShowInformationPanel(const std::string& tittle, const std::string& message,
                               std::function<void()> okAction);
@@ -71,6 +80,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
 
   private:
     void Build();
+    void BuildWheelAndInvitations(engine::Transform& root);
     engine::EventId connectionFailed_ = 0, rewardOk_ = 0, rewardFailed_ = 0;
 };
 
