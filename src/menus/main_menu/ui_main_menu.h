@@ -13,18 +13,22 @@
 
 namespace engine {
 struct Sprite;
-}
+class Transform;
+}  // namespace engine
 
 namespace game {
 
 class ExpBarUI;
 class GameModesPanel;
 class InformationPanel;
+class InvitationPopup;
 class ItemPanel;
 class MiniShopPopup;
 class RankingPanel;
+class RatingPanel;
 class SettingPanel;
 class ShopPanel;
+class SpinPanel;
 class StatsUI;
 class TokenBar;
 class UIMain;
@@ -50,6 +54,9 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     ExpBarUI* expBarUI = nullptr;
     UserInformationBar* userInformationBar = nullptr;
     TokenBar* tokenBar = nullptr;
+    SpinPanel* spinPanel = nullptr;
+    RatingPanel* ratingPanel = nullptr;
+    InvitationPopup* invitationPopup = nullptr;
     std::array<const engine::Sprite*, 4> itemIcons{};
 
     // The live menu of the App running now, or nullptr.
@@ -64,6 +71,8 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
+    void OnSpinButtonTap();
+    void OnOpenInvitationPopupTap();
     void OnMatchSetupTap();
     void OnShopButtonTap();
     void OnRankingButtonTap();
@@ -79,6 +88,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
 
   private:
     void Build();
+    void BuildWheelAndInvitations(engine::Transform& root);
     engine::EventId connectionFailed_ = 0, rewardOk_ = 0, rewardFailed_ = 0;
 };
 
