@@ -215,6 +215,13 @@ TEST_F(MainMenu, AnIdleKickIsExplainedOnceOnTheNextMenu) {
     EXPECT_EQ(Dialog(), "");
 }
 
+TEST_F(MainMenu, TheLevelBarShowsTheLevelAndItsExperienceFromTheFirstFrame) {
+    game::GameData& data = game::GameData::Of(*app);
+    ASSERT_EQ(data.PlayerLevel(), 1);
+    EXPECT_EQ(menu->expBarUI->levelTxt->text(), "1");
+    EXPECT_EQ(menu->expBarUI->expTxt->text(), "0/1") << "level 1 needs 1 experience";
+}
+
 TEST_F(MainMenu, TheRemindersSwitchCancelsWhatIsScheduledAndPlacesItAgain) {
     using game::NotificationManager;
     game::ReminderClock clock;

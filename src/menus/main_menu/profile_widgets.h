@@ -66,6 +66,8 @@ class ExpBarUI : public engine::Behaviour<ExpBarUI> {
 
     static ExpBarUI* Create(engine::Transform& parent, const std::string& element, glm::vec2 at);
     void OnEnable() override { InitData(); }
+    // The first showing: its labels exist only once the bar was built.
+    void Start() override { InitData(); }
     void InitData();
     void SetSlider(float value);
 };
