@@ -14,6 +14,7 @@
 #include "app/quick_play.h"
 #include "app/script.h"
 #include "app/script_runner.h"
+#include "app/window_keeper.h"
 #include "engine/core/app.h"
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
@@ -122,10 +123,14 @@ int main(int argc, char** argv) {
         po.hiddenWindow = true;
         po.sound = false;
     }
+    // A window the player sees opens as it was left.
+    const bool shownWindow = !po.headless && !po.hiddenWindow && po.screenshotPath.empty();
+    if (shownWindow) app::WindowKeeper::LoadInto(app, po);
     if (std::string err = engine::InstallPresentation(app, po); !err.empty()) {
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }
+    if (shownWindow) app::WindowKeeper::Install(app);
     if (!game::AudioManager::GetInstance()) game::AudioManager::Create(app);
     if (app.settings().GetBool("dev.fps", false)) game::FpsDisplay::Create(app);
     if (opt.autopilot) game::Autopilot::Create(app);

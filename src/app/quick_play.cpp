@@ -5,9 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_service.h"
+#include "engine/http/http_client.h"
 #include "menus/share_ui_manager.h"
 #include "net/engine/net_system.h"
 #include "persistence/game_data.h"
+#include "persistence/save_game_manager.h"
+#include "services/tracking_manager.h"
 #include "session/network_manager_custom.h"
 #include "util/audio_manager.h"
 
@@ -54,6 +57,21 @@ engine::Routine QuickPlay::Run() {
     LoginService::SetCurLoginServiceType(StoredLoginType(app()));
     game::GameData& data = game::GameData::Instance();
     co_await engine::NextFrame();
+    if (!LoginService::IsGuestUser()) {
+        // A signed-in player plays with the account the server holds, which the start-up scene
+        // loads: its hearts, and a progress record that defaults must never overwrite.
+        const double until = app().time().realtimeSinceStartup + kAccountTimeout;
+        while (!game::SaveGameManager::Of(app()).sessionReady()) {
+            if (app().time().realtimeSinceStartup > until) {
+                Fail("The account was not loaded within 60 s: check the game API server and the sign-in");
+                co_return;
+            }
+            co_await engine::NextFrame();
+        }
+    }
+    // Tracking starts once the player is known, as the start-up scene's tap to start would have it.
+    if (game::TrackingManager& tracking = game::TrackingManager::Of(app()); !tracking.isInit())
+        tracking.Init();
     // The game-mode panel's rules for starting a match.
     if (!LoginService::IsGuestUser() && data.Heart() <= 0) {
         Fail("Oops! You ran out of hearts");
@@ -84,7 +102,21 @@ void QuickPlay::OnDisconnected(net::DisconnectCause cause) {
         return;
     }
     // The match connection ended as asked (the player left): the run is over.
-    if (joined_) app().Quit();
+    if (joined_) StartRoutine(QuitWhenDelivered());
+}
+
+engine::Routine QuickPlay::QuitWhenDelivered() {
+    // What a signed-in player earned reaches the server first (a later start would resend it),
+    // and so do the requests under way (the round's tracking).
+    const double until = app().time().realtimeSinceStartup + kDeliveryTimeout;
+    while (app().time().realtimeSinceStartup < until) {
+        game::SaveGameManager& save = game::SaveGameManager::Of(app());
+        const bool saved = LoginService::IsGuestUser() ||
+                           (save.pendingUpdates().empty() && !save.isRequestSave && !save.isSendDataToServer);
+        if (saved && engine::HttpClient::Of(app()).inFlight() == 0) break;
+        co_await engine::NextFrame();
+    }
+    app().Quit();
 }
 
 void QuickPlay::Fail(const std::string& message) {

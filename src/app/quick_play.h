@@ -1,7 +1,8 @@
 #pragma once
 // A match started from the command line (--play): start-up as a player meets it (the stored
 // sign-in or a guest, progress loaded), then the game-mode panel's rules for starting a match
-// (the heart gate, the 10 s limit for joining). The run ends when the match connection ends.
+// (the heart gate, the 10 s limit for joining). The run ends when the match connection ends, once
+// a signed-in player's changes have reached the game API server.
 
 #include <string>
 
@@ -16,7 +17,9 @@ namespace app {
 
 class QuickPlay : public engine::Behaviour<QuickPlay>, public net::RoomCallbacks {
   public:
-    static constexpr float kJoinTimeout = 10;  // seconds from the start of a match to a joined room
+    static constexpr float kJoinTimeout = 10;      // seconds from the start of a match to a joined room
+    static constexpr float kAccountTimeout = 60;   // seconds for a stored sign-in's account to load
+    static constexpr float kDeliveryTimeout = 15;  // seconds the end of a run waits for the server to confirm
 
     std::string region = "eu";
     int map = 0;
@@ -32,6 +35,7 @@ class QuickPlay : public engine::Behaviour<QuickPlay>, public net::RoomCallbacks
 
   private:
     engine::Routine Run();
+    engine::Routine QuitWhenDelivered();
     void Fail(const std::string& message);
     net::Client* callbacksOn_ = nullptr;
     bool joined_ = false;

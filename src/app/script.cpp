@@ -22,6 +22,7 @@ constexpr Word kWords[] = {{"tap", Kind::Tap},
                            {"drag", Kind::Drag},
                            {"wait", Kind::Wait},
                            {"wait-for", Kind::WaitFor},
+                           {"wait-gone", Kind::WaitGone},
                            {"app-pause", Kind::AppPause},
                            {"app-resume", Kind::AppResume},
                            {"screenshot", Kind::Screenshot},
@@ -44,6 +45,8 @@ std::string_view Usage(Kind kind) {
             return "wait SECONDS";
         case Kind::WaitFor:
             return "wait-for NAME [TIMEOUT]";
+        case Kind::WaitGone:
+            return "wait-gone NAME [TIMEOUT]";
         case Kind::AppPause:
             return "app-pause";
         case Kind::AppResume:
@@ -104,7 +107,7 @@ std::string ParseLine(std::string_view rawLine, std::string_view line, ScriptSte
         if (w.text == word) found = &w;
     if (!found)
         return fmt::format(
-            "unknown action \"{}\" (actions: tap, type, key, hold, drag, wait, wait-for, "
+            "unknown action \"{}\" (actions: tap, type, key, hold, drag, wait, wait-for, wait-gone, "
             "app-pause, app-resume, screenshot, quit)",
             word);
     step.kind = found->kind;
@@ -177,6 +180,7 @@ std::string ParseLine(std::string_view rawLine, std::string_view line, ScriptSte
             err = seconds("SECONDS", step.seconds);
             break;
         case Kind::WaitFor:
+        case Kind::WaitGone:
             if (!(err = name()).empty()) break;
             step.seconds = kDefaultWaitForSeconds;
             if (!rest.empty()) {

@@ -164,6 +164,15 @@ ScriptRunner::Tick ScriptRunner::Run(const ScriptStep& step) {
                                    ShownNames(app_)));
             return Tick::Done;
         }
+        case Kind::WaitGone: {
+            stage_ = 1;
+            engine::GameObject* go = engine::FindElement(app_, step.name);
+            if (!go || !go->activeInHierarchy()) return Tick::Done;
+            if (elapsed < step.seconds) return Tick::Pending;
+            Fail(step, fmt::format("wait-gone {}: still shown after {:g} s ({})", step.name, step.seconds,
+                                   ShownNames(app_)));
+            return Tick::Done;
+        }
         case Kind::AppPause:
         case Kind::AppResume: {
             bool pause = step.kind == Kind::AppPause;

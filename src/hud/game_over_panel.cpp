@@ -22,7 +22,7 @@ GameOverPanel* GameOverPanel::Create(Transform& parent, const std::string& name,
     panel->canvasGroup = root->GetComponent<CanvasGroup>();
     panel->uiGame = ui;
     panel->isActiveStatsUI = true;
-    Image* frame = style::Frame(root->transform(), "Container", {860, 640}, {0.1f, 0.12f, 0.18f, 0.94f});
+    Image* frame = style::Frame(root->transform(), "Container", {860, 640}, {0.1f, 0.12f, 0.18f, 1});
     panel->container = &frame->gameObject();
     Transform& f = frame->transform();
     panel->titleTxt =
@@ -48,6 +48,8 @@ GameOverPanel* GameOverPanel::Create(Transform& parent, const std::string& name,
     // While the content is hidden, one button brings it back.
     Button* show = style::Action(root->transform(), "death.show", "SHOW", {220, 80}, {0, -420}, style::kGrey);
     show->onClick.Add([panel] { panel->OnShowTap(); });
+    panel->showBtn = &show->gameObject();
+    panel->showBtn->SetActive(false);
     root->SetActive(false);
     return panel;
 }
@@ -57,6 +59,7 @@ void GameOverPanel::SetData(const std::string& kill, const std::string& death) {
     if (killTxt) killTxt->SetText(kill);
     if (deathTxt) deathTxt->SetText(death);
     if (container) container->SetActive(true);
+    if (showBtn) showBtn->SetActive(false);
     if (backHomeBtn) backHomeBtn->SetActive(false);
     HoldBackHome();
     OnCheckPlayAgain();
@@ -103,11 +106,13 @@ void GameOverPanel::OnPlayAgainTap() {
 void GameOverPanel::OnShowTap() {
     AudioManager::PlayClick();
     if (container) container->SetActive(true);
+    if (showBtn) showBtn->SetActive(false);
 }
 
 void GameOverPanel::OnHideTap() {
     AudioManager::PlayClick();
     if (container) container->SetActive(false);
+    if (showBtn) showBtn->SetActive(true);
 }
 
 void GameOverPanel::OnBuyBoosterTap() {
@@ -126,6 +131,7 @@ void GameOverPanel::RemapReferences(const CloneMap& map) {
     map.Remap(deathTxt);
     map.Remap(backHomeBtn);
     map.Remap(playAgainBtn);
+    map.Remap(showBtn);
     map.Remap(uiGame);
 }
 

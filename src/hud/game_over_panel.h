@@ -28,6 +28,7 @@ class GameOverPanel : public engine::Behaviour<GameOverPanel, BasePanel> {
     engine::Label* deathTxt = nullptr;
     engine::GameObject* backHomeBtn = nullptr;
     engine::GameObject* playAgainBtn = nullptr;
+    engine::GameObject* showBtn = nullptr;  // brings the hidden content back; shown only while it is hidden
     UIGame* uiGame = nullptr;
 
     // Builds the panel (closed) under the HUD's canvas; `name` is reported in its events.

@@ -56,9 +56,16 @@ void PausePanel::Awake() {
         if (GameManager* gm = GameManager::GetInstance()) uiGame = gm->ui.get();
 }
 
+std::function<BasePanel*(Transform&)>& PausePanel::SettingPanelFactory() {
+    static std::function<BasePanel*(Transform&)> factory;
+    return factory;
+}
+
 void PausePanel::OnSettingButtonTap() {
-    AudioManager::PlayClick();
-    if (uiGame) uiGame->OnSettingButtonTap();
+    if (!uiGame) return;
+    if (!uiGame->settingPanel && SettingPanelFactory())
+        if (Transform* hud = transform().parent()) uiGame->settingPanel = SettingPanelFactory()(*hud);
+    uiGame->OnSettingButtonTap();
 }
 
 void PausePanel::OnResumeButtonTap() {

@@ -159,7 +159,8 @@ void UIGame::Build() {
     NameElement(leaderboardUI->gameObject(), "hud.leaderboard");
 
     systemMessages = SystemMessageController::Create(root, 4);
-    RectOf(systemMessages->gameObject()).Place({0, 1}, {900, 240}, {28, -530});
+    // Low in the middle, between the two sticks, where a full scoreboard never reaches.
+    RectOf(systemMessages->gameObject()).Place({0.5f, 0}, {900, 240}, {0, 170});
     NameElement(systemMessages->gameObject(), "hud.system_messages");
 
     statsUI = StatsUI::Create(root);

@@ -182,20 +182,23 @@ void Player::CmdRespawn() {
 void Player::RpcRespawn(int16_t spawnId) {
     if (!isDeath) return;
     isDeath = false;
-    SetActive(true);
-    net::NetworkView* view = GetView();
-    if (view && IsMaster()) {
-        Ext::SetHealth(*view, Constants::MAX_HEALTH, 0);
-        Ext::SetShield(*view, 1);
-    }
     int32_t slot = spawnId >= 0 ? spawnId : RoomExtensions::GetSpawnId();
     GameManager* gm = GameManager::GetInstance();
     glm::vec3 p = gm ? gm->GetSpawnPosition(slot) : _spawnPos;
     _spawnPos = p;
     latestPos = p;
     _positionAtLastPacket = p;
+    // Placed before it is shown again: its body comes back where the object is, so it never
+    // sweeps from the place of its death (a fall into lava would kill it again). The move asked
+    // for replaces one the dead tank's driving left pending, which would carry it back there.
     transform().SetPosition(p);
+    SetActive(true);
     if (rb) rb->MovePosition(p);
+    net::NetworkView* view = GetView();
+    if (view && IsMaster()) {
+        Ext::SetHealth(*view, Constants::MAX_HEALTH, 0);
+        Ext::SetShield(*view, 1);
+    }
     EmitRespawn(*this, slot);
     if (view && view->IsMine()) {
         ResetPosition();

@@ -93,8 +93,27 @@ void GameData::SetHeart(std::int32_t value) {
     Manager().OnRequestSaveGame();
 }
 
+namespace {
+// A signed-in player's chosen name is kept per account on this device.
+std::string NickNameKey(const std::string& userId) {
+    return "nickname." + userId;
+}
+}  // namespace
+
 std::string GameData::NickName() const {
+    if (!LoginService::IsGuestUser()) {
+        const std::string key = NickNameKey(Manager().User().UserID());
+        if (app_.prefs().HasKey(key)) return app_.prefs().GetString(key);
+    }
     return Manager().User().Username;
+}
+
+void GameData::SetNickName(const std::string& name) {
+    if (LoginService::IsGuestUser())
+        app_.prefs().SetString(PrefKeys::TEMP_NAME, name);
+    else
+        app_.prefs().SetString(NickNameKey(Manager().User().UserID()), name);
+    Manager().User().Username = name;
 }
 std::string GameData::PlayerID() const {
     return Manager().User().UserID();

@@ -67,7 +67,10 @@ class GameData {
     std::int32_t Heart() const;
     // Adds the change to the unreported heart change, stores the balance, asks for a save.
     void SetHeart(std::int32_t value);
+    // The name other players see: the one the player chose in the profile, else the account's
+    // (for a guest "Temp_Name", drawn anew at each start until one is chosen).
     std::string NickName() const;
+    void SetNickName(const std::string& name);
     std::string PlayerID() const;
     std::string UserID() const {
         return PlayerID();

@@ -67,6 +67,8 @@ class SaveGameManager {
     PlayerSavePack& SavedPack();
     UserData& User();
     bool loaded() const { return savedPack.has_value(); }
+    // A signed-in player's account has been loaded from the server (since the last session error).
+    bool sessionReady() const { return sessionReady_; }
     const std::string& ReferralLink() const { return referralLink; }
     const std::deque<PendingUpdate>& pendingUpdates() const { return outbox_; }
 

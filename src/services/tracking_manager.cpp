@@ -112,7 +112,7 @@ void TrackingManager::TrackEvent(TrackingEventID EventID, const std::vector<Trac
     if (auto params = AnalyticsParams(EventID, datas)) {
         params->insert(params->begin(), {"UserID", guest ? "Guest" : GameData::Of(app_).UserID()});
         _analyticsService->TrackAnalyticsEvent(TrackingEventName(EventID), *params);
-        app_.events().Emit("tracked", {{"event", TrackingEventName(EventID)}, {"server", !guest}});
+        app_.events().Emit("tracked", {{"name", TrackingEventName(EventID)}, {"server", !guest}});
     }
     std::optional<std::string> json = ServerJson(EventID, datas);
     if (!json || guest) return;

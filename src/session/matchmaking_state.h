@@ -14,9 +14,12 @@ struct MatchmakingState {
     bool IsJoiningGame = false;   // true: the connection joins a match; false: it measures a region
     GameMode CurMode = GameMode::INFINITY_WAR;
     int MapId = 0;
+    std::string PrivateRoom;         // the code of the private room to create or join; "" for random rooms
+    bool CreatePrivateRoom = false;  // create the private room (true) or join it by its code
     engine::Event<> connectionFailedEvent;
     engine::Event<> OnJoinedRoomCompleted;
     engine::Event<const std::string&, int, int> OnPingRegionCompleted;  // region, ping ms, players
+    engine::Event<const std::string&> privateRoomFailedEvent;           // code; no such room, or full
 
     // The state of the App running now.
     static MatchmakingState& Current();

@@ -159,7 +159,16 @@ void NetworkManagerCustom::StartMatch(const std::string& region, GameMode mode, 
     s.IsJoiningGame = true;
     s.CurMode = mode;
     s.MapId = mapId;
+    s.PrivateRoom.clear();
     self->Connect(region);
+}
+
+void NetworkManagerCustom::StartPrivateMatch(const std::string& region, const std::string& code, bool create,
+                                             int mapId) {
+    StartMatch(region, GameMode::INFINITY_WAR, mapId);
+    Shared& s = Statics();
+    s.PrivateRoom = code;
+    s.CreatePrivateRoom = create;
 }
 
 void NetworkManagerCustom::PingRegion(const std::string& region) {
@@ -360,15 +369,30 @@ void NetworkManagerCustom::OnJoinRandomFailed(net::OpError, const std::string& m
     const GameModeSettings* settings = ModeSettings(s.CurMode);
     if (!c || !settings) return;
     app().log().Info("No match found (" + message + "): creating a room");
+    c->CreateRoom("", MatchRoomOptions(true));
+}
+
+net::RoomOptions NetworkManagerCustom::MatchRoomOptions(bool visible) const {
+    const GameModeSettings* settings = ModeSettings(Statics().CurMode);
     net::RoomOptions o;
-    o.visible = true;
+    o.visible = visible;
     o.open = true;
-    o.maxPlayers = static_cast<uint8_t>(settings->MaxPlayers);
+    o.maxPlayers = static_cast<uint8_t>(settings ? settings->MaxPlayers : 0);
     o.lobbyKeys = {RoomExtensions::mode, RoomExtensions::map, RoomExtensions::guest};
     o.properties = MatchFilter();
     o.cleanupOnLeave = false;
     o.echoProperties = false;
-    c->CreateRoom("", o);
+    return o;
+}
+
+void NetworkManagerCustom::OnJoinRoomFailed(net::OpError, const std::string& message) {
+    Shared& s = Statics();
+    app().log().Warning("Joining room " + s.PrivateRoom + " failed: " + message);
+    app().events().Emit("private_room_failed", {{"code", s.PrivateRoom}, {"message", message}});
+    const std::string code = s.PrivateRoom;
+    s.IsJoiningGame = false;
+    if (net::Client* c = Client()) c->Disconnect();
+    s.privateRoomFailedEvent.Raise(code);
 }
 
 void NetworkManagerCustom::OnConnectedToMaster() {
@@ -379,6 +403,14 @@ void NetworkManagerCustom::OnConnectedToMaster() {
     Shared& s = Statics();
     if (s.IsJoiningGame) {
         if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ChangeLoadingText("Joining Room ...");
+        if (!s.PrivateRoom.empty()) {
+            // A private room is invisible to random joins; friends join it by its code.
+            if (s.CreatePrivateRoom)
+                c->CreateRoom(s.PrivateRoom, MatchRoomOptions(false));
+            else
+                c->JoinRoom(s.PrivateRoom);
+            return;
+        }
         const GameModeSettings* settings = ModeSettings(s.CurMode);
         c->JoinRandomRoom(MatchFilter(), static_cast<uint8_t>(settings ? settings->MaxPlayers : 0));
         return;

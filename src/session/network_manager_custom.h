@@ -41,6 +41,8 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
 
     // Connects to `region` to play `mode` on map `mapId`.
     static void StartMatch(const std::string& region, GameMode mode, int mapId);
+    // Connects to `region` to create the private room `code` (`create`) or to join it by code.
+    static void StartPrivateMatch(const std::string& region, const std::string& code, bool create, int mapId);
     // Connects to `region` only to measure it; the answer comes through OnPingRegionCompleted.
     static void PingRegion(const std::string& region);
     static bool IsConnected();
@@ -65,6 +67,7 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
     void OnPlayerEnteredRoom(const net::NetPlayer& player) override;
     void OnPlayerLeftRoom(const net::NetPlayer& player) override;
     void OnJoinRandomFailed(net::OpError code, const std::string& message) override;
+    void OnJoinRoomFailed(net::OpError code, const std::string& message) override;
     void OnConnectedToMaster() override;
     void OnLoadScene(int buildIndex) override;
 
@@ -72,6 +75,7 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
     void Init();
     void Connect(std::string region);
     void PrepareClient(net::Client& c);
+    net::RoomOptions MatchRoomOptions(bool visible) const;
     void HandlePlayerEntered(const net::NetPlayer& player);
     engine::Routine WaitForScene();
     net::Client* Client() const;

@@ -96,6 +96,7 @@ TEST(ScriptRunner, ACoveredOrHiddenElementCannotBeTapped) {
          "login.email, menu.play, menu.shop, settings.volume)"},
         {"drag menu.nowhere 1 1 1\n", "line 1: drag menu.nowhere: no element is named menu.nowhere"},
         {"wait-for menu.hidden 0.5\n", "line 1: wait-for menu.hidden: not shown after 0.5 s"},
+        {"wait-gone menu.shop 0.5\n", "line 1: wait-gone menu.shop: still shown after 0.5 s"},
     };
     for (const Case& c : cases) {
         Screen ui;
@@ -126,4 +127,19 @@ TEST(ScriptRunner, KeysAndHoldsReachTheInputSystemForTheirTime) {
     EXPECT_EQ(spaceHeld, 1) << "a key is one frame";
     EXPECT_NEAR(wHeld, 30, 2) << "half a second of 1/60 s frames";
     EXPECT_EQ(paused, (std::vector<bool>{true, false})) << "headless, the App itself pauses and resumes";
+}
+
+TEST(ScriptRunner, WaitGoneGoesOnOnceTheElementIsHiddenOrAbsent) {
+    Screen ui;
+    app::ScriptRunner& r = ui.Run("wait-gone menu.hidden\nwait-gone menu.nowhere\nwait-gone menu.play 5\n");
+    for (int f = 0; f < 30; ++f) ui.app.StepFrames(1);
+    EXPECT_FALSE(r.done()) << "menu.play is still shown: the third line waits";
+    EXPECT_FALSE(r.failed());
+    {
+        AppScope s(ui.app);
+        ui.play->gameObject().SetActive(false);
+    }
+    ui.Until(r, 10);
+    EXPECT_TRUE(r.done());
+    EXPECT_FALSE(r.failed()) << r.error();
 }

@@ -100,6 +100,8 @@ TEST(ScriptParser, RefusesEachMalformedLineWithItsNumberAndRunsNothing) {
         {"wait-for", "an element name is missing"},
         {"wait-for hud.home 0", "TIMEOUT must be more than 0 seconds"},
         {"wait-for hud.home later", "TIMEOUT must be a number of seconds"},
+        {"wait-gone", "an element name is missing"},
+        {"wait-gone share.loading 0", "TIMEOUT must be more than 0 seconds"},
         {"app-pause now", "write: app-pause"},
         {"screenshot", "the file is missing"},
         {"screenshot shot.jpg", "must end in .png"},

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/event_log.h"
 #include "recorder.h"
 #include "temp_dir.h"
 
@@ -62,6 +65,28 @@ TEST(Apps, TwoAppsInOneProcessKeepSeparateInstancesEventsAndScenes) {
     EXPECT_EQ(ca->frames, 3);
     EXPECT_EQ(cb->frames, 1);
     EXPECT_EQ(a->FindObject("peek"), nullptr);
+}
+
+TEST(EventLog, LinesKeepTheirOwnKeysAndFieldsFollowInOrder) {
+    TempDir dir;
+    TestApp a;
+    std::string err;
+    ASSERT_TRUE(a->events().Open(dir.path() + "/events.jsonl", err)) << err;
+    std::vector<nlohmann::ordered_json> seen;
+    a->events().onEvent.Add([&](const nlohmann::ordered_json& e) { seen.push_back(e); });
+    // A field named like one of the line's own keys is left out, so the line still says what it is.
+    a->events().Emit("tracked", {{"event", "END_ROUND"}, {"t", -1}, {"name", "END_ROUND"}, {"sent", false}});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["event"], "tracked");
+    EXPECT_GE(seen[0]["t"].get<double>(), 0.0);
+    EXPECT_EQ(seen[0]["name"], "END_ROUND");
+    std::ifstream in(dir.path() + "/events.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    auto written = nlohmann::ordered_json::parse(line);
+    std::vector<std::string> keys;
+    for (auto it = written.begin(); it != written.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"t", "game_t", "event", "name", "sent"}));
 }
 
 TEST(Settings, FileValuesWithCommandLineOverrides) {

@@ -98,6 +98,12 @@ TEST(MatchScreen, WithoutHeartsTheDeathPanelOffersPlayAgainOnlyOnceAHeartIsBough
         ui.OnCheckBuyHeartSuccessfull();
     }
     EXPECT_TRUE(r.Shown(1, "death.play_again")) << "without reopening the panel";
+    // Watching the arena hides the content; one button brings it back, shown only then.
+    EXPECT_FALSE(r.Shown(1, "death.show"));
+    ASSERT_TRUE(r.Tap(1, "death.hide"));
+    EXPECT_FALSE(r.Shown(1, "death.play_again"));
+    ASSERT_TRUE(r.Tap(1, "death.show"));
+    EXPECT_FALSE(r.Shown(1, "death.show"));
 
     const int32_t slot = [&] {
         AppScope s(r.app(1));
@@ -111,6 +117,7 @@ TEST(MatchScreen, WithoutHeartsTheDeathPanelOffersPlayAgainOnlyOnceAHeartIsBough
     EXPECT_EQ(r.t.Data(1).Heart(), 0) << "the owed heart is taken at the respawn";
     EXPECT_EQ(r.t.Manager(1)->CacheHeart, 1);
     EXPECT_EQ(ui.deathText->text(), "");
+    EXPECT_FALSE(r.Shown(1, "death.show")) << "nothing of the closed panel stays on the screen";
     auto& e = r.events(1);
     int opened = e.Find("panel_opened", "name", "death_no_heart");
     int killed = e.Find("killed_by", "name", "YOURSELF");

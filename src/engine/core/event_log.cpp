@@ -25,7 +25,15 @@ void EventLog::Emit(std::string_view event, const nlohmann::ordered_json& fields
     line["game_t"] = app_.time().timeAsDouble;
     line["event"] = std::string(event);
     if (fields.is_object())
-        for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            // The line's own keys stay as written; a field of the same name would hide them.
+            if (line.contains(it.key())) {
+                app_.log().Warning("event \"" + std::string(event) + "\": field \"" + it.key() +
+                                   "\" is reserved and was left out");
+                continue;
+            }
+            line[it.key()] = it.value();
+        }
     onEvent.Raise(line);
     if (!file_) return;
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

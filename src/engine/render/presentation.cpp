@@ -44,9 +44,10 @@ std::string InstallPresentation(App& app, const PresentationOptions& options) {
         try {
             WindowOptions wo;
             wo.title = options.title;
+            wo.hidden = hidden;
             wo.width = options.width;
             wo.height = options.height;
-            wo.hidden = hidden;
+            wo.fullscreen = !hidden && options.fullscreen;
             window = Window::Create(wo);
         } catch (const std::exception& e) {
             error = e.what();

@@ -14,6 +14,7 @@ struct PresentationOptions {
     bool headless = false;  // no window, no drawing, silent sound
     std::string title = "Rivetfall";
     int width = 1280, height = 720;
+    bool fullscreen = false;     // a shown window only
     bool sound = true;           // false: the silent device even when a real one exists
     bool hiddenWindow = false;   // draw into a window that is never shown (screenshots of a scripted run)
     std::string screenshotPath;  // non-empty: write frame `screenshotFrame` as PNG, hidden window

@@ -5,6 +5,7 @@
 #include "engine/core/app.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/element_name.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/layout_group.h"
@@ -62,6 +63,9 @@ void Dropdown::Show() {
         img->cornerRadius = 10;
         img->color = static_cast<int>(i) == value_ ? Color{0.86f, 0.92f, 1, 1} : Color{1, 1, 1, 1};
         auto* btn = row->AddComponent<Button>();
+        // A named drop-down names its options "name.0", "name.1", ... for scripts.
+        if (auto* named = gameObject().GetComponent<ElementName>())
+            NameElement(*row, named->name + "." + std::to_string(i));
         int index = static_cast<int>(i);
         btn->onClick.Add([this, index] {
             SetValue(index);

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop window: SDL2 with an OpenGL 3.3 core context, resizable, full screen on F11.
+// The desktop window: SDL2 with an OpenGL 3.3 core context, resizable, windowed or full screen.
 // Its event pump feeds pointer, touch, key and text events into an Input.
 #include <cstdint>
 #include <map>
@@ -19,6 +19,7 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool hidden = false;  // for screenshots and tests
+    bool fullscreen = false;
     bool vsync = true;
 };
 
@@ -35,6 +36,9 @@ class Window {
     bool Pump(Input& input);
     void Present();
     glm::ivec2 drawableSize() const;
+    // The window's size in screen points (the desktop's while full screen).
+    glm::ivec2 size() const;
+    void SetSize(glm::ivec2 size);
     void SetFullscreen(bool fullscreen);
     bool fullscreen() const { return fullscreen_; }
     // Minimises the window (true) or restores it (false); the change is reported by Pump.

@@ -22,7 +22,8 @@ GameModeTab* GameModeTab::Create(Transform& parent, GameMode mode, const char* n
     auto* tab = b->gameObject().AddComponent<GameModeTab>();
     tab->mode = mode;
     tab->nameTxt = style::Text(b->transform(), "Name", name, 44, {380, 70}, {0, 60}, {1, 1, 1, 1});
-    tab->descriptionTxt = style::Text(b->transform(), "Description", "", 34, {380, 60}, {0, -10}, {1, 1, 1, 1});
+    tab->descriptionTxt =
+        style::Text(b->transform(), "Description", "", 34, {380, 60}, {0, -10}, {1, 1, 1, 1});
     tab->descriptionObject = &tab->descriptionTxt->gameObject();
     Label* soon = style::Text(b->transform(), "ComingSoon", "COMING SOON", 30, {380, 50}, {0, -75},
                               {1, 0.85f, 0.3f, 1});
@@ -42,7 +43,8 @@ std::string GameModeTab::DescriptionText(float tax, bool isGuest) {
 
 void GameModeTab::Start() {
     if (descriptionTxt)
-        descriptionTxt->SetText(DescriptionText(Constants::PERCENT_TAX_PER_GAME, LoginService::IsGuestUser()));
+        descriptionTxt->SetText(
+            DescriptionText(Constants::PERCENT_TAX_PER_GAME, LoginService::IsGuestUser()));
 }
 
 void GameModeTab::OnClick() {

@@ -29,8 +29,8 @@ class GameModeTab : public engine::Behaviour<GameModeTab> {
     engine::Label* descriptionTxt = nullptr;
 
     // A tab with its button (the element `element`), placed at `at` in its parent.
-    static GameModeTab* Create(engine::Transform& parent, GameMode mode, const char* name, const char* element,
-                               glm::vec2 at, bool comingSoon);
+    static GameModeTab* Create(engine::Transform& parent, GameMode mode, const char* name,
+                               const char* element, glm::vec2 at, bool comingSoon);
     // The per-kill text for a tax and the player's kind.
     static std::string DescriptionText(float tax, bool isGuest);
 

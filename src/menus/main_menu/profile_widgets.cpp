@@ -48,7 +48,8 @@ UserInformationBar* UserInformationBar::Create(Transform& parent) {
     Label* noAds = CreateLabel(back->transform(), "NoAds", "NO ADS", 24, {120, 36}, {1, 0.8f, 0.2f, 1});
     RectOf(noAds->gameObject()).Place({1, 0.5f}, {120, 36}, {-16, 40});
     bar->noAds = &noAds->gameObject();
-    Label* title = CreateLabel(back->transform(), "SupporterTitle", "SUPPORTER", 24, {160, 36}, {1, 0.8f, 0.2f, 1});
+    Label* title =
+        CreateLabel(back->transform(), "SupporterTitle", "SUPPORTER", 24, {160, 36}, {1, 0.8f, 0.2f, 1});
     RectOf(title->gameObject()).Place({0, 0.5f}, {160, 36}, {190, 36});
     bar->carrowenTitle = &title->gameObject();
     bar->userNameTxt = CreateLabel(back->transform(), "UserName", "", 40, {380, 60}, kWhite);
@@ -67,7 +68,9 @@ UserInformationBar* UserInformationBar::Create(Transform& parent) {
     return bar;
 }
 
-void UserInformationBar::Start() { Refresh(); }
+void UserInformationBar::Start() {
+    Refresh();
+}
 
 void UserInformationBar::Refresh() {
     GameData& data = GameData::Of(app());

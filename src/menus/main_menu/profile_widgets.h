@@ -76,8 +76,8 @@ class PlayerStatUI : public engine::Behaviour<PlayerStatUI> {
     engine::Label* titleTxt = nullptr;
     engine::Label* valueTxt = nullptr;
 
-    static PlayerStatUI* Create(engine::Transform& parent, const std::string& title, const std::string& element,
-                                glm::vec2 at);
+    static PlayerStatUI* Create(engine::Transform& parent, const std::string& title,
+                                const std::string& element, glm::vec2 at);
     void SetValue(const std::string& value);
 };
 

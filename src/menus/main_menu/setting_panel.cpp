@@ -1,5 +1,7 @@
 #include "menus/main_menu/setting_panel.h"
 
+#include <functional>
+
 #include "account/login_service.h"
 #include "backend/api_manager.h"
 #include "engine/audio/audio_source.h"
@@ -20,6 +22,7 @@
 #include "menus/share_ui_manager.h"
 #include "menus/ui_style.h"
 #include "persistence/game_data.h"
+#include "services/notification_manager.h"
 #include "util/audio_manager.h"
 
 namespace game {
@@ -37,10 +40,45 @@ Slider* SettingSlider(Transform& parent, const std::string& title, const std::st
     return s;
 }
 
+// An on/off switch: a rounded background with a knob at +-KNOB_X; a tap anywhere on it flips it.
+Image* Switch(Transform& parent, const std::string& element, glm::vec2 at, std::function<void()> onTap) {
+    Image* bg = CreatePanel(parent, "Switch", {180, 80}, kOn, 40);
+    RectOf(bg->gameObject()).Place({0.5f, 0.5f}, {180, 80}, at);
+    NameElement(bg->gameObject(), element);
+    bg->gameObject().AddComponent<Button>()->onClick.Add(std::move(onTap));
+    Image* knob = CreatePanel(bg->transform(), "Knob", {66, 66}, {1, 1, 1, 1}, 33);
+    RectOf(knob->gameObject()).Place({0.5f, 0.5f}, {66, 66}, {SettingPanel::KNOB_X, 0});
+    knob->raycastTarget = false;  // taps on the knob reach the switch
+    return bg;
+}
+
+Image* KnobOf(Image& bg) {
+    return bg.gameObject().transform().GetChild(0)->gameObject().GetComponent<Image>();
+}
+
+// Shows a switch's state: colour and the knob at +KNOB_X for on, -KNOB_X for off.
+void ShowSwitch(Image* bg, Image* knob, bool on) {
+    if (bg) bg->color = on ? kOn : kOff;
+    if (knob)
+        RectOf(knob->gameObject()).anchoredPosition.x = on ? SettingPanel::KNOB_X : -SettingPanel::KNOB_X;
+}
+
 FollowTarget* MatchCamera() {
     GameManager* gm = GameManager::GetInstance();
     Player* tank = gm ? gm->localPlayer.get() : nullptr;
     return tank ? tank->camFollow : nullptr;
+}
+
+// Every stored setting is reported where it is stored, so a run's events show what it used.
+void ReportSetting(App& app, const char* key, double value) {
+    app.events().Emit("setting_changed", {{"key", key}, {"value", value}});
+}
+
+void ApplyCamera(App& app, float height, float distance) {
+    FollowTarget* cam = MatchCamera();
+    if (!cam) return;
+    cam->ApplySettings(height, distance);
+    app.events().Emit("camera_applied", {{"height", cam->height}, {"distance", cam->distance}});
 }
 
 }  // namespace
@@ -73,16 +111,14 @@ SettingPanel* SettingPanel::Create(Transform& parent, bool overlay) {
     panel->cameraHeight->onValueChanged.Add([panel](float v) { panel->OnCameraHeightChanged(v); });
     panel->cameraDistance->onValueChanged.Add([panel](float v) { panel->OnCameraDistanceChanged(v); });
 
-    style::Text(f, "NetworkLabel", "Network information", 34, {420, 60}, {-260, -120});
-    Image* switchBg = CreatePanel(f, "NetworkSwitch", {180, 80}, kOn, 40);
-    RectOf(switchBg->gameObject()).Place({0.5f, 0.5f}, {180, 80}, {200, -120});
-    NameElement(switchBg->gameObject(), "settings.network");
-    auto* toggle = switchBg->gameObject().AddComponent<Button>();
-    toggle->onClick.Add([panel] { panel->OnNextWorkDisplayToggle(); });
-    panel->networkDisplayToggleBG = switchBg;
-    panel->networkDisplayToggleCircle = CreatePanel(switchBg->transform(), "Knob", {66, 66}, {1, 1, 1, 1}, 33);
-    RectOf(panel->networkDisplayToggleCircle->gameObject()).Place({0.5f, 0.5f}, {66, 66}, {KNOB_X, 0});
-    panel->networkDisplayToggleCircle->raycastTarget = false;  // taps on the knob reach the switch
+    style::Text(f, "NetworkLabel", "Network information", 34, {360, 60}, {-340, -120});
+    panel->networkDisplayToggleBG =
+        Switch(f, "settings.network", {-70, -120}, [panel] { panel->OnNextWorkDisplayToggle(); });
+    panel->networkDisplayToggleCircle = KnobOf(*panel->networkDisplayToggleBG);
+    style::Text(f, "RemindersLabel", "Reminders", 34, {220, 60}, {190, -120});
+    panel->remindersToggleBG =
+        Switch(f, "settings.reminders", {400, -120}, [panel] { panel->OnRemindersToggle(); });
+    panel->remindersToggleCircle = KnobOf(*panel->remindersToggleBG);
 
     panel->versionTxt = style::Text(f, "Version", "", 30, {400, 50}, {-330, -340}, style::kGrey);
     NameElement(panel->versionTxt->gameObject(), "settings.version");
@@ -107,6 +143,7 @@ void SettingPanel::Open() {
     OnCameraHeightChanged(data.CameraHeight());
     OnCameraDistanceChanged(data.CameraDistance());
     SetNetworkToggleState(data.DisplayNetworkInformation() == 1);
+    ShowSwitch(remindersToggleBG, remindersToggleCircle, RemindersOn());
     if (reviewBtn) reviewBtn->SetActive(!ReviewController::Instance().IsReviewed());
     if (versionTxt) versionTxt->SetText(APIManager::GetGameVersion());
     SetSignInBtn(LoginService::IsGuestUser());
@@ -115,6 +152,7 @@ void SettingPanel::Open() {
 void SettingPanel::OnMusicChanged(float value) {
     if (musicSlider) musicSlider->SetValueWithoutNotify(value);
     GameData::Of(app()).SetMusicVolume(value);
+    ReportSetting(app(), "Music_volume", value);
     if (musicIcon) musicIcon->color = value > 0 ? kOn : kOff;
     if (AudioManager* a = AudioManager::GetInstance(); a && a->musicSource) a->musicSource->volume = value;
 }
@@ -122,6 +160,7 @@ void SettingPanel::OnMusicChanged(float value) {
 void SettingPanel::OnSoundChanged(float value) {
     if (soundSlider) soundSlider->SetValueWithoutNotify(value);
     GameData::Of(app()).SetSoundVolume(value);
+    ReportSetting(app(), "Sound_volume", value);
     if (soundIcon) soundIcon->color = value > 0 ? kOn : kOff;
 }
 
@@ -129,33 +168,49 @@ void SettingPanel::OnCameraHeightChanged(float value) {
     if (cameraHeight) cameraHeight->SetValueWithoutNotify(value);
     GameData& data = GameData::Of(app());
     data.SetCameraHeight(value);
-    if (FollowTarget* cam = MatchCamera()) cam->ApplySettings(value, data.CameraDistance());
+    ReportSetting(app(), "camera_height", value);
+    ApplyCamera(app(), value, data.CameraDistance());
 }
 
 void SettingPanel::OnCameraDistanceChanged(float value) {
     if (cameraDistance) cameraDistance->SetValueWithoutNotify(value);
     GameData& data = GameData::Of(app());
     data.SetCameraDistance(value);
-    if (FollowTarget* cam = MatchCamera()) cam->ApplySettings(data.CameraHeight(), value);
+    ReportSetting(app(), "camera_distance", value);
+    ApplyCamera(app(), data.CameraHeight(), value);
 }
 
 void SettingPanel::OnNextWorkDisplayToggle() {
     GameData& data = GameData::Of(app());
     const int next = 1 - data.DisplayNetworkInformation();
     data.SetDisplayNetworkInformation(next);
+    ReportSetting(app(), "display_network_information", next);
     app().log().Info("DisplayNetworkInformation: " + std::to_string(next));
     SetNetworkToggleState(next == 1);
 }
 
 void SettingPanel::SetNetworkToggleState(bool isActive) {
-    if (networkDisplayToggleBG) networkDisplayToggleBG->color = isActive ? kOn : kOff;
-    if (networkDisplayToggleCircle) {
-        RectTransform& knob = RectOf(networkDisplayToggleCircle->gameObject());
-        knob.anchoredPosition.x = isActive ? KNOB_X : -KNOB_X;
-    }
+    ShowSwitch(networkDisplayToggleBG, networkDisplayToggleCircle, isActive);
     GameManager* gm = GameManager::GetInstance();
     if (UIGame* hud = gm ? gm->ui.get() : nullptr)
         if (GameObject* overlay = hud->debugUI.get()) overlay->SetActive(isActive);
+}
+
+bool SettingPanel::RemindersOn() const {
+    if (NotificationManager* n = NotificationManager::Instance(app())) return n->IsActive();
+    return app().prefs().GetInt(NotificationManager::KEY_NOTIFICATION_SETTING, 1) == 1;
+}
+
+void SettingPanel::OnRemindersToggle() {
+    AudioManager::PlayClick();
+    const bool next = !RemindersOn();
+    // Switched off, what is scheduled is cancelled; switched on, the reminders are placed again.
+    if (NotificationManager* n = NotificationManager::Instance(app()))
+        n->SetIsActive(next);
+    else
+        app().prefs().SetInt(NotificationManager::KEY_NOTIFICATION_SETTING, next ? 1 : 0);
+    ReportSetting(app(), NotificationManager::KEY_NOTIFICATION_SETTING, next ? 1 : 0);
+    ShowSwitch(remindersToggleBG, remindersToggleCircle, next);
 }
 
 void SettingPanel::SetSignInBtn(bool isGuest) {
@@ -172,10 +227,13 @@ void SettingPanel::OnSignInTap() {
     if (LoginService* login = LoginService::Instance()) login->Logout();
 }
 
+void OpenStorePage(App& app) {
+    app.device().OpenURL(app.settings().GetString("store.app_link", "https://store.rivetfall.example/app/") +
+                         app.settings().GetString("store.app_id", "rivetfall"));
+}
+
 void SettingPanel::OnRateTap() {
-    const std::string link = app().settings().GetString("store.app_link", "https://store.rivetfall.example/app/") +
-                             app().settings().GetString("store.app_id", "rivetfall");
-    app().device().OpenURL(link);
+    OpenStorePage(app());
 }
 
 }  // namespace game

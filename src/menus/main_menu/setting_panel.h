@@ -8,6 +8,7 @@
 #include "menus/base_panel.h"
 
 namespace engine {
+class App;
 class Button;
 class GameObject;
 class Image;
@@ -18,15 +19,20 @@ class Transform;
 
 namespace game {
 
+// Opens the game's page in the store (link and id are settings).
+void OpenStorePage(engine::App& app);
+
 class SettingPanel : public engine::Behaviour<SettingPanel, BasePanel> {
   public:
     static constexpr float KNOB_X = 43.1f;
 
     engine::Ref<engine::GameObject> popup;
-    engine::Slider *musicSlider = nullptr, *soundSlider = nullptr, *cameraHeight = nullptr, *cameraDistance = nullptr;
+    engine::Slider *musicSlider = nullptr, *soundSlider = nullptr, *cameraHeight = nullptr,
+                   *cameraDistance = nullptr;
     engine::Image *musicIcon = nullptr, *soundIcon = nullptr;
     engine::Label* versionTxt = nullptr;
     engine::Image *networkDisplayToggleBG = nullptr, *networkDisplayToggleCircle = nullptr;
+    engine::Image *remindersToggleBG = nullptr, *remindersToggleCircle = nullptr;
     engine::Label* signInTxt = nullptr;
     engine::Image* signInBtnImage = nullptr;
     engine::GameObject* reviewBtn = nullptr;
@@ -43,6 +49,9 @@ class SettingPanel : public engine::Behaviour<SettingPanel, BasePanel> {
     void OnSignInTap();
     void OnRateTap();
     void SetNetworkToggleState(bool isActive);
+    // Reminders on or off ("KEY_NOTIFICATION_SETTING"); off cancels the scheduled ones.
+    void OnRemindersToggle();
+    bool RemindersOn() const;
     void SetSignInBtn(bool isGuest);
 
   private:

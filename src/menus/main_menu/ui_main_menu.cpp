@@ -18,7 +18,9 @@
 #include "menus/item_panel.h"
 #include "menus/main_menu/game_modes_panel.h"
 #include "menus/main_menu/profile_widgets.h"
+#include "menus/main_menu/room_code_badge.h"
 #include "menus/main_menu/setting_panel.h"
+#include "menus/main_menu/ui_main.h"
 #include "menus/main_menu/user_infor_panel.h"
 #include "menus/share_ui_manager.h"
 #include "menus/ui_style.h"
@@ -78,30 +80,35 @@ void UIMainMenu::Build() {
 
     Button* play = MenuButton(root, "menu.play", "PLAY", {0.5f, 0.5f}, {520, 160}, {0, -120}, style::kGreen);
     play->onClick.Add([this] { OnFindMatchButtonTap(); });
-    Button* settings = MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
+    Button* settings =
+        MenuButton(root, "menu.settings", "Settings", {1, 0}, {280, 100}, {-40, 40}, style::kBlue);
     settings->onClick.Add([this] { OnSettingButtonTap(); });
+    Button* setup =
+        MenuButton(root, "menu.match_setup", "Match setup", {0, 0}, {300, 100}, {40, 40}, style::kBlue);
+    setup->onClick.Add([this] { OnMatchSetupTap(); });
 
     gameModesPanel = GameModesPanel::Create(root);
     settingPanel = SettingPanel::Create(root, false);
     userInforPanel = UserInforPanel::Create(root);
+    uiMain = UIMain::Create(root);
     itemPanel = ItemPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
     auto atlas = SpriteAtlas::Default();
-    itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"), atlas->Find("shield")};
+    itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"),
+                 atlas->Find("shield")};
 }
 
 void UIMainMenu::Awake() {
     app().instances().Set(this);
     Build();
+    RoomCodeBadge::Ensure(app());
     MatchmakingState& mm = MatchmakingState::Current();
     connectionFailed_ = mm.connectionFailedEvent.Add([this] { OnConnectionError(); });
     if (APIManager* api = APIManager::Instance()) {
-        rewardOk_ = api->OnRequestRewardByInvitationSuccess.Add([this](int heart) {
-            OnRequestRewardByInvitationSuccess(heart);
-        });
-        rewardFailed_ = api->OnRequestRewardByInvitationFailed.Add([this](std::string error) {
-            OnRequestRewardByInvitationFailed(error);
-        });
+        rewardOk_ = api->OnRequestRewardByInvitationSuccess.Add(
+            [this](int heart) { OnRequestRewardByInvitationSuccess(heart); });
+        rewardFailed_ = api->OnRequestRewardByInvitationFailed.Add(
+            [this](std::string error) { OnRequestRewardByInvitationFailed(error); });
         if (!IsRequestedRewardInvitation() && !LoginService::IsGuestUser()) {
             IsRequestedRewardInvitation() = true;
             if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(true, "");
@@ -133,13 +140,20 @@ void UIMainMenu::OnDestroy() {
 
 void UIMainMenu::OnFindMatchButtonTap() {
     AudioManager::PlayClick();
-    if (gameModesPanel->IsOpen()) gameModesPanel->Close();
-    else gameModesPanel->Open();
+    if (gameModesPanel->IsOpen())
+        gameModesPanel->Close();
+    else
+        gameModesPanel->Open();
 }
 
 void UIMainMenu::OnSettingButtonTap() {
     AudioManager::PlayClick();
     settingPanel->Open();
+}
+
+void UIMainMenu::OnMatchSetupTap() {
+    AudioManager::PlayClick();
+    uiMain->Open();
 }
 
 void UIMainMenu::OnUserInforTap() {
@@ -165,7 +179,9 @@ void UIMainMenu::ShowItemPanel(const std::string& title, const std::string& mess
     itemPanel->Open();
 }
 
-void UIMainMenu::HideInformationPanel() { informationPanel->Close(); }
+void UIMainMenu::HideInformationPanel() {
+    informationPanel->Close();
+}
 
 const Sprite* UIMainMenu::GetRewardSprite(int type) const {
     return type >= 1 && type <= 4 ? itemIcons[static_cast<std::size_t>(type - 1)] : nullptr;

@@ -24,6 +24,7 @@ class ItemPanel;
 class SettingPanel;
 class StatsUI;
 class TokenBar;
+class UIMain;
 class UserInforPanel;
 class UserInformationBar;
 
@@ -38,6 +39,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     InformationPanel* informationPanel = nullptr;
     SettingPanel* settingPanel = nullptr;
     UserInforPanel* userInforPanel = nullptr;
+    UIMain* uiMain = nullptr;  // the match setup
     ItemPanel* itemPanel = nullptr;
     ExpBarUI* expBarUI = nullptr;
     UserInformationBar* userInformationBar = nullptr;
@@ -56,7 +58,9 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
-    void ShowInformationPanel(const std::string& tittle, const std::string& message, std::function<void()> okAction);
+    void OnMatchSetupTap();
+    void ShowInformationPanel(const std::string& tittle, const std::string& message,
+                              std::function<void()> okAction);
     void ShowItemPanel(const std::string& title, const std::string& message, int amount, int type,
                        std::function<void()> okAction);
     void HideInformationPanel();
