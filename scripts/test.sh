@@ -28,6 +28,7 @@ else
   echo "test.sh: the test PostgreSQL server did not start"; exit 1
 fi
 ctest --preset test -j "$jobs" "$@"
+bash scripts/test-postgres.sh stop "$pg_dir"  # not needed by the fuzzers
 
 if ((fuzz)); then
   # Each fuzzer gets a short budget, two at a time (about 3 minutes on 2 cores); the long run is

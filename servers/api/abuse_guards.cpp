@@ -1,6 +1,7 @@
 #include "api/abuse_guards.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace api {
 
@@ -8,15 +9,18 @@ ReplayGuard::ReplayGuard(std::int64_t keepSeconds, std::size_t maxEntries)
     : keepSeconds_(keepSeconds), maxEntries_(maxEntries) {}
 
 ReplayGuard::Verdict ReplayGuard::Check(const std::string& mac, std::int64_t nowSeconds) {
+    // A MAC is the server's own HMAC, out of a sender's choosing, so 64 bits of it tell requests
+    // apart (a false repeat among millions is about 1 in 10^13) at a fraction of the memory.
+    const std::uint64_t key = std::hash<std::string>{}(mac);
     std::lock_guard lock(mutex_);
     while (!expiry_.empty() && expiry_.front().first <= nowSeconds) {
         seen_.erase(expiry_.front().second);
         expiry_.pop_front();
     }
-    if (seen_.contains(mac)) return Verdict::Repeated;
+    if (seen_.contains(key)) return Verdict::Repeated;
     if (seen_.size() >= maxEntries_) return Verdict::Full;
-    seen_.insert(mac);
-    expiry_.emplace_back(nowSeconds + keepSeconds_, mac);
+    seen_.insert(key);
+    expiry_.emplace_back(nowSeconds + keepSeconds_, key);
     return Verdict::First;
 }
 

@@ -24,8 +24,8 @@ class ReplayGuard {
     std::mutex mutex_;
     std::int64_t keepSeconds_;
     std::size_t maxEntries_;
-    std::unordered_set<std::string> seen_;
-    std::deque<std::pair<std::int64_t, std::string>> expiry_;  // in insertion (and so expiry) order
+    std::unordered_set<std::uint64_t> seen_;                     // hashes of the MACs
+    std::deque<std::pair<std::int64_t, std::uint64_t>> expiry_;  // in insertion (and so expiry) order
 };
 
 // Attempts per key (an account, an address): `freeFailures` failures in a row are allowed, then

@@ -157,6 +157,7 @@ CREATE TABLE IF NOT EXISTS applied_updates(
 };
 
 constexpr const char* kPlayMemo = "Token from play";
+constexpr const char* kPurchaseMemo = "GamePurchase Heart";
 constexpr std::int64_t kBalanceMax = std::numeric_limits<std::int32_t>::max();
 
 std::string RandomHex(std::size_t bytes) {
@@ -428,6 +429,13 @@ UpdateResult AccountStore::ApplyUpdate(std::int64_t accountId, const std::string
         (change.heart > 0 &&
          GainedSince(*db, accountId, "heart", hourAgo) + change.heart > limits.heartsPerHour)) {
         result.outcome = UpdateOutcome::OverLimit;
+        return result;
+    }
+    // The shop's purchases are paid in full or not at all (two devices may spend the same tokens).
+    if (change.token < 0 && change.memo == kPurchaseMemo && account->token + change.token < 0) {
+        result.outcome = UpdateOutcome::NotEnoughTokens;
+        result.token = account->token;
+        result.heart = account->heart;
         return result;
     }
     account->token = ApplyDifference(*db, accountId, "token", account->token, change.token, change, now);

@@ -53,9 +53,10 @@ struct GainLimits {
 
 enum class UpdateOutcome {
     Applied,
-    Repeated,      // this update id was applied before: nothing changed
-    StaleSession,  // not the current game session: nothing changed
-    OverLimit,     // the gain would pass the hourly limit: nothing changed
+    Repeated,         // this update id was applied before: nothing changed
+    StaleSession,     // not the current game session: nothing changed
+    OverLimit,        // the gain would pass the hourly limit: nothing changed
+    NotEnoughTokens,  // a purchase above the token balance: nothing changed
 };
 
 struct UpdateResult {

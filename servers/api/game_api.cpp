@@ -264,6 +264,10 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
                           "The update is refused: too many tokens or hearts gained this hour.",
                           fmt::format("account {}: {} tokens and {} hearts over the hourly limit", accountId,
                                       update.token, update.heart));
+        case UpdateOutcome::NotEnoughTokens:
+            return Refuse("purchase_balance", "You don't have enough tokens to buy it!",
+                          fmt::format("account {}: a purchase of {} tokens over a balance of {}", accountId,
+                                      -update.token, result.token));
         case UpdateOutcome::Repeated:  // answered as its first application was
         case UpdateOutcome::Applied:
             break;

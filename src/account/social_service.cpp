@@ -4,6 +4,7 @@
 #include "menus/share_ui_manager.h"
 #include "persistence/constants.h"
 #include "persistence/save_game_manager.h"
+#include "platform/share_sheet.h"
 
 namespace game {
 
@@ -11,19 +12,23 @@ std::string SocialService::ShareText() {
     return "Come and claim daily reward!! " + SaveGameManager::Instance().ReferralLink();
 }
 
-void SocialService::Share(const std::function<void(bool)>& callback) {
-    engine::App::Current()->device().SetClipboard(ShareText());
-    if (callback) callback(true);
+void SocialService::Share(const Callback& callback) {
+    platform::ShareSheet::Of(*engine::App::Current()).Open("Share", "Carrowen", ShareText(), {}, callback);
 }
 
-void SocialService::FacebookGameRequest(const std::function<void(bool)>& callback) {
-    if (IsHaveApp(Constants::FACEBOOK_MESSAGER_LITE_PACKAGE_NAME) ||
-        IsHaveApp(Constants::FACEBOOK_MESSAGER_PACKAGE_NAME)) {
-        Share(callback);
-        return;
+bool SocialService::FacebookGameRequest(const Callback& callback) {
+    std::vector<std::string> apps;
+    for (const char* package :
+         {Constants::FACEBOOK_MESSAGER_LITE_PACKAGE_NAME, Constants::FACEBOOK_MESSAGER_PACKAGE_NAME})
+        if (IsHaveApp(package)) apps.push_back(package);
+    if (!apps.empty()) {
+        platform::ShareSheet::Of(*engine::App::Current())
+            .Open("Share", "Carrowen", ShareText(), apps, callback);
+        return true;
     }
     engine::App::Current()->device().OpenURL(MESSENGER_STORE_LINK);
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ShowToast("Failed", 1.5f);
+    return false;
 }
 
 void SocialService::ShareFacebookLink() {
@@ -33,7 +38,7 @@ void SocialService::ShareFacebookLink() {
 }
 
 bool SocialService::IsHaveApp(const std::string& packageName) {
-    return false;
+    return platform::ShareSheet::Of(*engine::App::Current()).IsInstalled(packageName);
 }
 
 }  // namespace game

@@ -51,6 +51,13 @@ std::vector<engine::SettingSpec> Table() {
         {"store.app_link", Type::Text, "https://store.rivetfall.example/app/",
          "store page address, before the app id"},
         {"store.app_id", Type::Text, "rivetfall", "the game's id in the store"},
+        {"store.deep_link", Type::Text, "market://details?id=",
+         "the store app's page address, before the app id (the update pop-up)"},
+        // The local stand-ins of the share sheet and the store's review form.
+        {"share.result", Type::Text, "shared", "what the share sheet reports: shared, or anything else"},
+        {"share.installed_apps", Type::Text, "",
+         "package names said to be installed, comma-separated (none: no Messenger)"},
+        {"review.result", Type::Text, "ok", "how the store's review form ends: ok, request_error, launch_error"},
         {"dev.cheats", Type::Bool, "false", "show the developer cheat panel in matches"},
         {"dev.fps", Type::Bool, "false", "show the frame time and frame rate in the bottom right corner"},
         {"net.app_id", Type::Text, "rivetfall", "application id the relay serves"},

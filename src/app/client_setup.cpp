@@ -8,12 +8,15 @@
 #include "engine/render/presentation_kinds.h"
 #include "match/match_kinds.h"
 #include "menus/main_menu/main_menu_kinds.h"
+#include "menus/main_menu/update_popup.h"
 #include "menus/share_ui_manager.h"
+#include "menus/shop/match_mini_shop.h"
+#include "menus/shop/shop_kinds.h"
 #include "net/engine/net_system.h"
 #include "services/ads_manager.h"
 #include "session/network_manager_custom.h"
-#include "util/audio_manager.h"
 #include "startup/startup_kinds.h"
+#include "util/audio_manager.h"
 
 namespace app {
 
@@ -25,6 +28,7 @@ void RegisterAllKinds() {
     game::RegisterMatchKinds();
     game::RegisterStartupKinds();
     game::RegisterMainMenuKinds();
+    game::RegisterShopKinds();
 }
 
 void InstallSimulation(engine::App& app) {
@@ -38,9 +42,12 @@ void InstallNetwork(engine::App& app) {
     net::NetSystem::Install(app, std::move(client));
     engine::AppScope scope(app);
     app.CreateObject("NetworkManager")->AddComponent<game::NetworkManagerCustom>();
-    app.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
+    auto* shareUI = app.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();
+    if (engine::Transform* canvas = shareUI->transform().Find("Share Canvas"))
+        shareUI->updatePopup = game::UpdatePopup::Create(*canvas);
     app.CreateObject("LoginService")->AddComponent<game::LoginService>();
     game::AudioManager::Create(app);
+    game::MatchMiniShop::Install(app);
     game::AdsManager::Create(app);
 }
 

@@ -29,13 +29,13 @@ StatsUI* StatsUI::Create(Transform& parent) {
     auto* ui = bar->AddComponent<StatsUI>();
 
     Image* hearts = CreatePanel(bar->transform(), "Hearts", {220, 72}, {0.1f, 0.12f, 0.18f, 0.85f}, 36);
-    RectOf(hearts->gameObject()).Place({0, 0.5f}, {220, 72}, {110, 0});
+    RectOf(hearts->gameObject()).Place({0, 0.5f}, {220, 72}, {0, 0});
     Image* heart = CreateImage(hearts->transform(), "Icon", "heart", {52, 52});
-    RectOf(heart->gameObject()).Place({0, 0.5f}, {52, 52}, {42, 0});
-    ui->heartTxt = CreateLabel(hearts->transform(), "Count", "0", 38, {90, 64}, {1, 1, 1, 1});
-    RectOf(ui->heartTxt->gameObject()).Place({0, 0.5f}, {90, 64}, {115, 0});
+    RectOf(heart->gameObject()).Place({0, 0.5f}, {52, 52}, {16, 0});
+    ui->heartTxt = CreateLabel(hearts->transform(), "Count", "0", 38, {80, 64}, {1, 1, 1, 1});
+    RectOf(ui->heartTxt->gameObject()).Place({0, 0.5f}, {80, 64}, {72, 0});
     Button* add = CreateButton(hearts->transform(), "AddHeart", "", {52, 52}, {0.18f, 0.72f, 0.4f, 1});
-    RectOf(add->gameObject()).Place({1, 0.5f}, {52, 52}, {-34, 0});
+    RectOf(add->gameObject()).Place({1, 0.5f}, {52, 52}, {-12, 0});
     Image* plus = CreateImage(add->transform(), "Plus", "icon_plus", {30, 30});
     plus->raycastTarget = false;
     add->onClick.Add([ui] { ui->OnAddHeartTap(); });
@@ -54,7 +54,7 @@ StatsUI* StatsUI::Create(Transform& parent) {
     ui->heartAnimator = anim;
 
     ui->tokenBarImage = CreatePanel(bar->transform(), "Tokens", {320, 72}, ui->tokenBarColors[0], 36);
-    RectOf(ui->tokenBarImage->gameObject()).Place({1, 0.5f}, {320, 72}, {-160, 0});
+    RectOf(ui->tokenBarImage->gameObject()).Place({1, 0.5f}, {320, 72}, {0, 0});
     ui->tokenImage = CreateImage(ui->tokenBarImage->transform(), "Icon", "coin2", {52, 52});
     RectOf(ui->tokenImage->gameObject()).Place({0, 0.5f}, {52, 52}, {42, 0});
     ui->tokenTxt = CreateLabel(ui->tokenBarImage->transform(), "Amount", "0", 38, {220, 64}, {1, 1, 1, 1});

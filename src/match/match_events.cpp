@@ -44,6 +44,7 @@ void EmitTankSpawned(const Player& tank) {
     glm::vec3 p = tank.transform().position();
     f["position"] = {p.x, p.y, p.z};
     AddOwner(tank, f);
+    f["skin"] = tank.tankSkinId;
     tank.app().events().Emit("tank_spawned", f);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/content.h"
 #include "engine/core/game_object.h"
 #include "menus/share_ui_manager.h"
+#include "services/ads_manager.h"
 #include "startup/loading_manager.h"
 
 namespace game {
@@ -17,7 +18,15 @@ void RegisterStartupKinds() {
         return go.AddComponent<LoadingManager>();
     });
     ComponentKinds::Register("APIManager", [](GameObject& go, ContentReader&) -> engine::Component* {
-        return go.AddComponent<APIManager>();
+        auto* api = go.AddComponent<APIManager>();
+        // Rewarded videos (the wheel's video spin) go to the ads manager; without one they fail.
+        api->showRewardedVideo = [](APIManager::Action done, APIManager::Action failed) {
+            if (AdsManager* ads = AdsManager::Instance())
+                ads->RequestShowRewardedAds(std::move(done), std::move(failed));
+            else if (failed)
+                failed();
+        };
+        return api;
     });
     ComponentKinds::Register("LoginService", [](GameObject& go, ContentReader&) -> engine::Component* {
         return go.AddComponent<LoginService>();

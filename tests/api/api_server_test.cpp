@@ -210,13 +210,13 @@ TEST_P(ApiServerTest, UpdatesChangeBalancesClampAtZeroAndKeepTheRest) {
         kGame, Signed("UpdateUser", session, Update(id, 250, -3, "Token from play", "save-1")), token);
     ASSERT_EQ(up.status, 201) << up.body;
     const Reply down = client->Post(
-        kGame, Signed("UpdateUser", session, Update(id, -1000, -100, "GamePurchase Heart", "save-2")), token);
+        kGame, Signed("UpdateUser", session, Update(id, -1000, -100, "Correction", "save-2")), token);
     ASSERT_EQ(down.status, 201) << down.body;
     const Json after = client->UserInfo(token, "1.2.0");
     EXPECT_EQ(after["Token"], 0);
     EXPECT_EQ(after["Heart"], 0);
     EXPECT_EQ(Text(after["GameSave"]), "save-2");
-    EXPECT_EQ(after["Memo"], "GamePurchase Heart");
+    EXPECT_EQ(after["Memo"], "Correction");
     EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger"), 4);
     EXPECT_EQ(Query("SELECT applied FROM ledger WHERE requested = -1000"), -250);
 
@@ -427,7 +427,7 @@ TEST_P(ApiServerTest, BalanceGainsAreLimitedPerUpdateAndPerHour) {
     // ... nor an hour's updates more than theirs (500 hearts); spending is not limited.
     for (int i = 0; i < 5; ++i) EXPECT_EQ(post(0, 100).status, 201);
     EXPECT_EQ(ErrorType(post(0, 1)), 3);
-    EXPECT_EQ(post(-5000, -20, "GamePurchase Heart").status, 201);
+    EXPECT_EQ(post(0, -20, "GamePurchase Heart").status, 201);
     EXPECT_EQ(ErrorType(post(10, 0, std::string(300, 'm'))), 3);  // memo over 256 bytes
     EXPECT_EQ(Query("SELECT heart FROM accounts"), 490);
     EXPECT_EQ(Query("SELECT token FROM accounts"), 0);
@@ -575,6 +575,109 @@ TEST_P(ApiServerTest, SixtyFourUpdatesRacingFromTwoClientsLeaveExactBalances) {
     EXPECT_EQ(after["Token"], 64 * 65 / 2);
     EXPECT_EQ(after["Heart"], 10);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM applied_updates"), 64);
+}
+
+TEST_P(ApiServerTest, PurchasesArePaidInFullOrRefusedEvenRacingFromTwoDevices) {
+    const Json info = client->UserInfo(token, "1.2.0");
+    const std::string session = info["GameSessionId"], id = info["UserID"];
+    auto post = [&](ApiClient& http, int tokens, int hearts, const std::string& memo, const std::string& save,
+                    const std::string& updateId) {
+        return http.Post(
+            kGame, Signed("UpdateUser", session, WithId(Update(id, tokens, hearts, memo, save), updateId)),
+            token);
+    };
+    ASSERT_EQ(post(*client, 1000, 0, "Token from play", "earned", "earn").status, 201);
+    // One token short: refused whole; the balances, the progress and the memo stay.
+    const Reply shortBy1 = post(*client, -1001, 5, "GamePurchase Heart", "with-hearts", "short");
+    EXPECT_EQ(ErrorType(shortBy1), 3) << shortBy1.body;
+    Json after = client->UserInfo(token, "1.2.0");
+    EXPECT_EQ(after["Token"], 1000);
+    EXPECT_EQ(after["Heart"], 10);
+    EXPECT_EQ(Text(after["GameSave"]), "earned");
+    EXPECT_EQ(after["Memo"], "Token from play");
+
+    // Two devices spend the same 1,000 tokens at once, 100 a purchase, while play goes on: ten
+    // purchases are paid, the rest refused; nothing is spent twice and nothing goes below zero.
+    const std::string fresh = after["GameSessionId"];
+    std::vector<std::thread> devices;
+    std::atomic<int> paid{0}, refused{0}, other{0};
+    for (int d = 0; d < 2; ++d) {
+        devices.emplace_back([&, d] {
+            ApiClient http(server->port(), server->key());
+            for (int i = 0; i < 12; ++i) {
+                const Json u = Signed("UpdateUser", fresh,
+                                      WithId(Update(id, -100, 1, "GamePurchase Heart", "bought"),
+                                             "buy-" + std::to_string(d) + "-" + std::to_string(i)));
+                const Reply r = http.Post(kGame, u, token);
+                if (r.status == 201)
+                    ++paid;
+                else if (ErrorType(r) == 3)
+                    ++refused;
+                else
+                    ++other;
+            }
+        });
+    }
+    for (auto& t : devices) t.join();
+    EXPECT_EQ(paid.load(), 10);
+    EXPECT_EQ(refused.load(), 14);
+    EXPECT_EQ(other.load(), 0);
+    after = client->UserInfo(token, "1.2.0");
+    EXPECT_EQ(after["Token"], 0);
+    EXPECT_EQ(after["Heart"], 10 + 10) << "the hearts of refused purchases are not given";
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM ledger WHERE memo = 'GamePurchase Heart' AND kind = 'token'"), 10);
+    EXPECT_EQ(Query("SELECT MIN(balance) FROM ledger"), 0);
+}
+
+TEST_P(ApiServerTest, APlayerOutsideTheTopHundredGetsTheTopHundredAndTheirOwnRank) {
+    // 101 players earn more in play than Ann (accounts made eight at a time).
+    constexpr int kAhead = 101;
+    std::vector<std::thread> workers;
+    std::atomic<int> next{0}, failed{0};
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&] {
+            for (int i = next++; i < kAhead; i = next++)
+                server->AddAccount("p" + std::to_string(i) + "@example.org", "password " + std::to_string(i),
+                                   "P" + std::to_string(i));
+        });
+    for (auto& t : workers) t.join();
+    for (int i = 0; i < kAhead; ++i) {
+        const std::string t =
+            client->SignIn("p" + std::to_string(i) + "@example.org", "password " + std::to_string(i));
+        const Json info = client->UserInfo(t, "1.2.0");
+        ASSERT_TRUE(info.is_object()) << i;
+        const Reply r = client->Post(kGame,
+                                     Signed("UpdateUser", info["GameSessionId"],
+                                            Update(info["UserID"], 1000 + i, 0, "Token from play")),
+                                     t);
+        if (r.status != 201) ++failed;
+    }
+    ASSERT_EQ(failed.load(), 0);
+    const Json info = client->UserInfo(token, "1.2.0");
+    ASSERT_EQ(client
+                  ->Post(kGame,
+                         Signed("UpdateUser", info["GameSessionId"],
+                                Update(info["UserID"], 90, 0, "Token from play")),
+                         token)
+                  .status,
+              201);
+    const Json again = client->UserInfo(token, "1.2.0");
+    const Reply r = client->Post(kGame, Signed("GetLeaderboard", again["GameSessionId"]), token);
+    ASSERT_EQ(r.status, 200);
+    const Json data = Json::parse(r.body)["data"];
+    ASSERT_EQ(data["leaderboard"].size(), 100u);
+    EXPECT_EQ(data["leaderboard"][0]["score"], 1000 + kAhead - 1);
+    EXPECT_EQ(data["leaderboard"][99]["score"], 1000 + kAhead - 100);
+    EXPECT_EQ(data["current_player"]["rank"], kAhead + 1);
+    EXPECT_EQ(data["current_player"]["score"], 90);
+    // The guests' address: the same hundred, no row of a player's own.
+    const Reply guest =
+        client->Post("//api/game/rivetfall-guest", RequestEnvelope("GetLeaderboard", "0", Json()));
+    ASSERT_EQ(guest.status, 200);
+    const Json guestData = Json::parse(guest.body)["data"];
+    EXPECT_EQ(guestData["leaderboard"].size(), 100u);
+    EXPECT_EQ(guestData["current_player"]["rank"], 0);
+    EXPECT_EQ(guestData["current_player"]["score"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApiServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -285,9 +285,11 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             EXPECT_EQ(p->shieldDecreaseSpeed, 0.5f);
             ASSERT_EQ(p->bullets.size(), 3u);
             EXPECT_EQ(p->bullets[1]->name(), "BulletRed");
+            // The team colour paints a bot whole; a player's turret keeps the skin's colour.
+            ASSERT_EQ(p->renderers.size(), bot ? 2u : 1u) << name;
             for (GameObject* ref : {p->turret.get(), p->shotPos.get(), p->camTarget.get(), p->mainObj.get(),
                                     p->label.get(), p->shieldFX.get(), p->getHeartFX.get(),
-                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.at(1).get()}) {
+                                    p->auraGreenFX.get(), p->auraRedFX.get(), p->renderers.back().get()}) {
                 ASSERT_NE(ref, nullptr) << name;
                 EXPECT_TRUE(ref->transform().IsChildOf(&tank->transform())) << name << ": " << ref->name();
             }

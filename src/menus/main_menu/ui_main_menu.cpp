@@ -17,18 +17,26 @@
 #include "menus/information_panel.h"
 #include "menus/item_panel.h"
 #include "menus/main_menu/game_modes_panel.h"
+#include "menus/main_menu/invitation_popup.h"
 #include "menus/main_menu/profile_widgets.h"
+#include "menus/main_menu/rating_panel.h"
 #include "menus/main_menu/room_code_badge.h"
 #include "menus/main_menu/setting_panel.h"
 #include "menus/main_menu/ui_main.h"
 #include "menus/main_menu/user_infor_panel.h"
+#include "menus/ranking/ranking_panel.h"
+#include "menus/review_controller.h"
 #include "menus/share_ui_manager.h"
+#include "menus/shop/mini_shop_popup.h"
+#include "menus/shop/shop_panel.h"
 #include "menus/ui_style.h"
 #include "persistence/constants.h"
 #include "services/ads_manager.h"
 #include "services/tracking_manager.h"
 #include "session/matchmaking_state.h"
 #include "util/audio_manager.h"
+#include "wheel/fortune_wheel.h"
+#include "wheel/spin_panel.h"
 
 namespace game {
 using namespace engine;
@@ -87,7 +95,22 @@ void UIMainMenu::Build() {
         MenuButton(root, "menu.match_setup", "Match setup", {0, 0}, {300, 100}, {40, 40}, style::kBlue);
     setup->onClick.Add([this] { OnMatchSetupTap(); });
 
+    // The shop and the ranking.
+    Button* shop = MenuButton(root, "menu.shop", "Shop", {0, 0}, {300, 100}, {40, 280}, style::kGreen);
+    shop->onClick.Add([this] { OnShopButtonTap(); });
+    Button* ranking =
+        MenuButton(root, "menu.ranking", "Ranking", {0, 0}, {300, 100}, {40, 160}, style::kBlue);
+    ranking->onClick.Add([this] { OnRankingButtonTap(); });
+
+    BuildWheelAndInvitations(root);
     gameModesPanel = GameModesPanel::Create(root);
+    shopPanel = ShopPanel::Create(root);
+    miniShopPopup = MiniShopPopup::Create(root, false);
+    rankingPanel = RankingPanel::Create(root);
+    statsUI->openHeartShop = [this] {
+        miniShopPopup->SetPopup(1, false);
+        miniShopPopup->Open();
+    };
     settingPanel = SettingPanel::Create(root, false);
     userInforPanel = UserInforPanel::Create(root);
     uiMain = UIMain::Create(root);
@@ -96,6 +119,30 @@ void UIMainMenu::Build() {
     auto atlas = SpriteAtlas::Default();
     itemIcons = {atlas->Find("heart"), atlas->Find("ammo_green"), atlas->Find("ammo_red"),
                  atlas->Find("shield")};
+}
+
+// The fortune wheel, the review prompt and the invitation pop-up with their two menu buttons.
+void UIMainMenu::BuildWheelAndInvitations(Transform& root) {
+    Button* spin = MenuButton(root, "menu.spin", "SPIN", {1, 0}, {280, 100}, {-40, 280}, style::kBlue);
+    spin->onClick.Add([this] { OnSpinButtonTap(); });
+    Button* invite = MenuButton(root, "menu.invite", "Invite", {1, 0}, {280, 100}, {-40, 160}, style::kGreen);
+    invite->onClick.Add([this] { OnOpenInvitationPopupTap(); });
+    spinPanel = SpinPanel::Create(root);
+    FortuneWheel& wheel = *spinPanel->fortuneWheel;
+    wheel.showItemPanel = [this](const std::string& title, const std::string& message, int amount, int type,
+                                 std::function<void()> ok) {
+        ShowItemPanel(title, message, amount, type, std::move(ok));
+    };
+    wheel.showInformationPanel = [this](const std::string& title, const std::string& message,
+                                        std::function<void()> ok) {
+        ShowInformationPanel(title, message, std::move(ok));
+    };
+    wheel.rewardSprite = [this](RewardType type) { return GetRewardSprite(static_cast<int>(type)); };
+    ratingPanel = RatingPanel::Create(root);
+    invitationPopup = InvitationPopup::Create(root);
+    invitationPopup->showNotice = [this](const std::string& title, const std::string& message) {
+        ShowInformationPanel(title, message, {});
+    };
 }
 
 void UIMainMenu::Awake() {
@@ -116,6 +163,7 @@ void UIMainMenu::Awake() {
         }
     }
     gameModesPanel->Init();
+    shopPanel->Init();
     if (LoginService::IsGuestUser())
         if (AdsManager* ads = AdsManager::Instance()) ads->ShowBanner();
 }
@@ -126,6 +174,8 @@ void UIMainMenu::Start() {
     if (mm.IsKickFromRoom) {
         mm.IsKickFromRoom = false;
         ShowInformationPanel(AFK_TITLE, AFK_MESSAGE, [] {});
+    } else if (ReviewController::Instance().CanShowReview()) {
+        ratingPanel->Open();
     }
 }
 
@@ -159,6 +209,26 @@ void UIMainMenu::OnMatchSetupTap() {
 void UIMainMenu::OnUserInforTap() {
     AudioManager::PlayClick();
     userInforPanel->Open();
+}
+
+void UIMainMenu::OnShopButtonTap() {
+    AudioManager::PlayClick();
+    shopPanel->Open();
+}
+
+void UIMainMenu::OnRankingButtonTap() {
+    AudioManager::PlayClick();
+    rankingPanel->Open();
+}
+
+void UIMainMenu::OnSpinButtonTap() {
+    AudioManager::PlayClick();
+    spinPanel->Open();
+}
+
+void UIMainMenu::OnOpenInvitationPopupTap() {
+    AudioManager::PlayClick();
+    invitationPopup->Open();
 }
 
 void UIMainMenu::ShowInformationPanel(const std::string& tittle, const std::string& message,

@@ -13,15 +13,22 @@
 
 namespace engine {
 struct Sprite;
-}
+class Transform;
+}  // namespace engine
 
 namespace game {
 
 class ExpBarUI;
 class GameModesPanel;
 class InformationPanel;
+class InvitationPopup;
 class ItemPanel;
+class MiniShopPopup;
+class RankingPanel;
+class RatingPanel;
 class SettingPanel;
+class ShopPanel;
+class SpinPanel;
 class StatsUI;
 class TokenBar;
 class UIMain;
@@ -41,9 +48,15 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     UserInforPanel* userInforPanel = nullptr;
     UIMain* uiMain = nullptr;  // the match setup
     ItemPanel* itemPanel = nullptr;
+    ShopPanel* shopPanel = nullptr;
+    MiniShopPopup* miniShopPopup = nullptr;  // opened by the hearts bar's "+"
+    RankingPanel* rankingPanel = nullptr;
     ExpBarUI* expBarUI = nullptr;
     UserInformationBar* userInformationBar = nullptr;
     TokenBar* tokenBar = nullptr;
+    SpinPanel* spinPanel = nullptr;
+    RatingPanel* ratingPanel = nullptr;
+    InvitationPopup* invitationPopup = nullptr;
     std::array<const engine::Sprite*, 4> itemIcons{};
 
     // The live menu of the App running now, or nullptr.
@@ -58,7 +71,11 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
     void OnFindMatchButtonTap();
     void OnSettingButtonTap();
     void OnUserInforTap();
+    void OnSpinButtonTap();
+    void OnOpenInvitationPopupTap();
     void OnMatchSetupTap();
+    void OnShopButtonTap();
+    void OnRankingButtonTap();
     void ShowInformationPanel(const std::string& tittle, const std::string& message,
                               std::function<void()> okAction);
     void ShowItemPanel(const std::string& title, const std::string& message, int amount, int type,
@@ -71,6 +88,7 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
 
   private:
     void Build();
+    void BuildWheelAndInvitations(engine::Transform& root);
     engine::EventId connectionFailed_ = 0, rewardOk_ = 0, rewardFailed_ = 0;
 };
 
