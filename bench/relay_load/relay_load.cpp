@@ -799,7 +799,7 @@ void StatePacketBytes(benchmark::State& state) {
 BENCHMARK(RelayLoad)
     ->ArgNames({"rooms", "transport", "window_ms"})
     ->ArgsProduct({{150, 200, 250}, {kEnet}, {0}})
-    ->ArgsProduct({{150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
+    ->ArgsProduct({{100, 150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
     ->ArgsProduct({{300, 400, 500}, {kDatagram}, {5, 10}})
     ->Iterations(1)
     ->UseManualTime()

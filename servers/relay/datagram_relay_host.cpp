@@ -1,5 +1,7 @@
 #include "datagram_relay_host.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -13,6 +15,15 @@ DatagramRelayHost::DatagramRelayHost(const std::string& address, net::RelayConfi
     // hello; the transport's spare slots hold the ones still saying goodbye.
     config.maxPeers = transport.maxPeers;
     transport.maxPeers += std::max<size_t>(64, transport.maxPeers / 8);
+    // An address over its connect rate is paced (or refused) before the transport keeps anything
+    // for it, without a log line per attempt.
+    transport.admit = [this](const sockaddr_in& from, bool take) {
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+        if (core_->AdmitConnection(ip, take)) return true;
+        if (take) metrics_.Disconnected(static_cast<uint32_t>(net::DisconnectCause::Flooding));
+        return false;
+    };
     host_ = std::make_unique<net::DatagramHost>(address, std::move(transport), true);
     config.observer = this;
     core_ = std::make_unique<net::RelayCore>(std::move(config), *this);
@@ -42,7 +53,7 @@ void DatagramRelayHost::OnEvent(const net::DatagramEvent& e) {
             std::string address = host_->AddressOf(e.peer);
             PeerConnected(e.peer, address);
             // Limits follow the sender's IP, whatever port it comes from.
-            core_->OnConnect(e.peer, address.substr(0, address.rfind(':')));
+            core_->OnConnect(e.peer, address.substr(0, address.rfind(':')), true);
             break;
         }
         case net::DatagramEvent::Kind::Received:

@@ -146,6 +146,9 @@ void EnetRelayHost::Pump(int timeoutMs) {
                 PeerConnected(id, AddressText(ev.peer->address));
                 // The same time-out as the client's: a peer silent for 3 to 10 s is gone.
                 enet_peer_timeout(ev.peer, 0, 3000, 10000);
+                // The state stream is sequenced per view above ENet; its throttle would only drop
+                // state packets.
+                ev.peer->packetThrottleDeceleration = 0;
                 char ip[64] = {};
                 enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip);
                 core_->OnConnect(id, ip);

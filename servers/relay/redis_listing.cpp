@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <stdexcept>
 
@@ -17,6 +18,11 @@ namespace relay {
 namespace {
 
 constexpr const char* kPrefix = "rivetfall:relay:";
+constexpr double kCopyAge = 0.1;  // seconds a read of the listing is reused
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 struct Reply {
     redisReply* r;
@@ -108,6 +114,23 @@ void RedisListing::Renew() {
     if (!Connected()) return;
     Reply(redisCommand(redis_, "SET %slease:%s 1 PX %lld", kPrefix, id_.c_str(),
                        static_cast<long long>(lease_ * 1000)));
+    // Our rooms again: another host may have dropped them while this one was too slow to renew.
+    for (auto& [region, rooms] : own_) {
+        if (rooms.empty()) continue;
+        std::string key = fmt::format("{}rooms:{}", kPrefix, region);
+        std::vector<const char*> argv = {"HSET", key.c_str()};
+        std::vector<size_t> lengths = {4, key.size()};
+        std::vector<std::string> values;
+        values.reserve(rooms.size());
+        for (auto& [name, room] : rooms) values.push_back(Encode(id_, room));
+        size_t i = 0;
+        for (auto& [name, room] : rooms) {
+            argv.push_back(name.data()), lengths.push_back(name.size());
+            argv.push_back(values[i].data()), lengths.push_back(values[i].size());
+            ++i;
+        }
+        Reply(redisCommandArgv(redis_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    }
 }
 
 uint64_t RedisListing::NextOrder(const std::string& region) {
@@ -117,6 +140,18 @@ uint64_t RedisListing::NextOrder(const std::string& region) {
 }
 
 void RedisListing::Publish(const std::string& region, const net::ListedRoom& room) {
+    own_[region][room.name] = room;
+    // The copy this host reads from sees its own change at once.
+    if (auto c = copies_.find(region); c != copies_.end()) {
+        auto& rooms = c->second.rooms;
+        auto it = std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r.name == room.name; });
+        if (it != rooms.end())
+            *it = room;
+        else
+            rooms.insert(std::upper_bound(rooms.begin(), rooms.end(), room,
+                                          [](auto& a, auto& b) { return a.order < b.order; }),
+                         room);
+    }
     if (!Connected()) return;
     std::string value = Encode(id_, room);
     Reply(redisCommand(redis_, "HSET %srooms:%s %b %b", kPrefix, region.c_str(), room.name.data(),
@@ -124,34 +159,53 @@ void RedisListing::Publish(const std::string& region, const net::ListedRoom& roo
 }
 
 void RedisListing::Remove(const std::string& region, const std::string& name) {
+    own_[region].erase(name);
+    if (auto c = copies_.find(region); c != copies_.end())
+        std::erase_if(c->second.rooms, [&](auto& r) { return r.name == name; });
     if (!Connected()) return;
     Reply(redisCommand(redis_, "HDEL %srooms:%s %b", kPrefix, region.c_str(), name.data(), name.size()));
 }
 
 std::vector<net::ListedRoom> RedisListing::Rooms(const std::string& region) {
+    Copy& copy = copies_[region];
+    double now = Now();
+    if (copy.readAt < 0 || now - copy.readAt >= kCopyAge) {
+        copy.rooms = Read(region);
+        copy.readAt = now;
+    }
+    return copy.rooms;
+}
+
+std::vector<net::ListedRoom> RedisListing::Own(const std::string& region) const {
     std::vector<net::ListedRoom> out;
-    if (!Connected()) return out;
+    if (auto it = own_.find(region); it != own_.end())
+        for (auto& [name, room] : it->second) out.push_back(room);
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.order < b.order; });
+    return out;
+}
+
+std::vector<net::ListedRoom> RedisListing::Read(const std::string& region) {
+    std::vector<net::ListedRoom> out;
+    if (!Connected()) return Own(region);
     Reply all(redisCommand(redis_, "HGETALL %srooms:%s", kPrefix, region.c_str()));
-    if (!all.r || all.r->type != REDIS_REPLY_ARRAY) return out;
+    if (!all.r || all.r->type != REDIS_REPLY_ARRAY) return Own(region);
     std::vector<std::pair<std::string, net::ListedRoom>> found;
     for (size_t i = 0; i + 1 < all.r->elements; i += 2) {
         redisReply* key = all.r->element[i];
         redisReply* value = all.r->element[i + 1];
         std::string owner;
         net::ListedRoom room;
-        if (Decode(value->str, value->len, std::string(key->str, key->len), owner, room))
+        // This host's own rooms are taken from its memory below, whatever Redis holds of them.
+        if (Decode(value->str, value->len, std::string(key->str, key->len), owner, room) && owner != id_)
             found.emplace_back(owner, std::move(room));
     }
-    // Whose lease still holds; rooms of the others are gone with their host.
+    // Whose lease still holds; rooms of the others are gone with their host. A check that gets no
+    // answer counts as alive: only a lease known to have run out removes rooms.
     std::map<std::string, bool> alive;
-    for (auto& [owner, room] : found) alive.emplace(owner, false);
+    for (auto& [owner, room] : found) alive.emplace(owner, true);
     for (auto& [owner, live] : alive) {
-        if (owner == id_) {
-            live = true;
-            continue;
-        }
         Reply r(redisCommand(redis_, "EXISTS %slease:%s", kPrefix, owner.c_str()));
-        live = r.r && r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1;
+        live = !r.r || r.r->type != REDIS_REPLY_INTEGER || r.r->integer == 1;
     }
     for (auto& [owner, room] : found) {
         if (alive[owner]) {
@@ -162,6 +216,7 @@ std::vector<net::ListedRoom> RedisListing::Rooms(const std::string& region) {
             spdlog::info("listing: room {} of a host whose lease ran out removed", room.name);
         }
     }
+    for (auto& room : Own(region)) out.push_back(room);
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.order < b.order; });
     return out;
 }

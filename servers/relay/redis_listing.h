@@ -1,10 +1,14 @@
 // The room listing of a region shared by several relay processes, kept in Redis. Each host
-// publishes its rooms under a lease it renews every second; rooms of a host whose lease ran out
-// are dropped from the listing by whichever host reads it next.
+// publishes its rooms under a lease it renews every second, writing its rooms again with it (so a
+// host that was stalled past its lease is listed again within a second); rooms of a host whose
+// lease ran out are dropped from the listing by whichever host reads it next. Reads are served
+// from a copy at most 100 ms old, so a storm of random joins costs few round trips.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/room_listing.h"
 
@@ -26,6 +30,17 @@ class RedisListing : public net::RoomListing {
 
   private:
     bool Connected();
+    // The region's rooms as Redis has them, with stale hosts' rooms removed.
+    std::vector<net::ListedRoom> Read(const std::string& region);
+    struct Copy {
+        double readAt = -1;
+        std::vector<net::ListedRoom> rooms;  // oldest first
+    };
+    std::map<std::string, Copy> copies_;  // per region
+    // This host's own rooms per region: written again with every renewal, and what random joins
+    // find while Redis cannot be reached.
+    std::map<std::string, std::map<std::string, net::ListedRoom>> own_;
+    std::vector<net::ListedRoom> Own(const std::string& region) const;
     std::string host_;
     int port_ = 6379, db_ = 0;
     double lease_;

@@ -558,7 +558,18 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
                 return;
             }
             uint32_t bucket = static_cast<uint32_t>(now / kCookieBucket);
+            auto refuse = [&](DisconnectCause cause) {
+                w.U8(kRefuse), w.U32(nonce), w.U32(static_cast<uint32_t>(cause));
+                Raw(from, reply.data(), reply.size());
+            };
             if (kind == kConnect) {
+                // An address known to connect faster than its rate gets no answer until it may again:
+                // its hello is repeated every 250 ms, so connections from it are paced, not refused,
+                // and a flood of hellos costs no cookie and no reply.
+                if (config_.admit && !config_.admit(from, false)) {
+                    ++stats_.dropped;
+                    return;
+                }
                 // Stateless: nothing is kept until the cookie comes back from this address.
                 ++stats_.challenges;
                 w.U8(kChallenge), w.U32(nonce), w.U32(bucket), w.U64(Cookie(from, nonce, bucket));
@@ -575,11 +586,10 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
                 Raw(from, reply.data(), reply.size());
                 return;
             }
-            if (byId_.size() >= config_.maxPeers) {
-                w.U8(kRefuse), w.U32(nonce), w.U32(static_cast<uint32_t>(DisconnectCause::ServerFull));
-                Raw(from, reply.data(), reply.size());
-                return;
-            }
+            if (byId_.size() >= config_.maxPeers) return refuse(DisconnectCause::ServerFull);
+            // The cookie proved the address: now the connection counts against its rate.
+            if (config_.admit && !config_.admit(from, true)) return refuse(DisconnectCause::Flooding);
+
             auto fresh = std::make_unique<Peer>();
             fresh->id = nextId_++;
             fresh->addr = from;

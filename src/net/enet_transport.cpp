@@ -91,6 +91,9 @@ bool EnetTransport::Poll(TransportEvent& out) {
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     connected_ = true;
+                    // The state stream is sequenced per view above ENet; its throttle would only
+                    // drop state packets. (Set once connected: the handshake checks the values.)
+                    peer_->packetThrottleDeceleration = 0;
                     pending_.push_back({TransportEvent::Kind::Connected, 0, {}, DisconnectCause::None});
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:

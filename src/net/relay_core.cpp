@@ -100,26 +100,40 @@ bool RelayCore::TakeToken(double& tokens, double& refilledAt, double rate, doubl
     return true;
 }
 
-void RelayCore::OnConnect(PeerId id, const std::string& address) {
+bool RelayCore::Limited(const std::string& address) const {
+    return !address.empty() && std::find(config_.exemptAddresses.begin(), config_.exemptAddresses.end(),
+                                         address) == config_.exemptAddresses.end();
+}
+
+bool RelayCore::AdmitConnection(const std::string& address, bool take) {
+    if (!Limited(address)) return true;
     double now = ServerTime();
-    bool limited = !address.empty() &&
-                   std::find(config_.exemptAddresses.begin(), config_.exemptAddresses.end(), address) ==
-                       config_.exemptAddresses.end();
-    if (limited) {
-        auto [it, fresh] = addresses_.try_emplace(address);
-        Address& a = it->second;
-        if (fresh) {
-            a.tokens = config_.messageBurst * config_.addressShare;
-            a.connectTokens = config_.connectBurst;
-            a.refilledAt = a.connectRefilledAt = now;
-        }
-        // Reconnecting does not refill an address's budget: only time does.
-        if (!TakeToken(a.connectTokens, a.connectRefilledAt, config_.connectsPerSecond, config_.connectBurst,
-                       now)) {
-            if (a.connections == 0) a.quietSince = now;
-            return RefuseConnection(id, DisconnectCause::Flooding);
-        }
+    if (!take) {
+        auto known = addresses_.find(address);
+        if (known == addresses_.end()) return true;
+        const Address& a = known->second;
+        return a.connectTokens + (now - a.connectRefilledAt) * config_.connectsPerSecond >= 1;
     }
+    auto [it, fresh] = addresses_.try_emplace(address);
+    Address& a = it->second;
+    if (fresh) {
+        a.tokens = config_.messageBurst * config_.addressShare;
+        a.connectTokens = config_.connectBurst;
+        a.refilledAt = a.connectRefilledAt = a.quietSince = now;
+    }
+    // Reconnecting does not refill an address's budget: only time does. An address that keeps
+    // trying is remembered from its last attempt.
+    if (TakeToken(a.connectTokens, a.connectRefilledAt, config_.connectsPerSecond, config_.connectBurst, now))
+        return true;
+    if (a.connections == 0) a.quietSince = now;
+    return false;
+}
+
+void RelayCore::OnConnect(PeerId id, const std::string& address, bool admitted) {
+    double now = ServerTime();
+    bool limited = Limited(address);
+    if (limited && !admitted && !AdmitConnection(address))
+        return RefuseConnection(id, DisconnectCause::Flooding);
     // A full table makes room by dropping the oldest peer that never said hello.
     if (peers_.size() >= config_.maxPeers && EvictUnwelcomed(1) == 0)
         return RefuseConnection(id, DisconnectCause::ServerFull);

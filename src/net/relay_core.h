@@ -59,8 +59,13 @@ class RelayCore {
     RelayCore(const RelayCore&) = delete;
     RelayCore& operator=(const RelayCore&) = delete;
 
+    // Takes one of the address's connection tokens; false when it connects faster than its rate.
+    // A transport that can refuse before keeping any state asks this first (and then passes
+    // `admitted` to OnConnect); the refusal is counted, not logged.
+    // `take` false only asks whether it would be admitted, taking nothing.
+    bool AdmitConnection(const std::string& address, bool take = true);
     // `address` names where the peer comes from (its IP); empty: no address limits apply.
-    void OnConnect(PeerId peer, const std::string& address = {});
+    void OnConnect(PeerId peer, const std::string& address = {}, bool admitted = false);
     void OnReceive(PeerId peer, uint8_t channel, const uint8_t* data, size_t size);
     // The peer is gone (its request or a timeout); a player in a room leaves as inactive if allowed.
     void OnDisconnect(PeerId peer);
@@ -89,6 +94,7 @@ class RelayCore {
         int connections = 0;
         double quietSince = 0;  // when its last connection ended
     };
+    bool Limited(const std::string& address) const;  // not exempt from the address limits
     void Kick(Peer& p, DisconnectCause cause);
     // Drops the record of a peer that is gone or being disconnected.
     void Forget(PeerId id);

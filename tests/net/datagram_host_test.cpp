@@ -19,13 +19,14 @@ struct Side {
     std::vector<Bytes> reliable, unreliable;
     std::vector<PeerId> connected;
     std::vector<DisconnectCause> disconnects;
-    Side(bool accept, size_t maxPeers = 16)
+    Side(bool accept, size_t maxPeers = 16, std::function<bool(const sockaddr_in&, bool)> admit = {})
         : host(
               "127.0.0.1:0",
               [&] {
                   DatagramConfig c;
                   c.maxPeers = maxPeers;
                   c.connectTimeout = 1;
+                  c.admit = std::move(admit);
                   return c;
               }(),
               accept) {}
@@ -122,6 +123,28 @@ TEST(DatagramHost, ConnectionsFailOrAreRefusedWithTheirCause) {
     ASSERT_TRUE(StepUntil({&full, &first, &second}, [&] { return !second.disconnects.empty(); }));
     EXPECT_EQ(second.disconnects[0], DisconnectCause::ServerFull);
     EXPECT_EQ(full.host.PeerCount(), 1u);
+}
+
+// An address over its connect rate: its hellos go unanswered until it may connect again (so it is
+// paced within its own connect time-out), and a cookie that comes back while it may not is refused
+// with cause 8; neither leaves any state on the server.
+TEST(DatagramHost, AnAddressOverItsConnectRateIsPacedOrRefusedBeforeAnyState) {
+    int asked = 0;
+    bool takes = true;
+    Side server(true, 16, [&](const sockaddr_in&, bool take) { return take ? takes : ++asked > 2; });
+    Side paced(false);
+    paced.host.Connect(Local(server));
+    ASSERT_TRUE(
+        StepUntil({&server, &paced}, [&] { return !paced.connected.empty() || !paced.disconnects.empty(); }));
+    EXPECT_EQ(paced.connected.size(), 1u) << "let in once its hello was asked about a third time";
+    EXPECT_GE(asked, 3);
+
+    takes = false;
+    Side refused(false);
+    refused.host.Connect(Local(server));
+    ASSERT_TRUE(StepUntil({&server, &refused}, [&] { return !refused.disconnects.empty(); }));
+    EXPECT_EQ(refused.disconnects[0], DisconnectCause::Flooding);
+    EXPECT_EQ(server.host.PeerCount(), 1u) << "only the paced one";
 }
 
 // Raw datagrams from a socket of the test's own.

@@ -3,6 +3,9 @@
 // while the other process's players play on.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 #include "net_test_util.h"
 #include "redis_server.h"
 #include "relay_process.h"
@@ -84,6 +87,59 @@ TEST(NetRelayListing, TwoProcessesShareRandomJoinAndADeadOnesRoomsLeaveWithItsLe
     other.client.Rpc(999, "StillHere", RpcTarget::Others);
     EXPECT_TRUE(PumpUntil(
         all(), [&] { return late.rec.Saw("rpc StillHere 999 from 1"); }, 10));
+}
+
+// A process stalled past its lease (a loaded machine, a long pause) loses its rooms from the
+// listing to whichever process reads it meanwhile; once it runs again its rooms come back, and
+// random joins from the other process find them.
+TEST(NetRelayListing, AProcessStalledPastItsLeaseIsListedAgainOnceItRuns) {
+    RedisServer redis;
+    if (!redis.Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/setup.sh installs it)";
+    std::vector<std::string> shared = {"--listing", redis.Url(),        "--listing-lease",
+                                       "2",         "--exempt-address", "127.0.0.1"};
+    RelayProcess first({"eu"}, shared), second({"eu"}, shared);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    auto connect = [&](RelayProcess& relay) -> TestClient& {
+        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        TestClient& c = *clients.back();
+        c.client.regions.Set("eu", relay.AddressOf("eu"));
+        EXPECT_TRUE(c.client.ConnectToRegion("eu"));
+        EXPECT_TRUE(PumpUntil(
+            {&c}, [&] { return c.client.IsConnectedAndReady(); }, 10));
+        return c;
+    };
+    auto all = [&] {
+        std::vector<TestClient*> out;
+        for (auto& c : clients) out.push_back(c.get());
+        return out;
+    };
+    TestClient& host = connect(first);
+    host.client.CreateRoom("", MatchOptions(0));
+    ASSERT_TRUE(PumpUntil(
+        all(), [&] { return host.client.InRoom(); }, 10));
+
+    // Stalled for two leases; meanwhile a client of the second process counts the region's
+    // players, which reads the listing and drops the silent process's room.
+    kill(first.pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(connect(second).client.PlayersInRooms(), 0) << "the stalled process's room left the listing";
+    kill(first.pid(), SIGCONT);
+
+    // Running again, the first process is listed again within its renewals: a random join through
+    // the second process lands in its room.
+    TestClient& guest = connect(second);
+    ASSERT_TRUE(PumpUntil(
+        all(),
+        [&] {
+            if (guest.client.InRoom()) return true;
+            if (guest.client.state() == ClientState::ConnectedToMaster)
+                guest.client.JoinRandomRoom(MatchFilter(0), 6);
+            return false;
+        },
+        10));
+    EXPECT_EQ(guest.client.CurrentRoom()->name, host.client.CurrentRoom()->name);
+    EXPECT_TRUE(PumpUntil(
+        all(), [&] { return host.rec.Saw("entered 2"); }, 10));
 }
 
 }  // namespace
