@@ -18,57 +18,14 @@
 
 #include "engine/temp_dir.h"
 #include "net/relay_process.h"
+#include "support/child_process.h"
 
 namespace {
 using nlohmann::json;
 
-std::vector<json> Events(const std::string& path) {
-    std::vector<json> out;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back(j);
-    }
-    return out;
-}
-
-std::vector<json> All(const std::vector<json>& events, const std::string& name) {
-    std::vector<json> out;
-    for (auto& e : events)
-        if (e.value("event", "") == name) out.push_back(e);
-    return out;
-}
-
-// Runs the client to its end (killed after `seconds`); returns its exit status, -1 if killed.
-int RunClient(const std::vector<std::string>& args, const std::string& output, double seconds) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* f = std::fopen(output.c_str(), "w")) {
-            dup2(fileno(f), 1);
-            dup2(fileno(f), 2);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
+using proctest::JsonLines;
+using proctest::Named;
+using proctest::Slurp;
 }  // namespace
 
 TEST(ScriptedPlay, KeysDriveTheTankSpaceFiresAndTheEventsShowJoinSpawnShotsAndQuit) {
@@ -99,21 +56,21 @@ TEST(ScriptedPlay, KeysDriveTheTankSpaceFiresAndTheEventsShowJoinSpawnShotsAndQu
                                      "--set",
                                      "net.app_id=rivetfall-test"};
     std::string output = dir.path() + "/output.txt";
-    int status = RunClient(args, output, 120);
+    int status = proctest::RunToEnd(args, output, 120);
     ASSERT_EQ(status, 0) << Slurp(output);
 
-    std::vector<json> e = Events(events);
-    auto joined = All(e, "joined_room");
+    std::vector<json> e = JsonLines(events);
+    auto joined = Named(e, "joined_room");
     ASSERT_EQ(joined.size(), 1u) << Slurp(events);
     const int actor = joined[0]["actor"].get<int>();
     EXPECT_EQ(joined[0]["master"], actor) << "alone, it made the room";
 
     json spawn;
-    for (auto& s : All(e, "tank_spawned"))
+    for (auto& s : Named(e, "tank_spawned"))
         if (s["view"].get<int>() / 1000 == actor) spawn = s;
     ASSERT_FALSE(spawn.is_null()) << Slurp(events);
 
-    auto shots = All(e, "shot");
+    auto shots = Named(e, "shot");
     ASSERT_EQ(shots.size(), 2u) << "one shot per Space, a second apart: " << Slurp(events);
     for (auto& s : shots) EXPECT_EQ(s["view"], spawn["view"]);
     // The held W drove the tank away from its spawn point before it fired.
@@ -124,7 +81,7 @@ TEST(ScriptedPlay, KeysDriveTheTankSpaceFiresAndTheEventsShowJoinSpawnShotsAndQu
     }
     EXPECT_LT(joined[0]["t"].get<double>(), spawn["t"].get<double>());
     EXPECT_LT(spawn["t"].get<double>(), shots[0]["t"].get<double>());
-    auto quit = All(e, "quit");
+    auto quit = Named(e, "quit");
     ASSERT_EQ(quit.size(), 1u) << Slurp(events);
     EXPECT_EQ(quit[0]["status"], 0);
     EXPECT_LT(shots.back()["t"].get<double>(), quit[0]["t"].get<double>());

@@ -19,26 +19,14 @@
 #include <nlohmann/json.hpp>
 
 #include "net/relay_process.h"
+#include "support/child_process.h"
 
 namespace e2e {
 
 using nlohmann::json;
 
-inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The JSON lines of a file (events, analytics); a torn last line is skipped.
-inline std::vector<json> JsonLines(const std::string& path) {
-    std::vector<json> out;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back(j);
-    }
-    return out;
-}
+using proctest::JsonLines;
+using proctest::Slurp;
 
 // The settings that point a client at the test's servers.
 inline std::vector<std::string> RelaySettings(net::test::RelayProcess& relay,

@@ -18,15 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "net/relay_process.h"
+#include "support/child_process.h"
 
 namespace menustest {
 
 using nlohmann::json;
 
-inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using proctest::Slurp;
 
 // The relay addresses of the three regions, as client settings.
 inline std::vector<std::string> RegionSettings(const std::string& eu, const std::string& asia,
@@ -103,20 +101,9 @@ class ClientProcess {
     std::vector<json> Events() const { return EventsOf(events_, true); }
     // The events a finished run left in its data folder (or in the file `path` itself).
     static std::vector<json> EventsOf(const std::string& path, bool isFile = false) {
-        std::vector<json> out;
-        std::ifstream in(isFile ? path : path + "/events.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            json j = json::parse(line, nullptr, false);
-            if (!j.is_discarded()) out.push_back(j);
-        }
-        return out;
+        return proctest::JsonLines(isFile ? path : path + "/events.jsonl");
     }
-    std::vector<json> All(const std::string& name) const {
-        std::vector<json> out;
-        for (auto& e : Events())
-            if (e.value("event", "") == name) out.push_back(e);
-        return out;
-    }
+    std::vector<json> All(const std::string& name) const { return proctest::Named(Events(), name); }
     // Waits (up to `seconds`, or until the client ended) until `done` holds for the events so far.
     bool Until(const std::function<bool(const std::vector<json>&)>& done, double seconds = 60) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -20,72 +20,23 @@
 #include "api/server_process.h"
 #include "engine/temp_dir.h"
 #include "net/relay_process.h"
+#include "support/child_process.h"
 
 namespace {
 using nlohmann::json;
 
-std::vector<json> Events(const std::string& path) {
-    std::vector<json> out;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back(j);
-    }
-    return out;
-}
-
-std::vector<json> All(const std::vector<json>& events, const std::string& name) {
-    std::vector<json> out;
-    for (auto& e : events)
-        if (e.value("event", "") == name) out.push_back(e);
-    return out;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using proctest::JsonLines;
+using proctest::Named;
+using proctest::Slurp;
 
 // One run of the client, in the background until Wait() or the destructor ends it.
-class Client {
+class Client : public proctest::ChildProcess {
   public:
-    Client(const std::vector<std::string>& args, std::string output) : output_(std::move(output)) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (FILE* f = std::fopen(output_.c_str(), "w")) {
-                dup2(fileno(f), 1);
-                dup2(fileno(f), 2);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Client() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit status once the run ends, -1 when it had to be killed after `seconds`.
-    int Wait(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
+    Client(const std::vector<std::string>& args, std::string output)
+        : ChildProcess(args, output), output_(std::move(output)) {}
     std::string output() const { return Slurp(output_); }
 
   private:
-    pid_t pid_ = -1;
     std::string output_;
 };
 
@@ -93,7 +44,7 @@ class Client {
 bool WaitForEvent(const std::string& events, const std::string& name, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        if (!All(Events(events), name).empty()) return true;
+        if (!Named(JsonLines(events), name).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
@@ -171,17 +122,17 @@ class ShopFlow : public ::testing::Test {
     }
     // The rewards of this client's kills (its views are numbered from its actor times 1000).
     static int Earned(const std::vector<json>& events) {
-        auto joined = All(events, "joined_room");
+        auto joined = Named(events, "joined_room");
         if (joined.empty()) return 0;
         const int actor = joined[0]["actor"].get<int>();
         int tokens = 0;
-        for (auto& k : All(events, "kill"))
+        for (auto& k : Named(events, "kill"))
             if (k["killer"].is_object() && k["killer"].value("view", 0) / 1000 == actor)
                 tokens += k["reward"].get<int>();
         return tokens;
     }
     static json MyTank(const std::vector<json>& events) {
-        for (auto& t : All(events, "tank_spawned"))
+        for (auto& t : Named(events, "tank_spawned"))
             if (t.value("mine", false)) return t;
         return json();
     }
@@ -222,10 +173,10 @@ TEST_F(ShopFlow, ASignedInPlayerEarnsBuysASkinAndFindsBalanceRankAndSkinAfterARe
             dir.path() + "/ann1.out");
         ASSERT_EQ(ann.Wait(240), 0) << ann.output() << Slurp(annEvents);
     }
-    const std::vector<json> first = Events(annEvents);
+    const std::vector<json> first = JsonLines(annEvents);
     const int earned = Earned(first);
     ASSERT_GE(earned, 90) << "a kill pays 100 less the server's 10 % tax";
-    auto bought = All(first, "purchase");
+    auto bought = Named(first, "purchase");
     ASSERT_EQ(bought.size(), 1u) << Slurp(annEvents);
     EXPECT_EQ(bought[0]["result"], "bought");
     EXPECT_EQ(bought[0]["id"], 1);
@@ -243,13 +194,13 @@ TEST_F(ShopFlow, ASignedInPlayerEarnsBuysASkinAndFindsBalanceRankAndSkinAfterARe
                    dir.path() + "/ann2.out");
         ASSERT_EQ(ann.Wait(150), 0) << ann.output() << Slurp(annEvents);
     }
-    const std::vector<json> second = Events(annEvents);
-    auto loaded = All(second, "progress_loaded");
+    const std::vector<json> second = JsonLines(annEvents);
+    auto loaded = Named(second, "progress_loaded");
     ASSERT_EQ(loaded.size(), 1u) << Slurp(annEvents);
     EXPECT_FALSE(loaded[0]["guest"].get<bool>());
     EXPECT_EQ(loaded[0]["token"], earned - 50);
     EXPECT_EQ(loaded[0]["pending_updates"], 0) << "every change reached the server";
-    auto ranking = All(second, "ranking_shown");
+    auto ranking = Named(second, "ranking_shown");
     ASSERT_EQ(ranking.size(), 1u) << Slurp(annEvents);
     EXPECT_EQ(ranking[0]["rank"], 1);
     EXPECT_EQ(ranking[0]["score"], earned);
@@ -298,10 +249,10 @@ TEST_F(ShopFlow, AGuestEarnsBuysASkinKeepsItOnTheDeviceAndHasNoRowInTheRanking) 
                      dir.path() + "/guest1.out");
         ASSERT_EQ(guest.Wait(240), 0) << guest.output() << Slurp(events);
     }
-    const std::vector<json> first = Events(events);
+    const std::vector<json> first = JsonLines(events);
     const int earned = Earned(first);
     ASSERT_GE(earned, 90) << Slurp(events);
-    auto bought = All(first, "purchase");
+    auto bought = Named(first, "purchase");
     ASSERT_EQ(bought.size(), 1u) << Slurp(events);
     EXPECT_EQ(bought[0]["token"], earned - 50);
     std::ofstream(events, std::ios::trunc).close();
@@ -317,12 +268,12 @@ TEST_F(ShopFlow, AGuestEarnsBuysASkinKeepsItOnTheDeviceAndHasNoRowInTheRanking) 
                      dir.path() + "/guest2.out");
         ASSERT_EQ(guest.Wait(150), 0) << guest.output() << Slurp(events);
     }
-    const std::vector<json> second = Events(events);
-    auto loaded = All(second, "progress_loaded");
+    const std::vector<json> second = JsonLines(events);
+    auto loaded = Named(second, "progress_loaded");
     ASSERT_EQ(loaded.size(), 1u) << Slurp(events);
     EXPECT_TRUE(loaded[0]["guest"].get<bool>());
     EXPECT_EQ(loaded[0]["token"], earned - 50);
-    auto ranking = All(second, "ranking_shown");
+    auto ranking = Named(second, "ranking_shown");
     ASSERT_EQ(ranking.size(), 1u) << Slurp(events);
     EXPECT_EQ(ranking[0]["rows"], 1);
     EXPECT_EQ(ranking[0]["first"], "Cy");

@@ -21,50 +21,14 @@
 #include "api/server_process.h"
 #include "engine/temp_dir.h"
 #include "persistence/player_save_data.h"
+#include "support/child_process.h"
 
 namespace {
 using nlohmann::json;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<json> Events(const std::string& path, const std::string& name) {
-    std::vector<json> out;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.value("event", "") == name) out.push_back(j);
-    }
-    return out;
-}
-
-// Runs the client to its end (killed after `seconds`); returns its exit status, -1 if killed.
-int RunClient(const std::vector<std::string>& args, const std::string& output, double seconds) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* f = std::fopen(output.c_str(), "w")) {
-            dup2(fileno(f), 1);
-            dup2(fileno(f), 2);
-        }
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
+using proctest::JsonLines;
+using proctest::Named;
+using proctest::Slurp;
 
 // A web host whose "date" header runs `ahead` of the real time (behind when negative).
 class ShiftedClock {
@@ -147,13 +111,13 @@ class WheelProcess : public ::testing::Test {
                                          "--set",
                                          "ads.show_seconds=1"};
         args.insert(args.end(), extra.begin(), extra.end());
-        const int status = RunClient(args, output, 240);
+        const int status = proctest::RunToEnd(args, output, 240, {{"SDL_VIDEODRIVER", "offscreen"}});
         EXPECT_EQ(status, 0) << Slurp(output) << Slurp(events);
         return events;
     }
     // The spins' last event and a check that both spins ran.
     json LastSpin(const std::string& events) {
-        auto spins = Events(events, "spin");
+        auto spins = Named(JsonLines(events), "spin");
         EXPECT_EQ(spins.size(), 2u) << Slurp(events);
         return spins.empty() ? json() : spins.back();
     }
@@ -166,7 +130,7 @@ class WheelProcess : public ::testing::Test {
         EXPECT_EQ(save.AmountPowerUpPowerBullet(), spin["power_bullet"]);
     }
     static void ExpectWheel(const std::string& events, int spins, const std::string& label) {
-        auto shown = Events(events, "spin_wheel_shown");
+        auto shown = Named(JsonLines(events), "spin_wheel_shown");
         ASSERT_EQ(shown.size(), 1u) << Slurp(events);
         EXPECT_EQ(shown[0]["free"], spins);
         EXPECT_EQ(shown[0]["video"], spins);
@@ -206,7 +170,7 @@ TEST_F(WheelProcess, ASignedInPlayersSpinsAreOnTheServerAndComeBackADayLaterOnTh
 
     // A restart sees the same balance, and the spins stay used.
     const std::string second = Run("again", kLookAtTheWheel, onToday);
-    auto loaded = Events(second, "progress_loaded");
+    auto loaded = Named(JsonLines(second), "progress_loaded");
     ASSERT_EQ(loaded.size(), 1u) << Slurp(second);
     EXPECT_EQ(loaded[0]["heart"], spin["heart"]);
     EXPECT_EQ(loaded[0]["token"], spin["token"]);
@@ -228,7 +192,7 @@ TEST_F(WheelProcess, AGuestsSpinsStayOnTheDeviceAcrossARestart) {
     EXPECT_EQ(spin["guest"], true);
 
     const std::string second = Run("guest_again", kLookAtTheWheel);
-    auto loaded = Events(second, "progress_loaded");
+    auto loaded = Named(JsonLines(second), "progress_loaded");
     ASSERT_EQ(loaded.size(), 1u) << Slurp(second);
     EXPECT_EQ(loaded[0]["guest"], true);
     EXPECT_EQ(loaded[0]["token"], spin["token"]);
