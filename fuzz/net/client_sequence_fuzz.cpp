@@ -8,33 +8,13 @@
 #include <cstdlib>
 #include <deque>
 
+#include "feed_transport.h"
 #include "net/client.h"
 #include "net/protocol.h"
 
 namespace {
 
-// Hands the client whatever the input makes, as if a relay had sent it.
-struct FeedTransport : net::Transport {
-    std::deque<net::TransportEvent> events;
-    bool Connect(const std::string&) override {
-        events.push_back({net::TransportEvent::Kind::Connected, 0, {}, net::DisconnectCause::None});
-        return true;
-    }
-    void Send(uint8_t, net::Bytes) override {}
-    void Flush() override {}
-    bool Poll(net::TransportEvent& e) override {
-        if (events.empty()) return false;
-        e = std::move(events.front());
-        events.pop_front();
-        return true;
-    }
-    void Disconnect(net::DisconnectCause c) override {
-        events.push_back({net::TransportEvent::Kind::Disconnected, 0, {}, c});
-    }
-    void Receive(net::Bytes b) {
-        events.push_back({net::TransportEvent::Kind::Received, 0, std::move(b), net::DisconnectCause::None});
-    }
-};
+using fuzznet::FeedTransport;
 
 struct Watch : net::RoomCallbacks {
     int disconnects = 0;

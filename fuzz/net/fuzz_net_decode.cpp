@@ -6,6 +6,7 @@
 
 #include "net/client.h"
 
+#include "feed_transport.h"
 #include "net/protocol.h"
 #include "net/relay_core.h"
 
@@ -27,29 +28,7 @@ void CheckStable(const uint8_t* data, size_t size, Decode decode) {
     }
 }
 
-// Hands the client whatever the fuzzer made, as if a relay had sent it.
-struct FeedTransport : net::Transport {
-    std::deque<net::TransportEvent> events;
-    bool Connect(const std::string&) override {
-        events.push_back({net::TransportEvent::Kind::Connected, 0, {}, net::DisconnectCause::None});
-        return true;
-    }
-    void Send(uint8_t, net::Bytes) override {}
-    void Flush() override {}
-    bool Poll(net::TransportEvent& e) override {
-        if (events.empty()) return false;
-        e = std::move(events.front());
-        events.pop_front();
-        return true;
-    }
-    void Disconnect(net::DisconnectCause c) override {
-        events.push_back({net::TransportEvent::Kind::Disconnected, 0, {}, c});
-    }
-    void Receive(const net::ServerMessage& m) { Receive(net::Encode(m)); }
-    void Receive(net::Bytes b) {
-        events.push_back({net::TransportEvent::Kind::Received, 0, std::move(b), net::DisconnectCause::None});
-    }
-};
+using fuzznet::FeedTransport;
 
 // A client in a room of two receives the bytes, split into messages by u16 length prefixes.
 void FeedClient(const uint8_t* data, size_t size) {
