@@ -23,6 +23,7 @@ constexpr Word kWords[] = {{"tap", Kind::Tap},
                            {"wait", Kind::Wait},
                            {"wait-for", Kind::WaitFor},
                            {"wait-gone", Kind::WaitGone},
+                           {"expect", Kind::Expect},
                            {"app-pause", Kind::AppPause},
                            {"app-resume", Kind::AppResume},
                            {"screenshot", Kind::Screenshot},
@@ -47,6 +48,8 @@ std::string_view Usage(Kind kind) {
             return "wait-for NAME [TIMEOUT]";
         case Kind::WaitGone:
             return "wait-gone NAME [TIMEOUT]";
+        case Kind::Expect:
+            return "expect NAME TEXT [TIMEOUT] (TEXT in double quotes when it holds blanks)";
         case Kind::AppPause:
             return "app-pause";
         case Kind::AppResume:
@@ -108,7 +111,7 @@ std::string ParseLine(std::string_view rawLine, std::string_view line, ScriptSte
     if (!found)
         return fmt::format(
             "unknown action \"{}\" (actions: tap, type, key, hold, drag, wait, wait-for, wait-gone, "
-            "app-pause, app-resume, screenshot, quit)",
+            "expect, app-pause, app-resume, screenshot, quit)",
             word);
     step.kind = found->kind;
     auto usage = [&](std::string_view why) { return fmt::format("{}; write: {}", why, Usage(step.kind)); };
@@ -188,6 +191,26 @@ std::string ParseLine(std::string_view rawLine, std::string_view line, ScriptSte
                 if (err.empty() && step.seconds <= 0) err = "TIMEOUT must be more than 0 seconds";
             }
             break;
+        case Kind::Expect: {
+            if (!(err = name()).empty()) break;
+            rest = Trim(rest);
+            if (rest.empty()) return usage("the expected text is missing");
+            if (rest.front() == '"') {
+                size_t close = rest.find('"', 1);
+                if (close == std::string_view::npos) return usage("the quoted text has no closing \"");
+                step.text = std::string(rest.substr(1, close - 1));
+                rest = Trim(rest.substr(close + 1));
+                if (step.text.empty()) return usage("the expected text is empty");
+            } else {
+                step.text = std::string(NextWord(rest));
+            }
+            step.seconds = kDefaultWaitForSeconds;
+            if (!rest.empty()) {
+                err = seconds("TIMEOUT", step.seconds);
+                if (err.empty() && step.seconds <= 0) err = "TIMEOUT must be more than 0 seconds";
+            }
+            break;
+        }
         case Kind::Screenshot: {
             std::string_view f = NextWord(rest);
             if (f.empty()) return usage("the file is missing");

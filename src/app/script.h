@@ -13,13 +13,27 @@
 namespace app {
 
 struct ScriptStep {
-    enum class Kind { Tap, Type, Key, Hold, Drag, Wait, WaitFor, WaitGone, AppPause, AppResume, Screenshot, Quit };
+    enum class Kind {
+        Tap,
+        Type,
+        Key,
+        Hold,
+        Drag,
+        Wait,
+        WaitFor,
+        WaitGone,
+        Expect,
+        AppPause,
+        AppResume,
+        Screenshot,
+        Quit
+    };
     Kind kind = Kind::Quit;
     int line = 0;      // 1-based line of the script file
-    std::string name;  // element name (tap, type, drag, wait-for, wait-gone)
-    std::string text;  // typed text, or the screenshot file
+    std::string name;  // element name (tap, type, drag, wait-for, wait-gone, expect)
+    std::string text;  // typed text, the expected text, or the screenshot file
     engine::Key key = engine::Key::Unknown;
-    double seconds = 0;     // hold, drag and wait length; wait-for and wait-gone time-out
+    double seconds = 0;     // hold, drag and wait length; wait-for, wait-gone and expect time-out
     glm::vec2 delta{0, 0};  // drag distance in screen pixels (x right, y up)
 };
 
@@ -28,7 +42,7 @@ struct Script {
     std::string error;  // "line N: ..." for the first malformed line; empty when the whole text is good
 };
 
-// How long wait-for and wait-gone wait when the line names no time-out.
+// How long wait-for, wait-gone and expect wait when the line names no time-out.
 inline constexpr double kDefaultWaitForSeconds = 10;
 // The longest wait, hold or drag a line may ask for.
 inline constexpr double kMaxScriptSeconds = 3600;

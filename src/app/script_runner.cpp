@@ -10,6 +10,7 @@
 #include "engine/render/presentation.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/element_name.h"
+#include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/window/window.h"
@@ -27,6 +28,19 @@ std::string ShownNames(engine::App& app) {
     std::vector<std::string> names = engine::ActiveElementNames(app);
     if (names.empty()) return "no named element is shown";
     return "shown now: " + fmt::format("{}", fmt::join(names, ", "));
+}
+
+// What a reader sees of the element: the plain text of every shown label in it, in tree order.
+std::string VisibleText(engine::GameObject& go) {
+    std::string out;
+    for (engine::Label* label : go.GetComponentsInChildren<engine::Label>()) {
+        if (!label->isActiveAndEnabled()) continue;
+        std::string text = label->plainText();
+        if (text.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += text;
+    }
+    return out;
 }
 
 // The element's own name, or the object's name when it has none.
@@ -171,6 +185,21 @@ ScriptRunner::Tick ScriptRunner::Run(const ScriptStep& step) {
             if (elapsed < step.seconds) return Tick::Pending;
             Fail(step, fmt::format("wait-gone {}: still shown after {:g} s ({})", step.name, step.seconds,
                                    ShownNames(app_)));
+            return Tick::Done;
+        }
+        case Kind::Expect: {
+            stage_ = 1;
+            engine::GameObject* go = engine::FindElement(app_, step.name);
+            bool shown = go && go->activeInHierarchy();
+            std::string seen = shown ? VisibleText(*go) : "";
+            if (shown && seen.find(step.text) != std::string::npos) return Tick::Done;
+            if (elapsed < step.seconds) return Tick::Pending;
+            if (!shown)
+                Fail(step, fmt::format("expect {} \"{}\": the element is not shown after {:g} s ({})", step.name,
+                                       step.text, step.seconds, ShownNames(app_)));
+            else
+                Fail(step, fmt::format("expect {} \"{}\": after {:g} s it reads \"{}\"", step.name, step.text,
+                                       step.seconds, seen));
             return Tick::Done;
         }
         case Kind::AppPause:

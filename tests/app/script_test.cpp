@@ -102,6 +102,11 @@ TEST(ScriptParser, RefusesEachMalformedLineWithItsNumberAndRunsNothing) {
         {"wait-for hud.home later", "TIMEOUT must be a number of seconds"},
         {"wait-gone", "an element name is missing"},
         {"wait-gone share.loading 0", "TIMEOUT must be more than 0 seconds"},
+        {"expect hud.tokens", "the expected text is missing"},
+        {"expect hud.tokens \"1 090", "no closing"},
+        {"expect hud.tokens \"\"", "the expected text is empty"},
+        {"expect hud.tokens 90 soon", "TIMEOUT must be a number of seconds"},
+        {"expect hud.tokens 90 5 6", "unexpected \"6\""},
         {"app-pause now", "write: app-pause"},
         {"screenshot", "the file is missing"},
         {"screenshot shot.jpg", "must end in .png"},
@@ -113,6 +118,22 @@ TEST(ScriptParser, RefusesEachMalformedLineWithItsNumberAndRunsNothing) {
         EXPECT_EQ(s.error.rfind("line 3: ", 0), 0u) << c.line << " -> " << s.error;
         EXPECT_NE(s.error.find(c.says), std::string::npos) << c.line << " -> " << s.error;
     }
+}
+
+TEST(ScriptParser, ExpectTakesOneWordOrAQuotedTextAndAnOptionalTimeOut) {
+    app::Script s = ParseScript(
+        "expect hud.tokens 1,090\n"
+        "expect dialog.message \"Connection lost\" 20\n"
+        "expect hud.kills \"3 \"\n");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.steps.size(), 3u);
+    EXPECT_EQ(s.steps[0].kind, Kind::Expect);
+    EXPECT_EQ(s.steps[0].name, "hud.tokens");
+    EXPECT_EQ(s.steps[0].text, "1,090");
+    EXPECT_DOUBLE_EQ(s.steps[0].seconds, app::kDefaultWaitForSeconds);
+    EXPECT_EQ(s.steps[1].text, "Connection lost");
+    EXPECT_DOUBLE_EQ(s.steps[1].seconds, 20);
+    EXPECT_EQ(s.steps[2].text, "3 ") << "blanks inside the quotes are kept";
 }
 
 TEST(ScriptParser, EmptyTextAndAMissingFile) {
