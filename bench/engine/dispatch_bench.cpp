@@ -26,8 +26,9 @@ void BM_FrameDispatch(benchmark::State& state) {
         app.Step();
     }
     // Seconds per component per frame (printed with an SI prefix: 5n = 5 ns).
-    state.counters["per_component"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ClientOptions {
     // Quick matches: a region code for --play ("" = none), or offline against bots.
     std::string play;
     bool offline = false;
-    int map = 0;             // the arena of a quick match
+    int map = 0;  // the arena of a quick match
     int mode = 0;
     bool autopilot = false;  // the bot driver steers the local tank
 

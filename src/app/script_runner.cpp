@@ -195,8 +195,8 @@ ScriptRunner::Tick ScriptRunner::Run(const ScriptStep& step) {
             if (shown && seen.find(step.text) != std::string::npos) return Tick::Done;
             if (elapsed < step.seconds) return Tick::Pending;
             if (!shown)
-                Fail(step, fmt::format("expect {} \"{}\": the element is not shown after {:g} s ({})", step.name,
-                                       step.text, step.seconds, ShownNames(app_)));
+                Fail(step, fmt::format("expect {} \"{}\": the element is not shown after {:g} s ({})",
+                                       step.name, step.text, step.seconds, ShownNames(app_)));
             else
                 Fail(step, fmt::format("expect {} \"{}\": after {:g} s it reads \"{}\"", step.name, step.text,
                                        step.seconds, seen));

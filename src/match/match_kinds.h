@@ -5,10 +5,10 @@
 namespace game {
 
 void RegisterMatchKinds();
-void RegisterPoolKinds();       // pools and pooled effects
-void RegisterRulesKinds();      // match manager, lava, camera rig, sticks
-void RegisterTankKinds();       // tanks and bullets
-void RegisterPickupKinds();     // spawners, collectibles, zones
-void RegisterBotKinds();        // bots, their spawner and the bot driver
+void RegisterPoolKinds();    // pools and pooled effects
+void RegisterRulesKinds();   // match manager, lava, camera rig, sticks
+void RegisterTankKinds();    // tanks and bullets
+void RegisterPickupKinds();  // spawners, collectibles, zones
+void RegisterBotKinds();     // bots, their spawner and the bot driver
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "match/pool.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "match/pool_manager.h"
 
@@ -18,7 +18,9 @@ void Remove(std::vector<Ref<GameObject>>& list, const GameObject* g) {
 }
 }  // namespace
 
-void Pool::Awake() { Init(); }
+void Pool::Awake() {
+    Init();
+}
 
 void Pool::Init() {
     if (!prefab) return;
@@ -34,7 +36,9 @@ void Pool::OnDestroy() {
     std::erase_if(pools, [this](auto& entry) { return entry.second.get() == this; });
 }
 
-bool Pool::IsOut(const GameObject* instance) const { return Contains(active, instance); }
+bool Pool::IsOut(const GameObject* instance) const {
+    return Contains(active, instance);
+}
 
 void Pool::Rename(GameObject* instance) {
     instance->SetName(instance->name() + fmt::format("{:03d}", totalCount() + 1));
@@ -79,8 +83,9 @@ GameObject* Pool::Spawn(const glm::vec3& position, const glm::quat& rotation) {
 
 void Pool::Despawn(GameObject* instance) {
     if (!instance || !IsOut(instance)) {
-        app().log().Warning("Can't despawn - Instance not found: " + (instance ? instance->name() : std::string("null")) +
-                            " in Pool " + gameObject().name());
+        app().log().Warning(
+            "Can't despawn - Instance not found: " + (instance ? instance->name() : std::string("null")) +
+            " in Pool " + gameObject().name());
         return;
     }
     if (instance->transform().parent() != &transform()) instance->transform().SetParent(&transform(), true);
@@ -121,8 +126,9 @@ void Pool::DestroyUnused(bool limitToPreLoad) {
 
 void Pool::DestroyCount(int count) {
     if (count > static_cast<int>(inactive.size())) {
-        app().log().Warning("Destroy Count value: " + std::to_string(count) + " is greater than inactive Count: " +
-                            std::to_string(inactive.size()) + ". Destroying all available inactive objects of type: " +
+        app().log().Warning("Destroy Count value: " + std::to_string(count) +
+                            " is greater than inactive Count: " + std::to_string(inactive.size()) +
+                            ". Destroying all available inactive objects of type: " +
                             (prefab ? prefab->name() : std::string("null")) +
                             ". Use DestroyUnused(false) instead to achieve the same.");
         DestroyUnused(false);

@@ -9,7 +9,7 @@
 namespace game {
 
 class Pool : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> prefab;  // the template
     int preLoad = 0;
     bool limit = false;  // never more than maxCount out at once
@@ -35,7 +35,7 @@ public:
     void Rename(engine::GameObject* instance);
     bool IsOut(const engine::GameObject* instance) const;
 
-private:
+  private:
     engine::GameObject* NewInstance();
     engine::Routine DespawnAfter(engine::Ref<engine::GameObject> instance, float time);
 };

@@ -11,7 +11,8 @@ void RegisterPoolKinds() {
     using engine::ComponentKinds;
     using engine::ContentReader;
     using engine::GameObject;
-    ComponentKinds::Register("PoolManager", [](GameObject& go, ContentReader&) { return go.AddComponent<PoolManager>(); });
+    ComponentKinds::Register("PoolManager",
+                             [](GameObject& go, ContentReader&) { return go.AddComponent<PoolManager>(); });
     ComponentKinds::Register("Pool", [](GameObject& go, ContentReader& r) -> engine::Component* {
         auto* p = go.AddComponent<Pool>();
         std::string t = r.String("prefab");

@@ -16,16 +16,20 @@ PoolManager::Registry& PoolManager::Pools() {
     return r ? *r : *app.SetService(std::make_unique<Registry>());
 }
 
-void PoolManager::OnDestroy() { Pools().pools.clear(); }
+void PoolManager::OnDestroy() {
+    Pools().pools.clear();
+}
 
 void PoolManager::Add(Pool* pool) {
     App& app = *App::Current();
     if (!pool->prefab) {
-        app.log().Error("Prefab of pool: " + pool->gameObject().name() + " is empty! Can't add pool to Pools Dictionary.");
+        app.log().Error("Prefab of pool: " + pool->gameObject().name() +
+                        " is empty! Can't add pool to Pools Dictionary.");
         return;
     }
     if (Pools().Find(pool->prefab.get())) {
-        app.log().Error("Pool with prefab " + pool->prefab->name() + " has already been added to Pools Dictionary.");
+        app.log().Error("Pool with prefab " + pool->prefab->name() +
+                        " has already been added to Pools Dictionary.");
         return;
     }
     Pools().pools.push_back({pool->prefab, pool});
@@ -51,7 +55,8 @@ GameObject* PoolManager::Spawn(GameObject* prefab, const glm::vec3& position, co
     if (!prefab) return nullptr;
     Pool* pool = Pools().Find(prefab);
     if (!pool) {
-        App::Current()->log().Info("Prefab not found in existing pool: " + prefab->name() + " New Pool has been created.");
+        App::Current()->log().Info("Prefab not found in existing pool: " + prefab->name() +
+                                   " New Pool has been created.");
         pool = CreatePool(prefab, 0, false, 0);
     }
     return pool->Spawn(position, rotation);
@@ -68,8 +73,10 @@ Pool* PoolManager::GetPool(const GameObject* instance) {
 void PoolManager::Despawn(GameObject* instance, float time) {
     Pool* pool = GetPool(instance);
     if (!pool) return;
-    if (time > 0) pool->Despawn(instance, time);
-    else pool->Despawn(instance);
+    if (time > 0)
+        pool->Despawn(instance, time);
+    else
+        pool->Despawn(instance);
 }
 
 void PoolManager::DeactivatePool(GameObject* prefab) {

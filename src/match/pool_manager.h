@@ -10,7 +10,7 @@
 namespace game {
 
 class PoolManager : public engine::Component {
-public:
+  public:
     // Template -> pool, for one App; emptied when the PoolManager object is destroyed.
     struct Registry {
         std::vector<std::pair<engine::Ref<engine::GameObject>, engine::Ref<Pool>>> pools;
@@ -20,7 +20,8 @@ public:
 
     void OnDestroy() override;
 
-    static engine::GameObject* Spawn(engine::GameObject* prefab, const glm::vec3& position, const glm::quat& rotation);
+    static engine::GameObject* Spawn(engine::GameObject* prefab, const glm::vec3& position,
+                                     const glm::quat& rotation);
     static void Despawn(engine::GameObject* instance, float time = 0);
     static void Despawn(const PoolTimeObject& timed) { Despawn(timed.instance, timed.time); }
     static void Add(Pool* pool);

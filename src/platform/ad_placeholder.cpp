@@ -19,12 +19,13 @@ void AdPlaceholder::Awake() {
     // Its own canvas, drawn above every screen of the game.
     if (auto* canvas = gameObject().GetComponent<engine::Canvas>()) canvas->sortingOrder = 1000;
     auto& root = transform();
-    engine::Image* shade = engine::CreatePanel(root, "AdOverlay", {1920, 1080}, {0.05f, 0.06f, 0.09f, 0.97f}, 0);
+    engine::Image* shade =
+        engine::CreatePanel(root, "AdOverlay", {1920, 1080}, {0.05f, 0.06f, 0.09f, 0.97f}, 0);
     overlay_ = &shade->gameObject();
     engine::RectOf(*overlay_).Stretch();
     engine::NameElement(*overlay_, "ad.overlay");
-    title_ = engine::CreateLabel(overlay_->transform(), "AdTitle", "Advertisement", 64, {1400, 120},
-                                 {1, 1, 1, 1});
+    title_ =
+        engine::CreateLabel(overlay_->transform(), "AdTitle", "Advertisement", 64, {1400, 120}, {1, 1, 1, 1});
     engine::RectOf(title_->gameObject()).Place({0.5f, 0.6f}, {1400, 120});
     countdown_ = engine::CreateLabel(overlay_->transform(), "AdCountdown", "", 44, {1000, 80},
                                      {0.8f, 0.85f, 0.95f, 1});

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-AnalyticsSdk::AnalyticsSdk(std::string dataDir) : path_(dataDir.empty() ? "" : dataDir + "/analytics.jsonl") {}
+AnalyticsSdk::AnalyticsSdk(std::string dataDir)
+    : path_(dataDir.empty() ? "" : dataDir + "/analytics.jsonl") {}
 
 void AnalyticsSdk::Write(nlohmann::ordered_json record) {
     records_.push_back(record);
@@ -13,7 +14,8 @@ void AnalyticsSdk::Write(nlohmann::ordered_json record) {
     if (out) out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-void AnalyticsSdk::Start(const std::string& apiKey, bool crashReporting, bool errorLogging, bool pushMessaging) {
+void AnalyticsSdk::Start(const std::string& apiKey, bool crashReporting, bool errorLogging,
+                         bool pushMessaging) {
     started_ = true;
     // The key is a credential: only whether one was given is recorded.
     Write({{"op", "start"},
@@ -23,9 +25,15 @@ void AnalyticsSdk::Start(const std::string& apiKey, bool crashReporting, bool er
            {"push_messaging", pushMessaging}});
 }
 
-void AnalyticsSdk::SetAge(int age) { Write({{"op", "set_age"}, {"age", age}}); }
-void AnalyticsSdk::SetUserId(const std::string& id) { Write({{"op", "set_user_id"}, {"user_id", id}}); }
-void AnalyticsSdk::SetLocationReporting(bool on) { Write({{"op", "location_reporting"}, {"on", on}}); }
+void AnalyticsSdk::SetAge(int age) {
+    Write({{"op", "set_age"}, {"age", age}});
+}
+void AnalyticsSdk::SetUserId(const std::string& id) {
+    Write({{"op", "set_user_id"}, {"user_id", id}});
+}
+void AnalyticsSdk::SetLocationReporting(bool on) {
+    Write({{"op", "location_reporting"}, {"on", on}});
+}
 
 std::string AnalyticsSdk::LogEvent(const std::string& name, const Params* params, bool timed) {
     if (!started_) return "not started";
@@ -39,7 +47,9 @@ std::string AnalyticsSdk::LogEvent(const std::string& name, const Params* params
     return "recorded";
 }
 
-void AnalyticsSdk::EndTimedEvent(const std::string& name) { Write({{"op", "end_timed_event"}, {"name", name}}); }
+void AnalyticsSdk::EndTimedEvent(const std::string& name) {
+    Write({{"op", "end_timed_event"}, {"name", name}});
+}
 
 bool AnalyticsSdk::DeliverPush(const std::string& title) {
     bool handled = listener_ && listener_->OnNotificationReceived(title);

@@ -12,8 +12,10 @@ GamesClient::GamesClient(engine::App& app)
 void GamesClient::Configure(bool, bool, bool) {}
 
 void GamesClient::Authenticate(bool, const std::function<void(bool, const GamesUser&)>& onAnswer) {
-    if (available_) onAnswer(true, user_);
-    else onAnswer(false, GamesUser{});
+    if (available_)
+        onAnswer(true, user_);
+    else
+        onAnswer(false, GamesUser{});
 }
 
 }  // namespace platform

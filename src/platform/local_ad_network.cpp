@@ -6,9 +6,12 @@ namespace platform {
 
 const char* AdFormatName(AdFormat f) {
     switch (f) {
-        case AdFormat::Banner: return "banner";
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
+        case AdFormat::Banner:
+            return "banner";
+        case AdFormat::Interstitial:
+            return "interstitial";
+        case AdFormat::Rewarded:
+            return "rewarded";
     }
     return "unknown";
 }
@@ -27,17 +30,25 @@ void LocalAdNetwork::Start(std::function<void()> onReady) {
 
 void LocalAdNetwork::LoadAdapters(const std::vector<std::string>&) {}
 
-void LocalAdNetwork::RequestBanner(const std::string& unit, int, int) { Request(AdFormat::Banner, unit); }
+void LocalAdNetwork::RequestBanner(const std::string& unit, int, int) {
+    Request(AdFormat::Banner, unit);
+}
 
-void LocalAdNetwork::ShowBanner(const std::string&, bool show) { bannerVisible_ = show && bannerLoaded_; }
+void LocalAdNetwork::ShowBanner(const std::string&, bool show) {
+    bannerVisible_ = show && bannerLoaded_;
+}
 
 void LocalAdNetwork::DestroyBanner(const std::string&) {
     bannerLoaded_ = false;
     bannerVisible_ = false;
 }
 
-void LocalAdNetwork::RequestInterstitial(const std::string& unit) { Request(AdFormat::Interstitial, unit); }
-void LocalAdNetwork::RequestRewardedVideo(const std::string& unit) { Request(AdFormat::Rewarded, unit); }
+void LocalAdNetwork::RequestInterstitial(const std::string& unit) {
+    Request(AdFormat::Interstitial, unit);
+}
+void LocalAdNetwork::RequestRewardedVideo(const std::string& unit) {
+    Request(AdFormat::Rewarded, unit);
+}
 
 void LocalAdNetwork::ShowInterstitial(const std::string& unit) {
     if (!loaded_[AdFormat::Interstitial] || shown_.active) return;
@@ -63,7 +74,9 @@ int LocalAdNetwork::requests(AdFormat f) const {
     return it == requests_.end() ? 0 : it->second;
 }
 
-double LocalAdNetwork::shownRemaining() const { return shown_.active ? std::max(0.0, shown_.ends - now_()) : 0; }
+double LocalAdNetwork::shownRemaining() const {
+    return shown_.active ? std::max(0.0, shown_.ends - now_()) : 0;
+}
 
 void LocalAdNetwork::Request(AdFormat f, const std::string& unit) {
     ++requests_[f];
@@ -72,14 +85,23 @@ void LocalAdNetwork::Request(AdFormat f, const std::string& unit) {
 
 void LocalAdNetwork::Answer(const Pending& p) {
     std::string error;
-    if (reachable_ && !reachable_()) error = "network unreachable";
-    else if (!settings_.failure.empty()) error = settings_.failure;
-    else if (std::uniform_real_distribution<double>(0, 1)(rng_) >= settings_.fillRate) error = "no fill";
+    if (reachable_ && !reachable_())
+        error = "network unreachable";
+    else if (!settings_.failure.empty())
+        error = settings_.failure;
+    else if (std::uniform_real_distribution<double>(0, 1)(rng_) >= settings_.fillRate)
+        error = "no fill";
     if (!error.empty()) {
         switch (p.format) {
-            case AdFormat::Banner: onBannerFailed.Raise(p.unit, error); break;
-            case AdFormat::Interstitial: onInterstitialFailed.Raise(p.unit, error); break;
-            case AdFormat::Rewarded: onRewardedFailedToLoad.Raise(p.unit, error); break;
+            case AdFormat::Banner:
+                onBannerFailed.Raise(p.unit, error);
+                break;
+            case AdFormat::Interstitial:
+                onInterstitialFailed.Raise(p.unit, error);
+                break;
+            case AdFormat::Rewarded:
+                onRewardedFailedToLoad.Raise(p.unit, error);
+                break;
         }
         return;
     }
@@ -107,7 +129,8 @@ void LocalAdNetwork::Pump() {
     }
     // Answers raised here may queue new requests; those wait for a later pump.
     std::vector<Pending> due;
-    auto split = std::stable_partition(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.due > now; });
+    auto split = std::stable_partition(pending_.begin(), pending_.end(),
+                                       [&](const Pending& p) { return p.due > now; });
     due.assign(split, pending_.end());
     pending_.erase(split, pending_.end());
     for (const auto& p : due) Answer(p);

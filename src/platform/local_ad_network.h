@@ -16,11 +16,11 @@
 namespace platform {
 
 struct AdNetworkSettings {
-    double fillRate = 1.0;        // share of load requests that fill (0..1)
-    double loadLatency = 0.5;     // seconds from a request to its answer
-    std::string failure;          // when set, every load fails with this error
-    double showSeconds = 5.0;     // length of a shown interstitial or video
-    double readySeconds = 0.2;    // start-up time of the network
+    double fillRate = 1.0;      // share of load requests that fill (0..1)
+    double loadLatency = 0.5;   // seconds from a request to its answer
+    std::string failure;        // when set, every load fails with this error
+    double showSeconds = 5.0;   // length of a shown interstitial or video
+    double readySeconds = 0.2;  // start-up time of the network
 };
 
 enum class AdFormat { Banner, Interstitial, Rewarded };
@@ -35,8 +35,8 @@ struct AdConsent {
 
 class LocalAdNetwork {
   public:
-    using Clock = std::function<double()>;          // real seconds
-    using Reachable = std::function<bool()>;        // whether the device has a network
+    using Clock = std::function<double()>;    // real seconds
+    using Reachable = std::function<bool()>;  // whether the device has a network
 
     LocalAdNetwork(AdNetworkSettings settings, Clock now, Reachable reachable, std::uint64_t seed);
 

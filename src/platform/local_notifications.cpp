@@ -52,7 +52,8 @@ void LocalNotificationService::Load() {
             ScheduledNotification s;
             s.Title = n.at("title");
             s.Text = n.at("text");
-            s.FireTime = std::chrono::system_clock::time_point(std::chrono::milliseconds(n.at("fire_unix_ms").get<std::int64_t>()));
+            s.FireTime = std::chrono::system_clock::time_point(
+                std::chrono::milliseconds(n.at("fire_unix_ms").get<std::int64_t>()));
             s.FireTimeLocal = n.value("fire_local", "");
             s.RepeatDays = n.value("repeat_days", 0);
             s.ChannelId = n.value("channel", "");

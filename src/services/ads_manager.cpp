@@ -14,7 +14,11 @@ namespace game {
 AdsManager::AdsManager() = default;
 // A copy (a cloned object) starts without a service; it destroys itself as a newcomer.
 AdsManager::AdsManager(const AdsManager& o)
-    : Behaviour(o), AppID(o.AppID), BannerID(o.BannerID), InterstitialID(o.InterstitialID), RewardID(o.RewardID) {}
+    : Behaviour(o),
+      AppID(o.AppID),
+      BannerID(o.BannerID),
+      InterstitialID(o.InterstitialID),
+      RewardID(o.RewardID) {}
 AdsManager::~AdsManager() = default;
 
 AdsManager* AdsManager::Instance() {
@@ -91,7 +95,8 @@ void AdsManager::SdkInitialized() {
 }
 
 void AdsManager::CreateMissingModules(bool withBannerAndInterstitial) {
-    if (!rewardedAdMod_ && !RewardID.empty()) rewardedAdMod_ = std::make_unique<RewardedAdModule>(*AdsService_);
+    if (!rewardedAdMod_ && !RewardID.empty())
+        rewardedAdMod_ = std::make_unique<RewardedAdModule>(*AdsService_);
     if (!withBannerAndInterstitial) return;
     if (!bannerAdMod_ && !BannerID.empty()) bannerAdMod_ = std::make_unique<BannerAdModule>(*AdsService_);
     if (!interstitialAdMod_ && !InterstitialID.empty()) {

@@ -55,7 +55,8 @@ class AdsManager : public engine::Behaviour<AdsManager> {
 
     // The ad network reports that it has started.
     void SdkInitialized();
-    void ConsentStatusChanged(const std::string& oldStatus, const std::string& newStatus, bool canCollectPersonalInfo);
+    void ConsentStatusChanged(const std::string& oldStatus, const std::string& newStatus,
+                              bool canCollectPersonalInfo);
     bool ConsentDialogLoaded() const { return _consentDialogLoaded; }
     void SetConsentDialogLoaded(bool loaded);
     void UpdateStatusLabel(const std::string& message);

@@ -25,7 +25,8 @@ void AnalyticsService::TrackAnalyticsEvent(const std::string& eventName,
                                            const std::vector<std::pair<std::string, std::string>>& params) {
     platform::AnalyticsSdk::Params map(params.begin(), params.end());
     sdk_->LogEvent(GENERIC_EVENT);
-    std::string status = map.size() >= 2 ? sdk_->LogEvent(eventName, &map, true) : sdk_->LogEvent(eventName, nullptr, true);
+    std::string status =
+        map.size() >= 2 ? sdk_->LogEvent(eventName, &map, true) : sdk_->LogEvent(eventName, nullptr, true);
     app_.log().Info("Analytics record status: " + status);
     sdk_->EndTimedEvent(eventName);
 }

@@ -20,7 +20,8 @@ class AnalyticsService {
   public:
     explicit AnalyticsService(engine::App& app);
     ~AnalyticsService();
-    void TrackAnalyticsEvent(const std::string& eventName, const std::vector<std::pair<std::string, std::string>>& params);
+    void TrackAnalyticsEvent(const std::string& eventName,
+                             const std::vector<std::pair<std::string, std::string>>& params);
     platform::AnalyticsSdk& sdk() { return *sdk_; }
 
     // Name of the generic event logged before every tracked action.

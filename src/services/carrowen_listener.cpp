@@ -21,6 +21,8 @@ void CarrowenListener::OnNotificationCancelled(const std::string& title) {
 // The token is neither stored nor logged.
 void CarrowenListener::OnTokenRefresh(const std::string&) {}
 
-void CarrowenListener::OnOtherNotificationReceived() { app_.log().Info("Notification from another sender received"); }
+void CarrowenListener::OnOtherNotificationReceived() {
+    app_.log().Info("Notification from another sender received");
+}
 
 }  // namespace game

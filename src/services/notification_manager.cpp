@@ -44,7 +44,8 @@ ReminderClock ReminderClock::System(engine::App& app) {
 }
 
 std::int64_t NotificationManager::ToTicks(Clock::time_point t) {
-    return kUnixEpochTicks + std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count() * 10;
+    return kUnixEpochTicks +
+           std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count() * 10;
 }
 
 Clock::time_point NotificationManager::FromTicks(std::int64_t ticks) {
@@ -65,7 +66,8 @@ NotificationManager& NotificationManager::Create(engine::App& app, ReminderClock
 }
 
 NotificationManager::NotificationManager(engine::App& app, ReminderClock clock)
-    : app_(app), clock_(std::move(clock)),
+    : app_(app),
+      clock_(std::move(clock)),
       service_(std::make_unique<platform::LocalNotificationService>(app.options().dataDir)) {
     isActive = app_.prefs().GetInt(KEY_NOTIFICATION_SETTING, 1) == 1;
     channel = service_->GetChannel(android_noti_channel);
@@ -97,7 +99,8 @@ void NotificationManager::RefreshNotification() {
     const std::string product = ProductName();
     Clock::time_point now = clock_.deviceNow();
     if (std::int64_t next = clock_.nextFreeSpinTicks(); next != 0) {
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(FromTicks(next) - clock_.gameUtcNow());
+        auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(FromTicks(next) - clock_.gameUtcNow());
         if (seconds.count() >= 0)
             Schedule("free_spin", "Claim Your Free Spin Today! (" + product + ")",
                      "Don't Miss Your Free Hearts And Tokens", now + seconds + std::chrono::minutes(30), 0);
@@ -129,16 +132,21 @@ void NotificationManager::Schedule(const std::string& kind, const std::string& t
     n.ChannelId = channel.Id;
     service_->Send(n);
     if (!service_->writeError().empty()) app_.log().Error("Reminder not kept: " + service_->writeError());
-    app_.events().Emit("reminder_scheduled", {{"kind", kind}, {"fire_local", n.FireTimeLocal}, {"repeat_days", repeatDays}});
+    app_.events().Emit("reminder_scheduled",
+                       {{"kind", kind}, {"fire_local", n.FireTimeLocal}, {"repeat_days", repeatDays}});
 }
 
-void NotificationManager::CancleNotification() { service_->CancelAllScheduled(); }
+void NotificationManager::CancleNotification() {
+    service_->CancelAllScheduled();
+}
 
 void NotificationManager::SetIsActive(bool value) {
     isActive = value;
     app_.prefs().SetInt(KEY_NOTIFICATION_SETTING, value ? 1 : 0);
-    if (value) RefreshNotification();
-    else CancleNotification();
+    if (value)
+        RefreshNotification();
+    else
+        CancleNotification();
 }
 
 }  // namespace game

@@ -44,7 +44,9 @@ struct AsText {
 struct AsNumber {
     std::optional<int32_t> operator()(int32_t v) const { return v; }
     template <class E>
-    std::optional<int32_t> operator()(E v) const { return static_cast<int32_t>(v); }
+    std::optional<int32_t> operator()(E v) const {
+        return static_cast<int32_t>(v);
+    }
     std::optional<int32_t> operator()(const std::string&) const { return std::nullopt; }
 };
 
@@ -54,9 +56,8 @@ TrackingManager::TrackingManager(engine::App& app) : app_(app) {
     // The game API client may come and go with scenes; its answers are only logged.
     if (auto* api = app.instances().Get<APIManager>()) {
         successHandler_ = api->OnSendTrackingSuccess.Add([](std::string) {});
-        failureHandler_ = api->OnSendTrackingFailed.Add([this](std::string message) {
-            app_.log().Error("Tracking event not sent: " + message);
-        });
+        failureHandler_ = api->OnSendTrackingFailed.Add(
+            [this](std::string message) { app_.log().Error("Tracking event not sent: " + message); });
     }
 }
 
@@ -67,7 +68,9 @@ TrackingManager::~TrackingManager() {
     }
 }
 
-TrackingManager& TrackingManager::Instance() { return Of(*engine::App::Current()); }
+TrackingManager& TrackingManager::Instance() {
+    return Of(*engine::App::Current());
+}
 
 TrackingManager& TrackingManager::Of(engine::App& app) {
     if (auto* s = app.Service<TrackingManager>()) return *s;
@@ -91,7 +94,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> TrackingManager:
     return params;
 }
 
-std::optional<std::string> TrackingManager::ServerJson(TrackingEventID id, const std::vector<TrackValue>& datas) {
+std::optional<std::string> TrackingManager::ServerJson(TrackingEventID id,
+                                                       const std::vector<TrackValue>& datas) {
     const EventKeys& keys = KeysOf(id);
     if (datas.size() < keys.server.size()) return std::nullopt;
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
@@ -116,7 +120,8 @@ void TrackingManager::TrackEvent(TrackingEventID EventID, const std::vector<Trac
     }
     std::optional<std::string> json = ServerJson(EventID, datas);
     if (!json || guest) return;
-    if (auto* api = app_.instances().Get<APIManager>()) api->SendTrackingEvent(static_cast<int32_t>(EventID), *json);
+    if (auto* api = app_.instances().Get<APIManager>())
+        api->SendTrackingEvent(static_cast<int32_t>(EventID), *json);
 }
 
 }  // namespace game

@@ -9,8 +9,9 @@ const char* NameOf(const char* const (&names)[N], int32_t i) {
 }  // namespace
 
 const char* TrackingEventName(TrackingEventID id) {
-    static const char* const names[] = {"START_ROUND", "END_ROUND", "USE_HEART",       "WATCH_ADS", "INVITE_FRIEND",
-                                        "CLICK_GIFT",  "BUY_ITEM",  "INVITATION_GIFT", "SPIN",      "PLAYER_SCORE"};
+    static const char* const names[] = {"START_ROUND",   "END_ROUND",   "USE_HEART", "WATCH_ADS",
+                                        "INVITE_FRIEND", "CLICK_GIFT",  "BUY_ITEM",  "INVITATION_GIFT",
+                                        "SPIN",          "PLAYER_SCORE"};
     return NameOf(names, static_cast<int32_t>(id));
 }
 

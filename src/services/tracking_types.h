@@ -21,7 +21,14 @@ enum class TrackingEventID : int32_t {
 };
 enum class ActionLocation : int32_t { NONE = 0, IN_GAME = 1, AT_HOME = 2 };
 enum class ShareType : int32_t { NONE = 0, EMAIL = 1, SOCIAL = 2 };
-enum class BuyType : int32_t { NONE = 0, BUY_HEART = 1, BUY_SHIELD = 2, BUY_GREEN_AMMO = 3, BUY_RED_AMMO = 4, BUY_SKIN = 5 };
+enum class BuyType : int32_t {
+    NONE = 0,
+    BUY_HEART = 1,
+    BUY_SHIELD = 2,
+    BUY_GREEN_AMMO = 3,
+    BUY_RED_AMMO = 4,
+    BUY_SKIN = 5
+};
 
 const char* TrackingEventName(TrackingEventID id);
 const char* ActionLocationName(ActionLocation v);

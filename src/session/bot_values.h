@@ -8,7 +8,7 @@
 namespace game {
 
 class BotValues {
-public:
+  public:
     virtual ~BotValues() = default;
     std::string myName;
     int32_t teamIndex = 0;

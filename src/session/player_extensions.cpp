@@ -8,13 +8,17 @@ namespace {
 
 using Ext = PlayerExtensions;
 
-int32_t Read(const net::NetPlayer& p, const char* key) { return net::ToInt(p.properties, key, 0); }
+int32_t Read(const net::NetPlayer& p, const char* key) {
+    return net::ToInt(p.properties, key, 0);
+}
 
 void Write(const net::NetPlayer& p, net::Table changes) {
     if (net::Client* c = CurrentClient()) c->SetPlayerProperties(p.actor, changes);
 }
 
-net::Value Byte(int32_t v) { return net::Value(static_cast<uint8_t>(v & 0xFF)); }
+net::Value Byte(int32_t v) {
+    return net::Value(static_cast<uint8_t>(v & 0xFF));
+}
 
 // The offline bot behind a view, when the client plays without a server.
 BotValues* Bot(const net::NetworkView& view) {
@@ -25,20 +29,46 @@ BotValues* Bot(const net::NetworkView& view) {
 
 }  // namespace
 
-int32_t Ext::GetTeam(const net::NetPlayer& p) { return Read(p, team); }
-int32_t Ext::GetHealth(const net::NetPlayer& p) { return Read(p, health); }
-int32_t Ext::GetHealType(const net::NetPlayer& p) { return Read(p, healType); }
-int32_t Ext::GetShield(const net::NetPlayer& p) { return Read(p, shield); }
-int32_t Ext::GetAmmo(const net::NetPlayer& p) { return Read(p, ammo); }
-int32_t Ext::GetBullet(const net::NetPlayer& p) { return Read(p, bullet); }
-int32_t Ext::GetPing(const net::NetPlayer& p) { return Read(p, ping); }
+int32_t Ext::GetTeam(const net::NetPlayer& p) {
+    return Read(p, team);
+}
+int32_t Ext::GetHealth(const net::NetPlayer& p) {
+    return Read(p, health);
+}
+int32_t Ext::GetHealType(const net::NetPlayer& p) {
+    return Read(p, healType);
+}
+int32_t Ext::GetShield(const net::NetPlayer& p) {
+    return Read(p, shield);
+}
+int32_t Ext::GetAmmo(const net::NetPlayer& p) {
+    return Read(p, ammo);
+}
+int32_t Ext::GetBullet(const net::NetPlayer& p) {
+    return Read(p, bullet);
+}
+int32_t Ext::GetPing(const net::NetPlayer& p) {
+    return Read(p, ping);
+}
 
-void Ext::SetTeam(const net::NetPlayer& p, int32_t v) { Write(p, {{team, Byte(v)}}); }
-void Ext::SetHealth(const net::NetPlayer& p, int32_t v) { Write(p, {{health, Byte(v)}}); }
-void Ext::SetHealthType(const net::NetPlayer& p, int32_t v) { Write(p, {{healType, Byte(v)}}); }
-void Ext::SetShield(const net::NetPlayer& p, int32_t v) { Write(p, {{shield, Byte(v)}}); }
-void Ext::SetBullet(const net::NetPlayer& p, int32_t v) { Write(p, {{bullet, Byte(v)}}); }
-void Ext::SetPing(const net::NetPlayer& p, int32_t v) { Write(p, {{ping, net::Value(v)}}); }
+void Ext::SetTeam(const net::NetPlayer& p, int32_t v) {
+    Write(p, {{team, Byte(v)}});
+}
+void Ext::SetHealth(const net::NetPlayer& p, int32_t v) {
+    Write(p, {{health, Byte(v)}});
+}
+void Ext::SetHealthType(const net::NetPlayer& p, int32_t v) {
+    Write(p, {{healType, Byte(v)}});
+}
+void Ext::SetShield(const net::NetPlayer& p, int32_t v) {
+    Write(p, {{shield, Byte(v)}});
+}
+void Ext::SetBullet(const net::NetPlayer& p, int32_t v) {
+    Write(p, {{bullet, Byte(v)}});
+}
+void Ext::SetPing(const net::NetPlayer& p, int32_t v) {
+    Write(p, {{ping, net::Value(v)}});
+}
 
 void Ext::SetAmmo(const net::NetPlayer& p, int32_t value, int32_t index) {
     net::Table t{{ammo, Byte(value)}};

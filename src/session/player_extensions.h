@@ -11,7 +11,7 @@
 namespace game {
 
 class PlayerExtensions {
-public:
+  public:
     static constexpr const char* team = "team";
     static constexpr const char* health = "health";
     static constexpr const char* healType = "healType";

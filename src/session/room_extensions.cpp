@@ -29,8 +29,12 @@ std::optional<std::vector<int32_t>> AddTo(const char* key, int teamIndex, int32_
 
 }  // namespace
 
-std::optional<std::vector<int32_t>> RoomExtensions::GetSize() { return ReadArray(size); }
-std::optional<std::vector<int32_t>> RoomExtensions::GetScore() { return ReadArray(score); }
+std::optional<std::vector<int32_t>> RoomExtensions::GetSize() {
+    return ReadArray(size);
+}
+std::optional<std::vector<int32_t>> RoomExtensions::GetScore() {
+    return ReadArray(score);
+}
 
 std::optional<std::vector<int32_t>> RoomExtensions::AddSize(int teamIndex, int32_t value) {
     return AddTo(size, teamIndex, value);

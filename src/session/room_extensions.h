@@ -9,7 +9,7 @@
 namespace game {
 
 class RoomExtensions {
-public:
+  public:
     static constexpr const char* mode = "mode";
     static constexpr const char* map = "map";
     static constexpr const char* guest = "guest";

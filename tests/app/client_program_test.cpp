@@ -53,8 +53,8 @@ const nlohmann::json* FindEvent(const std::vector<nlohmann::json>& events, const
 TEST(ClientProgram, StepsEveryBuiltSceneHeadlessAndExitsZero) {
     enginetest::TempDir data;
     for (int scene : {0, 1, 2, 3, 4}) {
-        ClientRun r =
-            Client("--headless --frames 120 --log-level info --scene " + std::to_string(scene) + " --data-dir " + data.path());
+        ClientRun r = Client("--headless --frames 120 --log-level info --scene " + std::to_string(scene) +
+                             " --data-dir " + data.path());
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("scene " + std::to_string(scene) + " \""), std::string::npos) << r.output;
     }

@@ -20,16 +20,16 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/recorder.h"
 #include "hud/ui_game.h"
+#include "match/bot_spawner.h"
 #include "match/bullet.h"
 #include "match/collectible_team.h"
 #include "match/collectible_zone.h"
 #include "match/follow_target.h"
-#include "match/bot_spawner.h"
-#include "match/player_bot.h"
 #include "match/game_manager.h"
 #include "match/lava_controller.h"
 #include "match/object_spawner.h"
 #include "match/player.h"
+#include "match/player_bot.h"
 #include "net/engine/net_system.h"
 #include "net/engine/network_view.h"
 
@@ -43,9 +43,7 @@ struct ArenaApp : enginetest::TestApp {
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
     }
-    ArenaApp() : TestApp(Options()) {
-        app::InstallSimulation(*app);
-    }
+    ArenaApp() : TestApp(Options()) { app::InstallSimulation(*app); }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);
         // The file is read on a worker thread: give it real time.

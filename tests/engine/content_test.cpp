@@ -20,7 +20,7 @@ struct Turret : Behaviour<Turret> {
 };
 
 class ContentFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ComponentKinds::Register("Turret", [](GameObject& go, ContentReader& r) -> Component* {
             auto* t = go.AddComponent<Turret>();
@@ -63,7 +63,8 @@ TEST_F(ContentFixture, TemplatesAreBuiltByNameAndCopiedWithTheirReferences) {
     EXPECT_FLOAT_EQ(ta->speed, 2.5f);
     EXPECT_EQ(ta->ammo, 5);
     EXPECT_EQ(ta->target.get(), &a->transform().Find("Barrel")->gameObject());
-    EXPECT_EQ(tb->target.get(), &b->transform().Find("Barrel")->gameObject()) << "each copy points at its own barrel";
+    EXPECT_EQ(tb->target.get(), &b->transform().Find("Barrel")->gameObject())
+        << "each copy points at its own barrel";
     EXPECT_TRUE(a->activeInHierarchy());
     EXPECT_FALSE((*t)->content().Prefab("Tank")->activeInHierarchy()) << "the template itself never runs";
 }
@@ -75,16 +76,21 @@ TEST_F(ContentFixture, RefusedContentNamesFileFieldAndProblem) {
     };
     const Case cases[] = {
         {R"({"name": "X", "components": [{"type": "Turret"}]})", "components[0].speed: missing"},
-        {R"({"name": "X", "components": [{"type": "Turret", "speed": "fast"}]})", "components[0].speed: expected a number, got a string"},
-        {R"({"name": "X", "components": [{"type": "Turret", "speed": 1, "sped": 2}]})", "components[0].sped: unknown field"},
-        {R"({"name": "X", "components": [{"type": "Tower"}]})", "components[0].type: no component kind \"Tower\" is registered"},
+        {R"({"name": "X", "components": [{"type": "Turret", "speed": "fast"}]})",
+         "components[0].speed: expected a number, got a string"},
+        {R"({"name": "X", "components": [{"type": "Turret", "speed": 1, "sped": 2}]})",
+         "components[0].sped: unknown field"},
+        {R"({"name": "X", "components": [{"type": "Tower"}]})",
+         "components[0].type: no component kind \"Tower\" is registered"},
         {R"({"name": "X", "layer": "Players"})", "layer: no layer is named \"Players\""},
         {R"({"name": "X", "position": [1, 2]})", "position: expected [x, y, z]"},
-        {R"({"name": "X", "components": [{"type": "Turret", "speed": 1, "target": "#nowhere"}]})", "no object has the id \"nowhere\""},
+        {R"({"name": "X", "components": [{"type": "Turret", "speed": 1, "target": "#nowhere"}]})",
+         "no object has the id \"nowhere\""},
         {R"({"name": "X", "colour": 3})", "colour: unknown field"},
     };
     for (const Case& c : cases) {
-        std::string file = dir.Write("templates/bad.json", std::string(R"({"templates": {"Bad": )") + c.body + "}}");
+        std::string file =
+            dir.Write("templates/bad.json", std::string(R"({"templates": {"Bad": )") + c.body + "}}");
         errors.clear();
         auto t = Make();
         EXPECT_EQ((*t)->content().Instantiate("Bad"), nullptr) << c.body;
@@ -116,4 +122,3 @@ TEST_F(ContentFixture, TextResourcesAreReadButNeverOutsideTheFolder) {
     EXPECT_FALSE((*t)->content().ReadText("../secret"));
     EXPECT_FALSE((*t)->content().ReadText("missing"));
 }
-

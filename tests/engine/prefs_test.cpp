@@ -45,7 +45,8 @@ TEST(Prefs, ValuesKeepTheirTypeAcrossASave) {
 
 TEST(Prefs, AnUnreadableStoreIsKeptAsideAndReported) {
     TempDir dir;
-    std::string path = dir.Write("prefs.json", "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": ");
+    std::string path = dir.Write(
+        "prefs.json", "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": ");
     PreferenceStore s(path);
     EXPECT_NE(s.loadError().find("could not be read"), std::string::npos);
     EXPECT_FALSE(s.HasKey("a"));
@@ -60,12 +61,15 @@ TEST(Prefs, AnUnreadableStoreIsKeptAsideAndReported) {
 
 TEST(Prefs, DecoderRefusesWhatIsNotAStore) {
     const char* bad[] = {
-        "", "[]", "{\"format\": \"other\", \"version\": 1, \"entries\": {}}",
+        "",
+        "[]",
+        "{\"format\": \"other\", \"version\": 1, \"entries\": {}}",
         "{\"format\": 1, \"version\": 1, \"entries\": {}}",
         "{\"format\": \"rivetfall-prefs\", \"version\": 2, \"entries\": {}}",
         "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": 1.5}}}",
         "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": 99999999999}}}",
-        "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": 18446744073709551611}}}",
+        "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": "
+        "18446744073709551611}}}",
         "{\"format\": \"rivetfall-prefs\", \"version\": 1, \"entries\": {\"a\": {\"int\": 1, \"float\": 2}}}",
     };
     for (const char* b : bad) {

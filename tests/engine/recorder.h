@@ -11,14 +11,20 @@ namespace enginetest {
 using Journal = std::vector<std::string>;
 
 class Recorder : public engine::Behaviour<Recorder> {
-public:
+  public:
     Recorder(Journal* j, std::string tag) : journal(j), tag(std::move(tag)) {}
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
-    void FixedUpdate() override { if (recordFrames) Note("FixedUpdate"); }
-    void Update() override { if (recordFrames) Note("Update"); }
-    void LateUpdate() override { if (recordFrames) Note("LateUpdate"); }
+    void FixedUpdate() override {
+        if (recordFrames) Note("FixedUpdate");
+    }
+    void Update() override {
+        if (recordFrames) Note("Update");
+    }
+    void LateUpdate() override {
+        if (recordFrames) Note("LateUpdate");
+    }
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
     void OnMessage(std::string_view name, const std::any&) override { Note(std::string(name)); }

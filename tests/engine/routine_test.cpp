@@ -220,7 +220,9 @@ TEST(Routines, StartingOnAnInactiveObjectIsRefused) {
     go->SetActive(false);
     int ticks = 0;
     std::vector<std::string> errors;
-    t->log().onMessage.Add([&](LogLevel l, const std::string& m) { if (l == LogLevel::Error) errors.push_back(m); });
+    t->log().onMessage.Add([&](LogLevel l, const std::string& m) {
+        if (l == LogLevel::Error) errors.push_back(m);
+    });
     auto handle = h->StartRoutine(Ticker(&ticks));
     EXPECT_FALSE(handle.valid());
     EXPECT_EQ(ticks, 0);

@@ -32,16 +32,19 @@ struct Service : Component {
 };
 
 class Scenes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_journal = &journal;
-        ComponentKinds::Register("Probe", [](GameObject& go, ContentReader&) { return go.AddComponent<Probe>(); });
-        ComponentKinds::Register("Service", [](GameObject& go, ContentReader&) { return go.AddComponent<Service>(); });
+        ComponentKinds::Register("Probe",
+                                 [](GameObject& go, ContentReader&) { return go.AddComponent<Probe>(); });
+        ComponentKinds::Register("Service",
+                                 [](GameObject& go, ContentReader&) { return go.AddComponent<Service>(); });
         dir.Write("scenes/build.json", R"(["0_Login", "1_MainMenu"])");
         dir.Write("scenes/0_Login.json", R"({"objects": [
             {"name": "A", "components": [{"type": "Probe"}], "children": [{"name": "A1", "components": [{"type": "Probe"}]}]},
             {"name": "Svc", "components": [{"type": "Service"}]}]})");
-        dir.Write("scenes/1_MainMenu.json", R"({"objects": [{"name": "M", "components": [{"type": "Probe"}]}]})");
+        dir.Write("scenes/1_MainMenu.json",
+                  R"({"objects": [{"name": "M", "components": [{"type": "Probe"}]}]})");
         AppOptions o;
         o.contentDir = dir.path();
         t = std::make_unique<TestApp>(o);
@@ -69,8 +72,8 @@ protected:
 TEST_F(Scenes, ObjectsAreEnabledThenTheSceneIsAnnouncedThenObjectsGetTheirFirstFrame) {
     auto op = (*t)->scenes().LoadScene(0);
     Finish(op);
-    EXPECT_EQ(journal, (Journal{"A.Awake", "A.OnEnable", "A1.Awake", "A1.OnEnable", "claimed Svc", "loaded 0_Login",
-                                "A.Start", "A1.Start"}));
+    EXPECT_EQ(journal, (Journal{"A.Awake", "A.OnEnable", "A1.Awake", "A1.OnEnable", "claimed Svc",
+                                "loaded 0_Login", "A.Start", "A1.Start"}));
     EXPECT_EQ((*t)->scenes().GetActiveScene().buildIndex, 0);
     EXPECT_EQ((*t)->scenes().GetRootGameObjects().size(), 1u) << "Svc moved to the persistent objects";
 }

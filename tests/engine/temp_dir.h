@@ -11,7 +11,7 @@
 namespace enginetest {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "rftest-XXXXXX").string();
         char* made = ::mkdtemp(tmpl.data());
@@ -29,7 +29,7 @@ public:
         return p.string();
     }
 
-private:
+  private:
     std::string path_;
 };
 

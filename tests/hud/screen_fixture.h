@@ -49,7 +49,8 @@ inline bool Press(engine::App& app, const std::string& name) {
 struct EventRecord {
     // The listener keeps its own list alive, so an App that reports after the record is gone
     // (tanks removed at shutdown) writes into it harmlessly.
-    explicit EventRecord(engine::App& app) : shared_(std::make_shared<std::vector<nlohmann::ordered_json>>()) {
+    explicit EventRecord(engine::App& app)
+        : shared_(std::make_shared<std::vector<nlohmann::ordered_json>>()) {
         app.events().onEvent.Add(
             [list = shared_](const nlohmann::ordered_json& line) { list->push_back(line); });
     }

@@ -18,7 +18,7 @@ struct SpawnProbe : Behaviour<SpawnProbe> {
 };
 
 class Pools : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AppOptions o;
         o.clock = clock;
@@ -26,7 +26,10 @@ protected:
         app->log().SetEcho(false);
         scope = std::make_unique<AppScope>(*app);
         app->log().onMessage.Add([this](LogLevel l, const std::string& m) {
-            log.push_back((l == LogLevel::Info ? "info: " : l == LogLevel::Warning ? "warning: " : "error: ") + m);
+            log.push_back((l == LogLevel::Info      ? "info: "
+                           : l == LogLevel::Warning ? "warning: "
+                                                    : "error: ") +
+                          m);
         });
         app->CreateObject("PoolManager")->AddComponent<PoolManager>();
         // A template: an inactive-in-limbo object as content templates are, made here by hand.
@@ -55,18 +58,21 @@ protected:
 TEST_F(Pools, SpawningAnUnpooledTemplateCreatesItsPool) {
     GameObject* a = PoolManager::Spawn(bullet, {1, 2, 3}, glm::quat(1, 0, 0, 0));
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"info: Prefab not found in existing pool: Bullet New Pool has been created."}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "info: Prefab not found in existing pool: Bullet New Pool has been created."}));
     EXPECT_EQ(a->name(), "Bullet(Clone)001");
     EXPECT_EQ(a->transform().parent()->gameObject().name(), "Pool Bullet");
     EXPECT_TRUE(a->activeInHierarchy());
     EXPECT_FLOAT_EQ(a->transform().position().z, 3);
-    EXPECT_EQ(journal, (std::vector<std::string>{"OnSpawn Bullet(Clone)001", "OnSpawn Trail"})) << "sent to the children too";
+    EXPECT_EQ(journal, (std::vector<std::string>{"OnSpawn Bullet(Clone)001", "OnSpawn Trail"}))
+        << "sent to the children too";
 }
 
 TEST_F(Pools, WaitingInstancesAreReusedFirstInFirstOut) {
     Pool* pool = PoolManager::CreatePool(bullet, 5, false, 0);
-    EXPECT_EQ(Names(pool->inactive), (std::vector<std::string>{"Bullet(Clone)001", "Bullet(Clone)002", "Bullet(Clone)003",
-                                                                "Bullet(Clone)004", "Bullet(Clone)005"}));
+    EXPECT_EQ(Names(pool->inactive),
+              (std::vector<std::string>{"Bullet(Clone)001", "Bullet(Clone)002", "Bullet(Clone)003",
+                                        "Bullet(Clone)004", "Bullet(Clone)005"}));
     for (auto& r : pool->inactive) EXPECT_FALSE(r->activeSelf());
     GameObject* a = pool->Spawn({}, {1, 0, 0, 0});
     GameObject* b = pool->Spawn({}, {1, 0, 0, 0});
@@ -83,7 +89,8 @@ TEST_F(Pools, WaitingInstancesAreReusedFirstInFirstOut) {
     PoolManager::Despawn(b);
     EXPECT_EQ(log.back(), "error: PoolManager couldn't find Pool for instance: Bullet(Clone)002");
     pool->Despawn(b);
-    EXPECT_EQ(log.back(), "warning: Can't despawn - Instance not found: Bullet(Clone)002 in Pool Pool Bullet");
+    EXPECT_EQ(log.back(),
+              "warning: Can't despawn - Instance not found: Bullet(Clone)002 in Pool Pool Bullet");
 }
 
 TEST_F(Pools, ALimitedPoolHandsOutNothingWhenExhausted) {
@@ -125,13 +132,15 @@ TEST_F(Pools, DestroyUnusedAndDestroyCount) {
     for (auto* g : out) pool->Despawn(g);
     ASSERT_EQ(pool->inactive.size(), 8u);
     pool->DestroyUnused(true);
-    EXPECT_EQ(Names(pool->inactive), (std::vector<std::string>{"Bullet(Clone)001", "Bullet(Clone)002", "Bullet(Clone)003",
-                                                                "Bullet(Clone)004", "Bullet(Clone)005"}));
+    EXPECT_EQ(Names(pool->inactive),
+              (std::vector<std::string>{"Bullet(Clone)001", "Bullet(Clone)002", "Bullet(Clone)003",
+                                        "Bullet(Clone)004", "Bullet(Clone)005"}));
     pool->DestroyCount(1);
     EXPECT_EQ(pool->inactive.size(), 4u);
     pool->DestroyCount(10);
     EXPECT_EQ(log.back(),
-              "warning: Destroy Count value: 10 is greater than inactive Count: 4. Destroying all available inactive "
+              "warning: Destroy Count value: 10 is greater than inactive Count: 4. Destroying all available "
+              "inactive "
               "objects of type: Bullet. Use DestroyUnused(false) instead to achieve the same.");
     EXPECT_TRUE(pool->inactive.empty());
     Frames(1);

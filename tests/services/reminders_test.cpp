@@ -80,7 +80,8 @@ TEST(Reminders, TheFreeSpinHalfAnHourAfterItsRefillAndTheWeeklyOneAt1830) {
 }
 
 TEST(Reminders, OnlyTheWeeklyOneWithoutAComingFreeSpin) {
-    for (std::int64_t ticks : {std::int64_t{0}, NotificationManager::ToTicks(kNow - std::chrono::minutes(1))}) {
+    for (std::int64_t ticks :
+         {std::int64_t{0}, NotificationManager::ToTicks(kNow - std::chrono::minutes(1))}) {
         ReminderApp r;
         auto& m = NotificationManager::Create(*r.app, r.Clock(ticks));
         ASSERT_EQ(m.service().scheduled().size(), 1u) << ticks;

@@ -30,7 +30,10 @@ TEST(TrackingData, EachEventReadsItsElementsByPosition) {
         std::string server;
     } cases[] = {
         {TrackingEventID::START_ROUND, {}, {}, "{}"},
-        {TrackingEventID::END_ROUND, {2, 180}, {{"Level", "2"}, {"Token", "180"}}, R"({"Level":2,"Token":180})"},
+        {TrackingEventID::END_ROUND,
+         {2, 180},
+         {{"Level", "2"}, {"Token", "180"}},
+         R"({"Level":2,"Token":180})"},
         {TrackingEventID::INVITE_FRIEND,
          {0, ActionLocation::AT_HOME, ShareType::EMAIL},
          {{"Level", "0"}, {"Location", "AT_HOME"}, {"ShareType", "EMAIL"}},
@@ -39,7 +42,9 @@ TEST(TrackingData, EachEventReadsItsElementsByPosition) {
          {0, 1, ActionLocation::AT_HOME, 0},
          {{"Level", "0"}, {"Hearts", "1"}, {"Location", "AT_HOME"}, {"Token", "0"}},
          R"({"Level":0,"Hearts":1,"Location":2,"Token":0})"},
-        {TrackingEventID::BUY_ITEM, {BuyType::BUY_SKIN, 500}, {{"BuyType", "BUY_SKIN"}, {"Token", "500"}},
+        {TrackingEventID::BUY_ITEM,
+         {BuyType::BUY_SKIN, 500},
+         {{"BuyType", "BUY_SKIN"}, {"Token", "500"}},
          R"({"BuyType":5,"Token":500})"},
         {TrackingEventID::SPIN, {0, 99}, {{"Hearts", "0"}}, R"({"Hearts":0})"},
     };
@@ -64,7 +69,8 @@ TEST(TrackingData, MissingOrTextElementsStopTheirPart) {
 std::vector<std::string> Logged(TrackingManager& t) {
     std::vector<std::string> out;
     for (auto& r : t.analytics()->sdk().records())
-        if (r["op"] == "log_event") out.push_back(r["name"].get<std::string>() + (r.contains("params") ? r["params"].dump() : ""));
+        if (r["op"] == "log_event")
+            out.push_back(r["name"].get<std::string>() + (r.contains("params") ? r["params"].dump() : ""));
     return out;
 }
 
@@ -78,7 +84,8 @@ TEST(Tracking, AGuestsEventReachesAnalyticsAsGuestAndNeverTheServer) {
     t.Init();
     t.TrackEvent(TrackingEventID::END_ROUND, {1, 90});
     t.TrackEvent(TrackingEventID::START_ROUND, {});
-    EXPECT_EQ(Logged(t), (std::vector<std::string>{"game_action", R"(END_ROUND{"Level":"1","Token":"90","UserID":"Guest"})",
+    EXPECT_EQ(Logged(t), (std::vector<std::string>{"game_action",
+                                                   R"(END_ROUND{"Level":"1","Token":"90","UserID":"Guest"})",
                                                    "game_action", "START_ROUND"}));
     c.StepUntil([] { return false; }, 1.0 / 60, 30);
     EXPECT_TRUE(server.Received().empty());
@@ -89,9 +96,8 @@ TEST(Tracking, ASignedInPlayersEventIsAcceptedByTheGameApi) {
     server.AddAccount("bo@example.org", "pass word 42", "Bo");
     rftest::ClientApp c(server.url(), server.key());
     std::string token;
-    c.api->OnRequestAccessTokenSuccess.Add([&](std::string body) {
-        token = game::FromJson<game::RequestTokenData>(body).data.access_token;
-    });
+    c.api->OnRequestAccessTokenSuccess.Add(
+        [&](std::string body) { token = game::FromJson<game::RequestTokenData>(body).data.access_token; });
     game::ProfileData p;
     p.Status = game::LoginStatus::SUCCESS;
     p.ProfileType = game::LoginServiceType::EMAIL;
@@ -113,7 +119,8 @@ TEST(Tracking, ASignedInPlayersEventIsAcceptedByTheGameApi) {
     t.Init();
     t.TrackEvent(TrackingEventID::INVITE_FRIEND, {0, ActionLocation::AT_HOME, ShareType::SOCIAL});
     ASSERT_TRUE(c.StepUntil([&] { return accepted == 1; }));
-    EXPECT_EQ(Logged(t).back(), R"(INVITE_FRIEND{"Level":"0","Location":"AT_HOME","ShareType":"SOCIAL","UserID":"bo"})");
+    EXPECT_EQ(Logged(t).back(),
+              R"(INVITE_FRIEND{"Level":"0","Location":"AT_HOME","ShareType":"SOCIAL","UserID":"bo"})");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "api/server_process.h"
 #include "backend/api_manager.h"
 #include "engine/temp_dir.h"
-#include "persistence/game_data.h"
 #include "menus/share_ui_manager.h"
+#include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
 #include "platform/local_identity_provider.h"
 #include "startup/startup_client.h"
@@ -292,7 +292,8 @@ TEST_F(SignedIn, LoginOutcomesReachTheScreenAndAProviderSignInIsVerifiedByTheSer
     // Registered there with the provider's statement, the same button signs in.
     const auto statement = platform::SignInWithLocalProvider(*c.app, 1);
     httplib::Client web("127.0.0.1", server.port());
-    const auto page = web.Post("/auth/google", httplib::Params{{"identity", statement.providerToken}, {"name", "Gina"}});
+    const auto page =
+        web.Post("/auth/google", httplib::Params{{"identity", statement.providerToken}, {"name", "Gina"}});
     ASSERT_TRUE(page);
     ASSERT_EQ(page->status, 200) << page->body;
     c.Tap("login.google");

@@ -65,7 +65,8 @@ class StartupClient {
         const auto start = std::chrono::steady_clock::now();
         const auto wall = std::chrono::duration<double>(seconds);
         for (int f = 0; !done(); ++f) {
-            if (f >= static_cast<int>(seconds * 60) && std::chrono::steady_clock::now() - start >= wall) break;
+            if (f >= static_cast<int>(seconds * 60) && std::chrono::steady_clock::now() - start >= wall)
+                break;
             Frame();
         }
         return done();

@@ -9,10 +9,16 @@ namespace {
 thread_local App* g_current = nullptr;
 }
 
-App* App::Current() { return g_current; }
+App* App::Current() {
+    return g_current;
+}
 
-AppScope::AppScope(App& app) : previous_(g_current) { g_current = &app; }
-AppScope::~AppScope() { g_current = previous_; }
+AppScope::AppScope(App& app) : previous_(g_current) {
+    g_current = &app;
+}
+AppScope::~AppScope() {
+    g_current = previous_;
+}
 
 App::App(AppOptions options)
     : options_(std::move(options)),
@@ -177,7 +183,9 @@ GameObject* App::FindObject(std::string_view name) const {
     return nullptr;
 }
 
-std::size_t App::liveComponentCount() const { return live_.size() - liveHoles_; }
+std::size_t App::liveComponentCount() const {
+    return live_.size() - liveHoles_;
+}
 
 // ---- lifecycle ----
 
@@ -199,7 +207,8 @@ void App::GoLive(Component& c) {
 void App::GoDead(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
-    if (c.updateSlot_ >= 0 && static_cast<std::size_t>(c.updateSlot_) < live_.size() && live_[c.updateSlot_] == &c) {
+    if (c.updateSlot_ >= 0 && static_cast<std::size_t>(c.updateSlot_) < live_.size() &&
+        live_[c.updateSlot_] == &c) {
         live_[c.updateSlot_] = nullptr;
         ++liveHoles_;
     }
@@ -380,10 +389,18 @@ void App::RunRoutines(bool endOfFrame) {
         if (frame <= w.afterFrame) continue;
         bool go = false;
         switch (w.kind) {
-            case RoutineWait::Kind::EndOfFrame: go = endOfFrame; break;
-            case RoutineWait::Kind::NextFrame: go = !endOfFrame; break;
-            case RoutineWait::Kind::Condition: go = !endOfFrame && w.ready && w.ready(*this); break;
-            case RoutineWait::Kind::None: go = !endOfFrame; break;
+            case RoutineWait::Kind::EndOfFrame:
+                go = endOfFrame;
+                break;
+            case RoutineWait::Kind::NextFrame:
+                go = !endOfFrame;
+                break;
+            case RoutineWait::Kind::Condition:
+                go = !endOfFrame && w.ready && w.ready(*this);
+                break;
+            case RoutineWait::Kind::None:
+                go = !endOfFrame;
+                break;
         }
         if (go) Resume(s);
     }

@@ -26,15 +26,15 @@
 namespace engine {
 
 struct AppOptions {
-    std::string contentDir;            // "" = no content folder
-    std::string dataDir;               // "" = no preference file (kept in memory)
-    std::shared_ptr<Clock> clock;      // nullptr = the system clock
+    std::string contentDir;        // "" = no content folder
+    std::string dataDir;           // "" = no preference file (kept in memory)
+    std::shared_ptr<Clock> clock;  // nullptr = the system clock
     std::uint64_t seed = 0x5eed;
-    std::string name = "app";          // shown in log lines when several Apps share a process
+    std::string name = "app";  // shown in log lines when several Apps share a process
 };
 
 class App {
-public:
+  public:
     explicit App(AppOptions options = {});
     ~App();
     App(const App&) = delete;
@@ -69,9 +69,13 @@ public:
     Instances& instances() { return instances_; }
     Services& services() { return services_; }
     template <class T>
-    T* Service() const { return services_.Get<T>(); }
+    T* Service() const {
+        return services_.Get<T>();
+    }
     template <class T>
-    T* SetService(std::unique_ptr<T> s) { return services_.Set<T>(std::move(s)); }
+    T* SetService(std::unique_ptr<T> s) {
+        return services_.Set<T>(std::move(s));
+    }
     const AppOptions& options() const { return options_; }
 
     System* AddSystem(std::unique_ptr<System> s);
@@ -125,7 +129,7 @@ public:
     // Number of components that get Update calls this frame (for diagnostics and benchmarks).
     std::size_t liveComponentCount() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class SceneManager;
@@ -185,11 +189,11 @@ private:
 
 // Makes an App current for code run outside its frame (test set-up, callbacks from elsewhere).
 class AppScope {
-public:
+  public:
     explicit AppScope(App& app);
     ~AppScope();
 
-private:
+  private:
     App* previous_;
 };
 

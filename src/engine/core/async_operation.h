@@ -4,7 +4,7 @@
 namespace engine {
 
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
     virtual bool isDone() const = 0;
     virtual float progress() const { return isDone() ? 1.f : 0.f; }

@@ -6,14 +6,14 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since an arbitrary fixed point; never goes backwards.
     virtual double Now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     double Now() const override {
         using namespace std::chrono;
         return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -21,12 +21,12 @@ public:
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     double Now() const override { return now_; }
     void Advance(double seconds) { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
 
-private:
+  private:
     double now_ = 0;
 };
 

@@ -20,7 +20,7 @@ class Collider;
 class CloneMap;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
     Component& operator=(const Component&) = delete;
@@ -64,7 +64,7 @@ public:
     template <class T>
     T* GetComponent() const;
 
-private:
+  private:
     friend class GameObject;
     friend class App;
     GameObject* owner_ = nullptr;
@@ -81,7 +81,7 @@ private:
 // Base for copyable components: Clone() copies through Derived's copy constructor.
 template <class Derived, class Base = Component>
 class Behaviour : public Base {
-public:
+  public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
@@ -90,7 +90,7 @@ public:
 
 // Maps objects of a cloned tree to their copies.
 class CloneMap {
-public:
+  public:
     void Add(const Object* from, Object* to) { pairs_.push_back({from, to}); }
     Object* Find(const Object* from) const {
         for (auto& p : pairs_)
@@ -109,7 +109,7 @@ public:
             if (Object* o = Find(ptr)) ptr = dynamic_cast<T*>(o);
     }
 
-private:
+  private:
     std::vector<std::pair<const Object*, Object*>> pairs_;
 };
 

@@ -19,13 +19,20 @@ std::map<std::string, ComponentFactory, std::less<>>& Kinds() {
 
 const char* TypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::discarded: return "nothing";
-        default: return "a number";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::discarded:
+            return "nothing";
+        default:
+            return "a number";
     }
 }
 
@@ -58,7 +65,9 @@ int HexDigit(char c) {
 
 // ---- ComponentKinds ----
 
-void ComponentKinds::Register(std::string name, ComponentFactory factory) { Kinds()[std::move(name)] = std::move(factory); }
+void ComponentKinds::Register(std::string name, ComponentFactory factory) {
+    Kinds()[std::move(name)] = std::move(factory);
+}
 
 const ComponentFactory* ComponentKinds::Find(std::string_view name) {
     auto it = Kinds().find(name);
@@ -75,10 +84,13 @@ std::vector<std::string> ComponentKinds::Names() {
 
 ContentReader::ContentReader(const Json& block, std::string file, std::string path, BuildContext* ctx)
     : block_(block), file_(std::move(file)), path_(std::move(path)), ctx_(ctx) {
-    if (!block_.is_object()) throw ContentError(file_ + ": " + path_ + ": expected an object, got " + TypeName(block_));
+    if (!block_.is_object())
+        throw ContentError(file_ + ": " + path_ + ": expected an object, got " + TypeName(block_));
 }
 
-Content* ContentReader::content() const { return ctx_ ? ctx_->content : nullptr; }
+Content* ContentReader::content() const {
+    return ctx_ ? ctx_->content : nullptr;
+}
 
 std::string ContentReader::Where(std::string_view key) const {
     std::string w = file_;
@@ -101,7 +113,9 @@ const Json* ContentReader::Find(std::string_view key) const {
     return &*it;
 }
 
-bool ContentReader::Has(std::string_view key) const { return block_.contains(key); }
+bool ContentReader::Has(std::string_view key) const {
+    return block_.contains(key);
+}
 
 const Json& ContentReader::Need(std::string_view key) const {
     const Json* j = Find(key);
@@ -109,7 +123,9 @@ const Json& ContentReader::Need(std::string_view key) const {
     return *j;
 }
 
-const Json& ContentReader::Raw(std::string_view key) const { return Need(key); }
+const Json& ContentReader::Raw(std::string_view key) const {
+    return Need(key);
+}
 
 void ContentReader::TakeAll() const {
     for (auto& [k, v] : block_.items()) used_.insert(k);
@@ -122,21 +138,27 @@ int ContentReader::Int(std::string_view key) const {
     if (v < INT32_MIN || v > INT32_MAX) Fail(key, "out of the 32-bit range");
     return static_cast<int>(v);
 }
-int ContentReader::Int(std::string_view key, int fallback) const { return Has(key) ? Int(key) : fallback; }
+int ContentReader::Int(std::string_view key, int fallback) const {
+    return Has(key) ? Int(key) : fallback;
+}
 
 float ContentReader::Float(std::string_view key) const {
     const Json& j = Need(key);
     if (!j.is_number()) Fail(key, std::string("expected a number, got ") + TypeName(j));
     return j.get<float>();
 }
-float ContentReader::Float(std::string_view key, float fallback) const { return Has(key) ? Float(key) : fallback; }
+float ContentReader::Float(std::string_view key, float fallback) const {
+    return Has(key) ? Float(key) : fallback;
+}
 
 bool ContentReader::Bool(std::string_view key) const {
     const Json& j = Need(key);
     if (!j.is_boolean()) Fail(key, std::string("expected true or false, got ") + TypeName(j));
     return j.get<bool>();
 }
-bool ContentReader::Bool(std::string_view key, bool fallback) const { return Has(key) ? Bool(key) : fallback; }
+bool ContentReader::Bool(std::string_view key, bool fallback) const {
+    return Has(key) ? Bool(key) : fallback;
+}
 
 std::string ContentReader::String(std::string_view key) const {
     const Json& j = Need(key);
@@ -153,12 +175,15 @@ glm::vec3 ContentReader::Vec3(std::string_view key) const {
         Fail(key, "expected [x, y, z]");
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
-glm::vec3 ContentReader::Vec3(std::string_view key, glm::vec3 fallback) const { return Has(key) ? Vec3(key) : fallback; }
+glm::vec3 ContentReader::Vec3(std::string_view key, glm::vec3 fallback) const {
+    return Has(key) ? Vec3(key) : fallback;
+}
 
 glm::vec2 ContentReader::Vec2(std::string_view key, glm::vec2 fallback) const {
     if (!Has(key)) return fallback;
     const Json& j = Need(key);
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) Fail(key, "expected [x, y]");
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+        Fail(key, "expected [x, y]");
     return {j[0].get<float>(), j[1].get<float>()};
 }
 
@@ -247,7 +272,8 @@ std::vector<std::string> ContentReader::StringArray(std::string_view key) const 
     return out;
 }
 
-void ContentReader::RefObject(std::string_view key, std::function<void(GameObject*)> assign, bool required) const {
+void ContentReader::RefObject(std::string_view key, std::function<void(GameObject*)> assign,
+                              bool required) const {
     if (!Has(key)) {
         if (required) Fail(key, "missing");
         return;
@@ -287,7 +313,8 @@ Content::Content(App& app, std::string dir) : app_(app), dir_(std::move(dir)) {
 Content::~Content() = default;
 
 std::optional<std::string> Content::ReadText(std::string_view name) const {
-    if (dir_.empty() || name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
+    if (dir_.empty() || name.empty() || name.find('/') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos)
         return std::nullopt;
     std::string base = dir_ + "/resources/" + std::string(name);
     if (auto t = ReadFile(base)) return t;
@@ -317,7 +344,8 @@ void Content::IndexTemplates() {
                 throw ContentError(file + ": expected {\"templates\": {...}}");
             for (auto& [name, body] : j["templates"].items()) {
                 if (templates_.count(name)) {
-                    indexErrors_.push_back(file + ": templates." + name + ": already defined in " + templates_[name].file);
+                    indexErrors_.push_back(file + ": templates." + name + ": already defined in " +
+                                           templates_[name].file);
                     continue;
                 }
                 templates_[name] = {file, body};
@@ -388,8 +416,8 @@ GameObject* Content::Instantiate(std::string_view templateName, Transform* paren
     }
 }
 
-GameObject* Content::Instantiate(std::string_view templateName, const glm::vec3& position, const glm::quat& rotation,
-                                 Transform* parent) {
+GameObject* Content::Instantiate(std::string_view templateName, const glm::vec3& position,
+                                 const glm::quat& rotation, Transform* parent) {
     try {
         GameObject* p = Prefab(templateName);
         return p ? app_.Instantiate(*p, position, rotation, parent) : nullptr;
@@ -399,7 +427,8 @@ GameObject* Content::Instantiate(std::string_view templateName, const glm::vec3&
     }
 }
 
-GameObject* Content::BuildObject(const Json& j, const std::string& path, Transform* parent, BuildContext& ctx) {
+GameObject* Content::BuildObject(const Json& j, const std::string& path, Transform* parent,
+                                 BuildContext& ctx) {
     ContentReader r(j, ctx.file, path, &ctx);
     GameObject* o = nullptr;
     if (r.Has("template")) {
@@ -465,7 +494,8 @@ void Content::Resolve(BuildContext& ctx) {
     ctx.afterBuild.clear();
 }
 
-std::vector<GameObject*> Content::BuildObjects(const Json& objects, const std::string& file, std::string_view path) {
+std::vector<GameObject*> Content::BuildObjects(const Json& objects, const std::string& file,
+                                               std::string_view path) {
     if (!objects.is_array()) throw ContentError(file + ": " + std::string(path) + ": expected an array");
     BuildContext ctx;
     ctx.content = this;
@@ -473,7 +503,8 @@ std::vector<GameObject*> Content::BuildObjects(const Json& objects, const std::s
     std::vector<GameObject*> roots;
     try {
         for (std::size_t i = 0; i < objects.size(); ++i)
-            roots.push_back(BuildObject(objects[i], std::string(path) + "[" + std::to_string(i) + "]", nullptr, ctx));
+            roots.push_back(
+                BuildObject(objects[i], std::string(path) + "[" + std::to_string(i) + "]", nullptr, ctx));
         Resolve(ctx);
     } catch (...) {
         for (auto* r : roots) app_.DestroyNow(r);
@@ -497,7 +528,8 @@ std::vector<std::string> Content::Validate() {
         std::string path = ScenePath(scene);
         try {
             Json doc = ParseFile(path);
-            if (!doc.is_object() || !doc.contains("objects")) throw ContentError(path + ": expected {\"objects\": [...]}");
+            if (!doc.is_object() || !doc.contains("objects"))
+                throw ContentError(path + ": expected {\"objects\": [...]}");
             for (auto* r : BuildObjects(doc["objects"], path, "objects")) app_.DestroyNow(r);
         } catch (const ContentError& e) {
             problems.push_back(e.what());

@@ -36,14 +36,14 @@ using Json = nlohmann::json;
 
 // A refused content file; the text names the file, the field and the problem.
 class ContentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Checked access to one JSON block. Every accessor marks its key as read; Finish() refuses a
 // block with keys nothing read.
 class ContentReader {
-public:
+  public:
     ContentReader(const Json& block, std::string file, std::string path, BuildContext* ctx);
 
     bool Has(std::string_view key) const;
@@ -64,7 +64,8 @@ public:
     int Layer(std::string_view key, int fallback) const;
     // One of the given names, stored as its value.
     template <class E>
-    E Enum(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> names, E fallback) const {
+    E Enum(std::string_view key, std::initializer_list<std::pair<std::string_view, E>> names,
+           E fallback) const {
         if (!Has(key)) return fallback;
         std::string s = String(key);
         for (auto& [n, v] : names)
@@ -85,7 +86,8 @@ public:
     void TakeAll() const;
 
     // "#id" of another object of the same build, resolved once the whole build exists.
-    void RefObject(std::string_view key, std::function<void(GameObject*)> assign, bool required = false) const;
+    void RefObject(std::string_view key, std::function<void(GameObject*)> assign,
+                   bool required = false) const;
     template <class T, class G = GameObject>
     void RefComponent(std::string_view key, std::function<void(T*)> assign, bool required = false) const;
 
@@ -97,7 +99,7 @@ public:
     BuildContext* context() const { return ctx_; }
     Content* content() const;
 
-private:
+  private:
     const Json& Need(std::string_view key) const;
     const Json* Find(std::string_view key) const;
     const Json& block_;
@@ -111,7 +113,7 @@ using ComponentFactory = std::function<Component*(GameObject&, ContentReader&)>;
 
 // The component kinds content may name; registered at start-up by each folder.
 class ComponentKinds {
-public:
+  public:
     static void Register(std::string name, ComponentFactory factory);
     static const ComponentFactory* Find(std::string_view name);
     static std::vector<std::string> Names();
@@ -132,7 +134,7 @@ struct BuildContext {
 };
 
 class Content {
-public:
+  public:
     Content(App& app, std::string dir);
     ~Content();
 
@@ -150,15 +152,16 @@ public:
     std::vector<std::string> TemplateNames();
     // A fresh active copy of a template (nullptr, logged, when it cannot be built).
     GameObject* Instantiate(std::string_view templateName, Transform* parent = nullptr);
-    GameObject* Instantiate(std::string_view templateName, const glm::vec3& position, const glm::quat& rotation,
-                            Transform* parent = nullptr);
+    GameObject* Instantiate(std::string_view templateName, const glm::vec3& position,
+                            const glm::quat& rotation, Transform* parent = nullptr);
 
     // Builds the entries of an "objects" array as staged (lifeless) roots; throws ContentError.
-    std::vector<GameObject*> BuildObjects(const Json& objects, const std::string& file, std::string_view path);
+    std::vector<GameObject*> BuildObjects(const Json& objects, const std::string& file,
+                                          std::string_view path);
     // Builds every template and reads every scene file; returns one line per problem.
     std::vector<std::string> Validate();
 
-private:
+  private:
     friend class ContentReader;
     void IndexTemplates();
     GameObject* BuildObject(const Json& j, const std::string& path, Transform* parent, BuildContext& ctx);

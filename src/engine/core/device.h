@@ -11,7 +11,7 @@ namespace engine {
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     // NotReachable while forced offline, else what the network interfaces say.
@@ -29,11 +29,14 @@ public:
     // Screen size in pixels and the safe area (x, y, width, height) within it.
     virtual int screenWidth() const { return screenWidth_; }
     virtual int screenHeight() const { return screenHeight_; }
-    void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+    void SetScreenSize(int w, int h) {
+        screenWidth_ = w;
+        screenHeight_ = h;
+    }
 
     std::vector<std::string> openedUrls;
 
-private:
+  private:
     bool forcedOffline_ = false;
     bool keepAwake_ = false;
     std::string clipboard_;

@@ -12,7 +12,7 @@ using EventId = std::uint64_t;
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     EventId Add(Handler h) {
@@ -46,12 +46,14 @@ public:
         if (raising_ == 0) Compact();
     }
 
-private:
+  private:
     struct Entry {
         EventId id;
         Handler fn;
     };
-    void Compact() { std::erase_if(handlers_, [](const Entry& e) { return e.id == 0; }); }
+    void Compact() {
+        std::erase_if(handlers_, [](const Entry& e) { return e.id == 0; });
+    }
     std::vector<Entry> handlers_;
     EventId lastId_ = 0;
     int raising_ = 0;

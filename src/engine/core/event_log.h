@@ -17,7 +17,7 @@ namespace engine {
 class App;
 
 class EventLog {
-public:
+  public:
     explicit EventLog(App& app) : app_(app) {}
     ~EventLog();
     EventLog(const EventLog&) = delete;
@@ -33,7 +33,7 @@ public:
     // Raised for every event with its whole line as JSON.
     Event<const nlohmann::ordered_json&> onEvent;
 
-private:
+  private:
     App& app_;
     std::FILE* file_ = nullptr;
 };

@@ -46,8 +46,10 @@ void GameObject::HierarchyChanged(bool wasActive) {
     RefreshActive();
     bool now = activeInHierarchy_;
     if (now != wasActive) {
-        if (now) app_->Activated(*this);
-        else app_->Deactivated(*this);
+        if (now)
+            app_->Activated(*this);
+        else
+            app_->Deactivated(*this);
     }
     // Children follow; a callback above may have changed the tree, so walk a copy.
     for (auto* c : std::vector<Transform*>(transform_.children())) {

@@ -15,7 +15,7 @@ namespace engine {
 class App;
 
 class GameObject : public Object {
-public:
+  public:
     GameObject(App& app, std::string name);
     ~GameObject() override;
     GameObject(const GameObject&) = delete;
@@ -97,7 +97,7 @@ public:
     // Delivers a named message to every component of this object and of its active children.
     void SendMessage(std::string_view name, const std::any& arg = {});
 
-private:
+  private:
     friend class App;
     friend class Transform;
     friend class Component;

@@ -13,7 +13,7 @@
 namespace engine {
 
 class Instances {
-public:
+  public:
     template <class T>
     T* Get() const {
         auto it = raw_.find(std::type_index(typeid(T)));
@@ -40,7 +40,7 @@ public:
         if (Get<T>() == p) Set<T>(nullptr);
     }
 
-private:
+  private:
     struct Entry {
         void* ptr;
         std::weak_ptr<char> token;
@@ -51,7 +51,7 @@ private:
 
 // Owned per-App services the engine knows nothing of (net client, physics world, ...).
 class Services {
-public:
+  public:
     template <class T>
     T* Get() const {
         auto it = owned_.find(std::type_index(typeid(T)));
@@ -74,7 +74,7 @@ public:
     }
     ~Services() { Clear(); }
 
-private:
+  private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> owned_;
     std::vector<std::type_index> order_;
 };

@@ -50,7 +50,8 @@ std::optional<PrefMap> ParsePreferences(std::string_view bytes, std::string* err
     auto format = doc.find("format");
     if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
         return fail("not a preference file");
-    if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<long long>() != kVersion)
+    if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+        doc["version"].get<long long>() != kVersion)
         return fail("unsupported version");
     auto it = doc.find("entries");
     if (it == doc.end() || !it->is_object()) return fail("no entries");
@@ -80,9 +81,12 @@ std::optional<PrefMap> ParsePreferences(std::string_view bytes, std::string* err
 std::string SerializePreferences(const PrefMap& values) {
     json entries = json::object();
     for (auto& [k, v] : values) {
-        if (auto* i = std::get_if<int>(&v)) entries[k] = {{"int", *i}};
-        else if (auto* f = std::get_if<float>(&v)) entries[k] = {{"float", FloatToJson(*f)}};
-        else entries[k] = {{"string", std::get<std::string>(v)}};
+        if (auto* i = std::get_if<int>(&v))
+            entries[k] = {{"int", *i}};
+        else if (auto* f = std::get_if<float>(&v))
+            entries[k] = {{"float", FloatToJson(*f)}};
+        else
+            entries[k] = {{"string", std::get<std::string>(v)}};
     }
     json doc = {{"format", kFormat}, {"version", kVersion}, {"entries", entries}};
     // Replace invalid UTF-8 rather than fail: a store must always be writable.
@@ -147,9 +151,9 @@ PreferenceStore::PreferenceStore(std::string path) : path_(std::move(path)) {
             return;
         }
     }
-    auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+    auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string aside = path_ + ".unreadable-" + std::to_string(secs);
     fs::rename(path_, aside, ec);
     loadError_ = "preference store " + path_ + " could not be read (" + why + "); kept aside as " +

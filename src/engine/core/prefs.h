@@ -18,7 +18,7 @@ std::optional<PrefMap> ParsePreferences(std::string_view bytes, std::string* err
 std::string SerializePreferences(const PrefMap& values);
 
 class PreferenceStore {
-public:
+  public:
     PreferenceStore() = default;
     // Opens the store file (which need not exist). A file that cannot be read is moved aside to
     // "<file>.unreadable-<seconds>" and the store starts empty; loadError() then says why.
@@ -43,7 +43,7 @@ public:
     const std::string& saveError() const { return saveError_; }
     const PrefMap& values() const { return values_; }
 
-private:
+  private:
     void Put(std::string_view key, PrefValue v);
     std::string path_;
     PrefMap values_;

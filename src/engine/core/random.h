@@ -7,7 +7,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 0x5eed) : gen_(seed) {}
     void Seed(std::uint64_t seed) { gen_.seed(seed); }
     // Uniform in [min, max], both ends included.
@@ -24,7 +24,7 @@ public:
     float Value() { return Range(0.f, 1.f); }
     std::uint32_t NextU32() { return static_cast<std::uint32_t>(gen_()); }
 
-private:
+  private:
     std::mt19937_64 gen_;
 };
 

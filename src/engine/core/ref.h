@@ -7,7 +7,7 @@ namespace engine {
 
 // Base of GameObject and Component: owns a token that weak references watch.
 class Object {
-public:
+  public:
     Object() : alive_(std::make_shared<char>(0)) {}
     Object(const Object&) : alive_(std::make_shared<char>(0)) {}
     Object& operator=(const Object&) { return *this; }
@@ -15,19 +15,19 @@ public:
 
     std::weak_ptr<char> aliveToken() const { return alive_; }
 
-protected:
+  protected:
     friend class App;
     // Called when the object is really destroyed: every Ref to it reads null from then on.
     void KillToken() { alive_.reset(); }
 
-private:
+  private:
     std::shared_ptr<char> alive_;
 };
 
 // A weak reference to a GameObject or Component (or anything derived from Object).
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* p) : ptr_(p) {
         if (p) token_ = static_cast<const Object*>(p)->aliveToken();
@@ -40,7 +40,7 @@ public:
     bool operator==(const T* p) const { return get() == p; }
     void reset() { *this = Ref(); }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<char> token_;
 };

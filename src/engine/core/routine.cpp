@@ -5,7 +5,9 @@
 namespace engine {
 namespace {
 
-RoutineState& StateOf(Routine::Handle h) { return *h.promise().state; }
+RoutineState& StateOf(Routine::Handle h) {
+    return *h.promise().state;
+}
 
 void SetCondition(Routine::Handle h, std::function<bool(App&)> ready) {
     App& app = *StateOf(h).app;
@@ -66,7 +68,9 @@ void WaitUntil::await_suspend(Routine::Handle h) const {
     SetCondition(h, [cond](App&) { return cond(); });
 }
 
-bool WaitFor::await_ready() const noexcept { return op_ ? op_->isDone() : routine_.done(); }
+bool WaitFor::await_ready() const noexcept {
+    return op_ ? op_->isDone() : routine_.done();
+}
 
 void WaitFor::await_suspend(Routine::Handle h) const {
     if (!op_) {

@@ -27,16 +27,18 @@ struct RoutineState;
 struct RoutineWait {
     enum class Kind { None, NextFrame, EndOfFrame, Condition };
     Kind kind = Kind::None;
-    long afterFrame = 0;                  // resume no earlier than the frame after this one
-    std::function<bool(App&)> ready;      // Condition: checked once per frame
+    long afterFrame = 0;              // resume no earlier than the frame after this one
+    std::function<bool(App&)> ready;  // Condition: checked once per frame
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
         RoutineWait wait;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -61,7 +63,7 @@ public:
     }
     Handle Release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     Handle h_;
 };
 
@@ -80,7 +82,7 @@ struct RoutineState {
 
 // A started routine: can be stopped, waited for, asked whether it finished.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::shared_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool valid() const { return state_ != nullptr; }
@@ -94,70 +96,70 @@ public:
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::shared_ptr<RoutineState> state_;
 };
 
 // Base of the awaitables below: stores its wait in the suspended routine's promise.
 class RoutineAwaitable {
-public:
+  public:
     bool await_ready() const noexcept { return false; }
     void await_resume() const noexcept {}
 };
 
 // Resumes once `seconds` of scaled game time have passed (never while the time scale is 0).
 class WaitSeconds : public RoutineAwaitable {
-public:
+  public:
     explicit WaitSeconds(float seconds) : seconds_(seconds) {}
     void await_suspend(Routine::Handle h) const;
 
-private:
+  private:
     float seconds_;
 };
 
 // Resumes once `seconds` of real time have passed, whatever the time scale.
 class WaitSecondsRealtime : public RoutineAwaitable {
-public:
+  public:
     explicit WaitSecondsRealtime(float seconds) : seconds_(seconds) {}
     void await_suspend(Routine::Handle h) const;
 
-private:
+  private:
     float seconds_;
 };
 
 // Resumes in the next frame, after its Update callbacks.
 class NextFrame : public RoutineAwaitable {
-public:
+  public:
     NextFrame() {}
     void await_suspend(Routine::Handle h) const;
 };
 
 // Resumes at the end of this frame, after LateUpdate and before rendering.
 class EndOfFrame : public RoutineAwaitable {
-public:
+  public:
     EndOfFrame() {}
     void await_suspend(Routine::Handle h) const;
 };
 
 // Resumes in the first later frame in which the condition holds.
 class WaitUntil : public RoutineAwaitable {
-public:
+  public:
     explicit WaitUntil(std::function<bool()> condition) : condition_(std::move(condition)) {}
     void await_suspend(Routine::Handle h) const;
 
-private:
+  private:
     std::function<bool()> condition_;
 };
 
 // Resumes once another routine has ended or an asynchronous operation is done.
 class WaitFor : public RoutineAwaitable {
-public:
+  public:
     explicit WaitFor(RoutineHandle routine) : routine_(std::move(routine)) {}
     explicit WaitFor(std::shared_ptr<AsyncOperation> op) : op_(std::move(op)) {}
     bool await_ready() const noexcept;
     void await_suspend(Routine::Handle h) const;
 
-private:
+  private:
     RoutineHandle routine_;
     std::shared_ptr<AsyncOperation> op_;
 };

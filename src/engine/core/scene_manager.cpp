@@ -12,11 +12,14 @@ SceneManager::SceneManager(App& app) : app_(app) {
     active_.isLoaded = true;
 }
 
-int SceneManager::sceneCountInBuildSettings() const { return static_cast<int>(app_.content().sceneNames().size()); }
+int SceneManager::sceneCountInBuildSettings() const {
+    return static_cast<int>(app_.content().sceneNames().size());
+}
 
 std::string SceneManager::SceneNameByBuildIndex(int index) const {
     auto& names = app_.content().sceneNames();
-    return (index >= 0 && index < static_cast<int>(names.size())) ? names[static_cast<std::size_t>(index)] : "";
+    return (index >= 0 && index < static_cast<int>(names.size())) ? names[static_cast<std::size_t>(index)]
+                                                                  : "";
 }
 
 int SceneManager::BuildIndexByName(std::string_view name) const {
@@ -92,8 +95,10 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(std::string name, int in
         std::ostringstream ss;
         ss << in.rdbuf();
         p.doc = Json::parse(ss.str(), nullptr, false);
-        if (p.doc.is_discarded()) p.error = file + ": not valid JSON";
-        else if (!p.doc.is_object() || !p.doc.contains("objects")) p.error = file + ": expected {\"objects\": [...]}";
+        if (p.doc.is_discarded())
+            p.error = file + ": not valid JSON";
+        else if (!p.doc.is_object() || !p.doc.contains("objects"))
+            p.error = file + ": expected {\"objects\": [...]}";
         return p;
     });
     loads_.push_back(op);

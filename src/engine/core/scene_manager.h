@@ -26,7 +26,7 @@ struct Scene {
 // A scene load. Its progress stops at 0.9 until allowSceneActivation is true; the scene is
 // then built at the start of the next frame and the load is done.
 class SceneLoadOperation : public AsyncOperation {
-public:
+  public:
     bool allowSceneActivation = true;
     bool isDone() const override { return done_; }
     float progress() const override { return progress_; }
@@ -35,7 +35,7 @@ public:
     int buildIndex() const { return buildIndex_; }
     const std::string& sceneName() const { return name_; }
 
-private:
+  private:
     friend class SceneManager;
     struct Parsed {
         Json doc;
@@ -50,7 +50,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     static constexpr int kPersistentHandle = 1;  // objects kept across loads
 
     explicit SceneManager(App& app);
@@ -80,7 +80,7 @@ public:
     // Called by the App at the start of each frame: advances loads and activates finished ones.
     void Update();
 
-private:
+  private:
     std::shared_ptr<SceneLoadOperation> Begin(std::string name, int index);
     void Activate(SceneLoadOperation& op);
     App& app_;

@@ -16,7 +16,7 @@ enum class Phase {
 };
 
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void OnPhase(Phase phase) {}
     // An object is about to be removed (its components' OnDestroy has run).

@@ -47,9 +47,13 @@ glm::vec3 Transform::position() const {
     return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition, 1.f)) : localPosition;
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+glm::quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation : localRotation;
+}
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale : localScale;
+}
 
 void Transform::SetPosition(const glm::vec3& world) {
     localPosition = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.f)) : world;
@@ -59,10 +63,18 @@ void Transform::SetRotation(const glm::quat& world) {
     localRotation = parent_ ? glm::inverse(parent_->rotation()) * world : world;
 }
 
-glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(QuatFromEuler(d)); }
-glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& d) { localRotation = QuatFromEuler(d); }
+glm::vec3 Transform::eulerAngles() const {
+    return EulerFromQuat(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& d) {
+    SetRotation(QuatFromEuler(d));
+}
+glm::vec3 Transform::localEulerAngles() const {
+    return EulerFromQuat(localRotation);
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& d) {
+    localRotation = QuatFromEuler(d);
+}
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     glm::vec3 dir = target - position();
@@ -74,9 +86,13 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     SetRotation(glm::quatLookAtLH(dir, up));
 }
 
-void Transform::Rotate(const glm::vec3& e) { localRotation = localRotation * QuatFromEuler(e); }
+void Transform::Rotate(const glm::vec3& e) {
+    localRotation = localRotation * QuatFromEuler(e);
+}
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1.f)); }
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(localToWorld() * glm::vec4(p, 1.f));
+}
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(worldToLocal() * glm::vec4(p, 1.f));
 }
@@ -116,8 +132,10 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     int oldScene = owner_->scene();
     Detach();
     parent_ = p;
-    if (p) p->children_.push_back(this);
-    else owner_->SetSceneOfRoot(oldScene);
+    if (p)
+        p->children_.push_back(this);
+    else
+        owner_->SetSceneOfRoot(oldScene);
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
