@@ -247,8 +247,6 @@ void UIGame::Build() {
     RectOf(spawnDelaySlider->gameObject()).Place({0.5f, 0.5f}, {700, 28}, {0, 30});
     NameElement(spawnDelaySlider->gameObject(), "hud.respawn_bar");
 
-    fullScoreboard = FullScoreboard::Create(root);
-
     for (const char* icon : {"heart", "ammo_green", "ammo_red", "shield"})
         itemIcons.push_back(atlas->Find(icon));
 
@@ -258,6 +256,8 @@ void UIGame::Build() {
     gameLosePanel = GameEndPanel::Create(root, "end_lose", "DEFEAT", kTeams, this);
     deathPanel = GameOverPanel::Create(root, "death", this);
     dontHaveEnoughTokenPanel = GameOverPanel::Create(root, "death_no_heart", this);
+    // Held up with Tab over the death and end panels; the dialogs stay above it.
+    fullScoreboard = FullScoreboard::Create(root);
     pausePanel = PausePanel::Create(root, this);
     yesNoPanel = YesNoPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
@@ -313,6 +313,10 @@ void UIGame::Update() {
         else
             OnPauseGameTap();
     }
+    // A death counted after the panel opened reaches the panel too.
+    if (killCounter.size() == 2)
+        for (GameOverPanel* panel : {deathPanel, dontHaveEnoughTokenPanel})
+            if (panel && panel->IsOpen()) panel->ShowCounts(killCounter[0]->text(), killCounter[1]->text());
     if (fullScoreboard) {
         if (input.GetKey(Key::Tab))
             fullScoreboard->Show();
@@ -580,6 +584,7 @@ void UIGame::OnPlayerPropertiesUpdate(const net::NetPlayer&, const net::Table& c
 
 void UIGame::NameUnknownRows() {
     if (!leaderboardUI) return;
+    if (auto size = RoomExtensions::GetSize()) OnTeamSizeChanged(*size);
     for (RankingTab* tab : leaderboardUI->shown())
         if (tab->userNameTxt && tab->userNameTxt->text() == "unknown") {
             std::string name = FirstNicknameOfTeam(tab->PlayerID);
@@ -627,9 +632,11 @@ void UIGame::OnTeamSizeChanged(const std::vector<int32_t>& size) {
     if (!leaderboardUI) return;
     for (int id = 0; id < static_cast<int>(size.size()); ++id) {
         const bool one = size[static_cast<std::size_t>(id)] == 1;
-        if (one && !leaderboardUI->IsUserActived(id))
-            leaderboardUI->ActiveUser(id, FirstNicknameOfTeam(id), TeamColor(id));
-        else if (!one && leaderboardUI->IsUserActived(id))
+        if (one && !leaderboardUI->IsUserActived(id)) {
+            // A row waits for its player's name (a team property or a bot's own, a frame later).
+            const std::string name = FirstNicknameOfTeam(id);
+            if (name != "unknown") leaderboardUI->ActiveUser(id, name, TeamColor(id));
+        } else if (!one && leaderboardUI->IsUserActived(id))
             leaderboardUI->DeactiveUser(id);
     }
 }

@@ -159,7 +159,8 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
   private:
     void RefreshRoom();
     std::string FirstNicknameOfTeam(int team) const;
-    // Rows still named "unknown" get their player's (or offline, their bot's) name once known.
+    // Rows waiting for their player's (or offline, their bot's) name are shown once it is known;
+    // rows still named "unknown" get it.
     void NameUnknownRows();
     engine::Color TeamColor(int team) const;
     engine::Routine RestartWhenDisconnected();
