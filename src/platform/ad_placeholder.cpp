@@ -48,12 +48,21 @@ void AdPlaceholder::Awake() {
     });
     overlay_->SetActive(false);
 
+    // The strip runs the whole width of the screen's bottom edge, the banner in its middle.
     engine::Image* strip =
-        engine::CreatePanel(root, "AdBanner", {960, kBannerHeight}, {0.95f, 0.95f, 0.97f, 1}, 8);
+        engine::CreatePanel(root, "AdStrip", {1920, kBannerHeight}, {0.04f, 0.05f, 0.08f, 1}, 0);
     banner_ = &strip->gameObject();
-    engine::RectOf(*banner_).Place({0.5f, 0}, {960, kBannerHeight}, {0, kBannerHeight / 2});
+    engine::RectTransform& stripRect = engine::RectOf(*banner_);
+    stripRect.anchorMin = {0, 0};
+    stripRect.anchorMax = {1, 0};
+    stripRect.pivot = {0.5f, 0};
+    stripRect.sizeDelta = {0, kBannerHeight};
+    stripRect.anchoredPosition = {0, 0};
     engine::NameElement(*banner_, "ad.banner");
-    engine::CreateLabel(banner_->transform(), "AdBannerText", "Advertisement (banner)", 36, {900, 120});
+    engine::Image* ad = engine::CreatePanel(banner_->transform(), "AdBanner", {960, kBannerHeight - 16},
+                                            {0.95f, 0.95f, 0.97f, 1}, 8);
+    engine::RectOf(ad->gameObject()).Place({0.5f, 0.5f}, {960, kBannerHeight - 16}, {0, 0});
+    engine::CreateLabel(ad->transform(), "AdBannerText", "Advertisement (banner)", 36, {900, 120});
     banner_->SetActive(false);
     (void)app;
 }
