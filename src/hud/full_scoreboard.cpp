@@ -22,7 +22,7 @@ Label* Cell(Transform& row, const std::string& name, const std::string& text, fl
     Label* l = CreateLabel(row, name, text, 34, {width, 60}, {1, 1, 1, 1});
     l->align = align;
     l->wrap = false;
-    RectOf(l->gameObject()).Place({0, 0.5f}, {width, 60}, {x + width / 2, 0});
+    RectOf(l->gameObject()).Place({0, 0.5f}, {width, 60}, {x, 0});  // pivot on its left edge, at x
     return l;
 }
 

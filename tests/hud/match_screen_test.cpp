@@ -171,6 +171,20 @@ TEST(MatchScreen, AKillByAnotherTankShowsTheCountedDeathOnThePanelAndTheTabBoard
     const int board = FirstDrawnIn(r.app(1), {0.05f, 0.06f, 0.1f, 0.88f});
     ASSERT_GE(panel, 0);
     EXPECT_GT(board, panel);
+    // Every cell of the header and the rows lies inside its row.
+    Transform& frame = ui.fullScoreboard->transform();
+    for (const char* row : {"Header", "Row0", "Row1"}) {
+        Transform* r = frame.Find(row);
+        ASSERT_NE(r, nullptr) << row;
+        ASSERT_TRUE(r->gameObject().activeInHierarchy()) << row;
+        const glm::vec4 outer = RectOf(r->gameObject()).screenBounds();
+        for (const char* cell : {"Rank", "Name", "Score", "Ping"}) {
+            const glm::vec4 b = RectOf(r->Find(cell)->gameObject()).screenBounds();
+            EXPECT_TRUE(b.x >= outer.x && b.z <= outer.z && b.y >= outer.y && b.w <= outer.w)
+                << row << " " << cell << " spans x " << b.x << ".." << b.z << " in " << outer.x << ".."
+                << outer.z;
+        }
+    }
     InputSystem::InputOf(r.app(1)).KeyUp(Key::Tab);
 }
 
