@@ -72,7 +72,9 @@ void FullScoreboard::Show() {
     Refresh();
     if (!gameObject().activeSelf()) {
         gameObject().SetActive(true);
-        app().events().Emit("panel_opened", {{"name", "scoreboard"}});
+        std::vector<std::string> names;
+        for (const Row& r : rows_) names.push_back(r.name);
+        app().events().Emit("panel_opened", {{"name", "scoreboard"}, {"players", names}});
     }
 }
 
