@@ -211,6 +211,7 @@ void LoginPanel::OnClickLogin() {
 
 void LoginPanel::SignInWithEmail(const std::string& email, const std::string& password) {
     Overlay(true);
+    waitingForToken_ = true;
     if (LoginService* login = LoginService::Instance()) login->SetCacheLoginEmailType();
     ProfileData profile;
     profile.Status = LoginStatus::SUCCESS;
@@ -243,18 +244,18 @@ void LoginPanel::OnClickRegister() {
         Toast(problem, kToastSeconds);
         return;
     }
-    APIManager* api = APIManager::Instance();
-    if (!api) return OnRegistrationFailed(APIConstant::RESPONSE_CAN_NOT_CONNECT_TO_SERVER);
     SetMessage("");
     pendingEmail_ = email;
     pendingPassword_ = password;
+    APIManager* api = APIManager::Instance();
+    if (!api) return OnRegistrationFailed(APIConstant::RESPONSE_CAN_NOT_CONNECT_TO_SERVER);
     ShareUIManager* ui = ShareUIManager::Instance();
     if (ui) ui->ActiveLoadingPanel(true, "Creating your account...");
     api->RequestRegistration(email, password, name);
 }
 
 void LoginPanel::OnRegistrationSuccess() {
-    if (pendingEmail_.empty()) return;
+    if (pendingEmail_.empty()) return;  // not asked for by this panel
     const std::string email = std::exchange(pendingEmail_, "");
     const std::string password = std::exchange(pendingPassword_, "");
     UIReset();
@@ -265,6 +266,7 @@ void LoginPanel::OnRegistrationSuccess() {
 }
 
 void LoginPanel::OnRegistrationFailed(const std::string& message) {
+    if (pendingEmail_.empty()) return;
     pendingEmail_.clear();
     pendingPassword_.clear();
     Overlay(false);
@@ -274,6 +276,7 @@ void LoginPanel::OnRegistrationFailed(const std::string& message) {
 
 void LoginPanel::ProviderLogin(int type) {
     Overlay(true);
+    waitingForProvider_ = true;
     if (LoginService* login = LoginService::Instance()) login->Login(static_cast<LoginServiceType>(type));
 }
 
@@ -293,7 +296,9 @@ void LoginPanel::OnClickLogout() {
 }
 
 void LoginPanel::OnLoginResult(const ProfileData& profile) {
+    if (!std::exchange(waitingForProvider_, false)) return;
     if (profile.Status == LoginStatus::SUCCESS) {
+        waitingForToken_ = true;
         if (APIManager* api = APIManager::Instance()) api->RequestAccessToken(profile);
         if (LoginService* login = LoginService::Instance()) login->LogOutSocialAccount();
         return;
@@ -305,6 +310,7 @@ void LoginPanel::OnLoginResult(const ProfileData& profile) {
 }
 
 void LoginPanel::OnRequestAccessTokenSuccess(const std::string& body) {
+    if (!std::exchange(waitingForToken_, false)) return;
     Close();
     Overlay(false);
     RequestTokenData answer;
@@ -312,7 +318,7 @@ void LoginPanel::OnRequestAccessTokenSuccess(const std::string& body) {
         answer = FromJson<RequestTokenData>(body);
     } catch (const JsonRecordError& e) {
         app().log().Error(std::string("Login answer: ") + e.what());
-        OnRequestAccessTokenFailed("Something went wrong");
+        SignInFailed(APIConstant::RESPONSE_OTHER_ERROR_MSG);
         return;
     }
     Toast("Login Success, " + answer.data.first_name, kToastSeconds);
@@ -320,8 +326,13 @@ void LoginPanel::OnRequestAccessTokenSuccess(const std::string& body) {
     app().scenes().LoadScene(0);
 }
 
-// An e-mail the server does not know leads to the create-account page with the address filled in.
+// Only the outcomes of sign-ins this panel started are its own.
 void LoginPanel::OnRequestAccessTokenFailed(const std::string& message) {
+    if (std::exchange(waitingForToken_, false)) SignInFailed(message);
+}
+
+// An e-mail the server does not know leads to the create-account page with the address filled in.
+void LoginPanel::SignInFailed(const std::string& message) {
     const APIManager* api = APIManager::Instance();
     const bool unknownEmail =
         api && api->lastAccessTokenErrorType() == APIConstant::ERROR_TYPE_ACCOUNT_DOES_NOT_EXIST &&

@@ -73,10 +73,13 @@ class LoginPanel : public BasePanel {
     void ProviderLogin(int type);
     void SignInWithEmail(const std::string& email, const std::string& password);
     void SetMessage(const std::string& text);
+    void SignInFailed(const std::string& message);
     engine::EventId loginResultSub_ = 0, tokenOkSub_ = 0, tokenFailSub_ = 0, registerOkSub_ = 0,
                     registerFailSub_ = 0;
     bool loginSubscribed_ = false, apiSubscribed_ = false;
     std::string message_;
+    // A sign-in of this panel waits for the provider's outcome, or for the access token.
+    bool waitingForProvider_ = false, waitingForToken_ = false;
     // The new account's sign-in, kept only between its registration and its sign-in request.
     std::string pendingEmail_, pendingPassword_;
 };
