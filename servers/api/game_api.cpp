@@ -254,8 +254,12 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
     }
     BalanceChange change{update.token, update.heart, update.gameSave,
                          update.memo,  update.level, update.updateId};
+    GainLimits limits = t.perHour;
+    const std::int64_t reward = std::max<std::int64_t>(0, 100 - config_.taxPerKill);
+    limits.playTokensPerMinute = t.playKillsPerMinute * reward;
+    limits.playBurstTokens = limits.playTokensPerMinute * t.playBurstMinutes;
     const UpdateResult result =
-        store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_(), t.perHour);
+        store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_(), limits);
     switch (result.outcome) {
         case UpdateOutcome::StaleSession:
             return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
@@ -264,6 +268,11 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
                           "The update is refused: too many tokens or hearts gained this hour.",
                           fmt::format("account {}: {} tokens and {} hearts over the hourly limit", accountId,
                                       update.token, update.heart));
+        case UpdateOutcome::OverPlayTime:
+            return Refuse("play_rate",
+                          "The update is refused: more tokens from play than the time played allows.",
+                          fmt::format("account {}: {} tokens from play over the budget of the time played",
+                                      accountId, update.token));
         case UpdateOutcome::NotEnoughTokens:
             return Refuse("purchase_balance", "You don't have enough tokens to buy it!",
                           fmt::format("account {}: a purchase of {} tokens over a balance of {}", accountId,

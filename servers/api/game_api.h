@@ -20,6 +20,10 @@ struct TrustSettings {
     std::int64_t maxTokenGainPerUpdate = 100000;
     std::int64_t maxHeartGainPerUpdate = 100;
     GainLimits perHour{1000000, 500};
+    // Tokens from play: the kills a minute possible in a room (5 rivals, each back after a 5 s
+    // respawn) at the rules' reward (100 less the tax), with `playBurstMinutes` of them at once.
+    std::int64_t playKillsPerMinute = 60;
+    std::int64_t playBurstMinutes = 10;
     int signInFailuresPerAccount = 5;  // then back-off doubling from signInBackoffMs
     int signInFailuresPerAddress = 20;
     std::int64_t signInBackoffMs = 1000;
