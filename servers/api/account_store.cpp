@@ -176,6 +176,7 @@ CREATE TABLE IF NOT EXISTS guard_state(
   a INTEGER NOT NULL,
   b INTEGER NOT NULL,
   c INTEGER NOT NULL,
+  d INTEGER NOT NULL,
   expires_ms INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS guard_state_by_expiry ON guard_state(expires_ms);
 )sql",
@@ -197,6 +198,7 @@ CREATE TABLE IF NOT EXISTS guard_state(
   a BIGINT NOT NULL,
   b BIGINT NOT NULL,
   c BIGINT NOT NULL,
+  d BIGINT NOT NULL,
   expires_ms BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS guard_state_by_expiry ON guard_state(expires_ms);
 )sql"},
@@ -622,6 +624,56 @@ bool AccountStore::RecordAnalytics(std::int64_t accountId, std::int64_t eventId,
         "?5)",
         {accountId, eventId, eventTime, std::string_view(data), now});
     return true;
+}
+
+std::int64_t AccountStore::UpdateGuard(const std::string& key, std::int64_t nowMs,
+                                       const GuardStore::Change& change) {
+    auto db = pool_.Acquire();
+    Transaction tx(*db, true);
+    // The row exists before it is locked, so two processes changing one key take turns.
+    db->Query(
+        "INSERT INTO guard_state(key, a, b, c, d, expires_ms) VALUES(?1, 0, 0, 0, 0, 0) ON CONFLICT(key) DO "
+        "NOTHING",
+        {std::string_view(key)});
+    GuardRecord r;
+    {
+        auto s = db->Query(db->dialect() == Dialect::Postgres
+                               ? "SELECT a, b, c, d, expires_ms FROM guard_state WHERE key = ?1 FOR UPDATE"
+                               : "SELECT a, b, c, d, expires_ms FROM guard_state WHERE key = ?1",
+                           {std::string_view(key)});
+        if (s.Next() && s.Int(4) > nowMs) {
+            r.a = s.Int(0);
+            r.b = s.Int(1);
+            r.c = s.Int(2);
+            r.d = s.Int(3);
+            r.expiresMs = s.Int(4);
+        }
+    }
+    const std::int64_t out = change(r);
+    if (r.expiresMs <= nowMs) {
+        db->Query("DELETE FROM guard_state WHERE key = ?1", {std::string_view(key)});
+    } else {
+        db->Query("UPDATE guard_state SET a = ?2, b = ?3, c = ?4, d = ?5, expires_ms = ?6 WHERE key = ?1",
+                  {std::string_view(key), r.a, r.b, r.c, r.d, r.expiresMs});
+    }
+    tx.Commit();
+    return out;
+}
+
+bool AccountStore::FirstGuardUse(const std::string& key, std::int64_t nowMs, std::int64_t expiresMs) {
+    auto db = pool_.Acquire();
+    // One statement: a new key, or an expired one taken again, changes a row; a live one does not.
+    return db->Query(
+                 "INSERT INTO guard_state(key, a, b, c, d, expires_ms) VALUES(?1, 0, 0, 0, 0, ?2) ON "
+                 "CONFLICT(key) "
+                 "DO UPDATE SET expires_ms = excluded.expires_ms WHERE guard_state.expires_ms <= ?3",
+                 {std::string_view(key), expiresMs, nowMs})
+               .affected() > 0;
+}
+
+void AccountStore::PruneGuards(std::int64_t nowMs) {
+    auto db = pool_.Acquire();
+    db->Query("DELETE FROM guard_state WHERE expires_ms <= ?1", {nowMs});
 }
 
 std::int64_t AccountStore::CountAnalytics(std::int64_t accountId) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/database.h"
+#include "api/guard_store.h"
 
 #include <cstdint>
 #include <optional>
@@ -132,6 +133,11 @@ class AccountStore {
                          const std::string& data, std::int64_t now, std::int64_t dayStart,
                          std::int64_t perDay);
     std::int64_t CountAnalytics(std::int64_t accountId);
+
+    // The shared state of the abuse guards (table guard_state), see DatabaseGuardStore.
+    std::int64_t UpdateGuard(const std::string& key, std::int64_t nowMs, const GuardStore::Change& change);
+    bool FirstGuardUse(const std::string& key, std::int64_t nowMs, std::int64_t expiresMs);
+    void PruneGuards(std::int64_t nowMs);
 
     void Ping();  // throws DatabaseError when the database cannot be reached
     Dialect dialect();
