@@ -200,6 +200,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void OnRead(beast::error_code ec) {
+        // Closed while the read completed (shutdown, eviction): the request is not taken.
+        if (closed_) return;
         if (ec == http::error::end_of_stream || ec == asio::error::eof ||
             ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
             return Close();
@@ -345,6 +347,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void Close() {
+        closed_ = true;
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream_.socket().close(ec);
@@ -360,6 +363,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string method_, path_, event_;
     std::optional<std::list<Session*>::iterator> idleAt_;
     bool reading_ = false;  // bytes of a request have arrived, not yet all of it
+    bool closed_ = false;
     std::chrono::steady_clock::time_point started_;
     std::size_t dropped_ = 0;
     bool keepAlive_ = true;
