@@ -4,6 +4,7 @@
 // load, and tokens from play bounded by the time played.
 #include "api/account_store.h"
 #include "api/api_client.h"
+#include "api/pg_database.h"
 #include "api/raw_http.h"
 #include "api/server_process.h"
 #include "api/server_settings.h"
@@ -308,6 +309,49 @@ TEST(ApiLimits, SigtermDuringSixteenWritersAnswersEveryCommittedRequestAndExitsW
     const std::string log = server.Log();
     EXPECT_NE(log.find("stopped: every request taken was answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("grace of"), std::string::npos) << log;
+}
+
+// The store with a clock of the test's choosing: play earns what the time played allows (a budget
+// that refills), and the hourly gain limit counts the hour's buckets only, on both databases.
+TEST(ApiLimits, PlayEarnsWhatTheTimePlayedAllowsAndTheHourlyLimitSlides) {
+    std::unique_ptr<PgDatabase> pg;
+    std::vector<std::string> urls = {TempFile("store.sqlite", "")};
+    std::remove(urls[0].c_str());
+    if (!PostgresBase().empty()) {
+        pg = std::make_unique<PgDatabase>();
+        urls.push_back(pg->url());
+    }
+    for (const std::string& url : urls) {
+        api::AccountStore store(url);
+        api::NewAccount a;
+        a.email = "play@example.org";
+        a.passwordHash = "x";
+        a.name = "Play";
+        const std::int64_t id = store.Create(a, 1000);
+        const std::string session = store.StartGameSession(id).gameSession;
+        // 90 tokens a minute (one kill at the reward of 90), two minutes' worth at once.
+        api::GainLimits limits{100000, 500, 90, 180};
+        auto play = [&](std::int64_t tokens, std::int64_t now, const char* memo = "Token from play") {
+            api::BalanceChange c;
+            c.token = tokens;
+            c.memo = memo;
+            return store.ApplyUpdate(id, session, c, now, limits).outcome;
+        };
+        using O = api::UpdateOutcome;
+        EXPECT_EQ(play(180, 10000), O::Applied) << url;      // a full budget to start with
+        EXPECT_EQ(play(1, 10000), O::OverPlayTime) << url;   // spent
+        EXPECT_EQ(play(46, 10030), O::OverPlayTime) << url;  // half a minute gives back 45
+        EXPECT_EQ(play(45, 10030), O::Applied) << url;
+        EXPECT_EQ(play(500, 10030, "Wheel"), O::Applied) << url;  // other gains answer to the hour only
+        EXPECT_EQ(play(181, 99999), O::OverPlayTime) << url;      // never more than the budget at once
+        EXPECT_EQ(play(180, 99999), O::Applied) << url;
+        // The hour's limit: 100,000 tokens; the buckets of an hour and more ago no longer count.
+        EXPECT_EQ(play(99000, 200000, "Wheel"), O::Applied) << url;
+        EXPECT_EQ(play(1001, 200100, "Wheel"), O::OverLimit) << url;
+        EXPECT_EQ(play(1000, 200100, "Wheel"), O::Applied) << url;
+        EXPECT_EQ(play(50000, 200000 + 3600 + 300, "Wheel"), O::Applied) << url;
+    }
+    std::remove(urls[0].c_str());
 }
 
 }  // namespace
