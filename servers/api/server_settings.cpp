@@ -68,6 +68,7 @@ void DeclareSettings(common::SettingsTable& t, ServerSettings& s) {
     t.Integer("trust.sign_in_failures_per_address", "", "", r.signInFailuresPerAddress, 1, 1000000);
     t.Integer("trust.sign_in_backoff_ms", "", "", r.signInBackoffMs, 1, 3600000);
     t.Integer("trust.sign_in_max_backoff_ms", "", "", r.signInMaxBackoffMs, 1, 86400000);
+    t.Integer("trust.known_address_days", "", "", r.knownAddressDays, 1, 3650);
     t.Integer("trust.registrations_per_address_per_hour", "", "", r.registrationsPerAddressPerHour, 0,
               1000000);
     t.Integer("trust.analytics_per_day", "", "", r.analyticsPerDay, 0, 1000000);
