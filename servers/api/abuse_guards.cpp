@@ -23,9 +23,11 @@ struct Attempts {
 ReplayGuard::Verdict ReplayGuard::Check(const std::string& mac, std::int64_t nowMs) {
     // A MAC is the server's own HMAC, out of a sender's choosing, so 64 bits of it tell requests
     // apart (a false repeat among millions is about 1 in 10^13) at a fraction of the memory.
-    char key[24];
-    std::snprintf(key, sizeof key, "r%016llx",
-                  static_cast<unsigned long long>(std::hash<std::string>{}(mac)));
+    // The key in 12 characters, within a short string's own storage.
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
+    std::uint64_t hash = std::hash<std::string>{}(mac);
+    std::string key = "r";
+    for (int i = 0; i < 11; ++i, hash >>= 6) key.push_back(kDigits[hash & 63]);
     const auto first = store_.FirstUse(key, nowMs, nowMs + keepMs_);
     if (!first) return Verdict::Full;
     return *first ? Verdict::First : Verdict::Repeated;

@@ -122,6 +122,9 @@ struct HttpServer::Impl {
     tcp::acceptor acceptor{acceptStrand};
     asio::steady_timer acceptRetry{acceptStrand};
     std::vector<std::thread> threads;
+    // Keeps the I/O threads running while only workers hold requests (after the acceptor closed,
+    // a request in a worker is no work of the io_context, and its answer must still be written).
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     asio::thread_pool workers;
 
     void Accept();
@@ -492,6 +495,7 @@ int HttpServer::Bind(const ListenAddress& address) {
 }
 
 void HttpServer::Start() {
+    impl_->keepRunning.emplace(impl_->ioc.get_executor());
     asio::dispatch(impl_->acceptStrand, [impl = impl_.get()] { impl->Accept(); });
     for (std::size_t i = 0; i < impl_->limits.ioThreads; ++i)
         impl_->threads.emplace_back([impl = impl_.get()] { impl->ioc.run(); });

@@ -274,6 +274,7 @@ TEST(ApiLimits, SigtermDuringSixteenWritersAnswersEveryCommittedRequestAndExitsW
     std::mutex mutex;
     std::set<std::string> answered;
     std::atomic<int> running{kWriters}, total{0};
+    std::chrono::steady_clock::time_point lastAnswer;
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
@@ -287,6 +288,7 @@ TEST(ApiLimits, SigtermDuringSixteenWritersAnswersEveryCommittedRequestAndExitsW
                 if (r.status != 201) break;
                 std::lock_guard lock(mutex);
                 answered.insert(updateId);
+                lastAnswer = std::chrono::steady_clock::now();
                 ++total;
             }
             --running;
@@ -296,8 +298,11 @@ TEST(ApiLimits, SigtermDuringSixteenWritersAnswersEveryCommittedRequestAndExitsW
     kill(server.pid(), SIGTERM);
     int status = 0;
     waitpid(server.pid(), &status, 0);
+    const auto exited = std::chrono::steady_clock::now();
     server.Forget();
     for (auto& t : writers) t.join();
+    std::printf("%zu updates answered; the server exited %.0f ms after the last answer\n", answered.size(),
+                std::chrono::duration<double, std::milli>(exited - lastAnswer).count());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::set<std::string> committed = AppliedIds(server.db());
     std::vector<std::string> unanswered;
