@@ -106,7 +106,7 @@ Envelope GameApi::Open(std::string_view body, std::optional<ApiReply>& refusal) 
 }
 
 std::optional<ApiReply> GameApi::CheckReplay(const Envelope& envelope) {
-    switch (replays_.Check(envelope.mac, clock_() * 1000)) {
+    switch (replays_.Check(envelope.mac, clockMs_())) {
         case ReplayGuard::Verdict::First:
             return std::nullopt;
         case ReplayGuard::Verdict::Repeated:

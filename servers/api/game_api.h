@@ -77,7 +77,8 @@ class GameApi {
   public:
     using Clock = std::function<std::int64_t()>;  // seconds since 1970-01-01 UTC
 
-    // `clockMs` (milliseconds since 1970) times the sign-in back-off; by default the system clock.
+    // `clockMs` (milliseconds since 1970) times the guards (replays, back-off, quotas); by default
+    // the system clock.
     GameApi(AccountStore& store, ApiConfig config, Clock clock, Clock clockMs = {});
 
     ApiReply Auth(std::string_view body, const Caller& caller = {});
@@ -93,6 +94,8 @@ class GameApi {
 
     // Where the guards keep their state (shared by the processes of one PostgreSQL database).
     GuardStore& guards() const { return *guards_; }
+    // The guards' clock (milliseconds since 1970): every record of the store is timed by it.
+    std::int64_t GuardNowMs() const { return clockMs_(); }
 
   private:
     // Opens the envelope and applies the time window; a refusal is returned in `refusal`.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@ struct HttpLimits {
     bool logRequests = true;
     // CIDRs of proxies whose X-Forwarded-For, Forwarded and X-Real-IP name the client.
     std::vector<std::string> trustedProxies;
+    std::function<std::int64_t()> clock;  // seconds since 1970 for the Date header; empty = the system's
 };
 
 // Host and port of --listen/--admin: "HOST:PORT" or "[IPv6]:PORT", the host an IP address or
