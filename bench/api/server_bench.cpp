@@ -346,17 +346,18 @@ void UpdateAtLedgerRows(benchmark::State& state, bool postgres) {
                   "created_at) SELECT " +
                   userId + ", 'token', 1, 1, 1, 'Token from play', 0, " + std::to_string(now) +
                   " - i % 3000 FROM n";
-    if (rows > 0) {
+    // Filled (or not) and analysed alike, so each size gets the same kind of plan.
+    {
         if (postgres) {
             PGconn* db = PQconnectdb(pg->url().c_str());
-            PQclear(PQexec(db, fill.c_str()));
+            if (rows > 0) PQclear(PQexec(db, fill.c_str()));
             PQclear(PQexec(db, "ANALYZE ledger"));
             PQfinish(db);
         } else {
             sqlite3* db = nullptr;
             sqlite3_open(server.db().c_str(), &db);
             sqlite3_busy_timeout(db, 60000);
-            sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+            if (rows > 0) sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
             sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
