@@ -403,7 +403,8 @@ void HttpServer::Impl::OnAccept(tcp::socket socket) {
         std::lock_guard lock(mutex);
         if (draining)
             refused = "shutting_down";
-        else if (!proxy && perAddress[address] >= limits.connectionsPerAddress)
+        else if (const auto it = perAddress.find(address);
+                 !proxy && it != perAddress.end() && it->second >= limits.connectionsPerAddress)
             refused = "connections_per_address";
         else if (sessions.size() >= limits.maxConnections)
             full = true;

@@ -185,8 +185,9 @@ TEST(ApiLimits, SignInBackOffNeitherKeepsTheOwnerOutNorLocksOutANat) {
         const int r =
             SignInFrom(AttackerAddress(20 + i % 10), server.port(), key, "own@example.org", "guess");
         (r == 1 ? guessed : held) += 1;
-        if (i % 10 == 9)
+        if (i % 10 == 9) {
             EXPECT_EQ(SignInFrom(owner, server.port(), key, "own@example.org", "owner password"), 200);
+        }
     }
     EXPECT_LE(guessed, 7);
     EXPECT_GE(held, 23);
@@ -236,10 +237,11 @@ TEST(ApiLimits, WhenFullTheLongestIdleConnectionGivesWay) {
     int closed = 0;
     for (int i = 0; i < 40; ++i) {
         const bool gone = PeerClosed(idle[static_cast<std::size_t>(i)]);
-        if (i < 30)
+        if (i < 30) {
             closed += gone;
-        else
+        } else {
             EXPECT_FALSE(gone) << "connection " << i;
+        }
     }
     EXPECT_GE(closed, 5);
     for (int fd : idle) close(fd);
