@@ -4,6 +4,7 @@
 // load, and tokens from play bounded by the time played.
 #include "api/account_store.h"
 #include "api/api_client.h"
+#include "api/client_address.h"
 #include "api/pg_database.h"
 #include "api/raw_http.h"
 #include "api/server_process.h"
@@ -165,6 +166,41 @@ TEST(ApiLimits, ATrustedProxysClientsHaveTheirOwnLimitsAndOthersCannotChooseAnAd
     EXPECT_EQ(registerFrom("127.0.0.51", "X-Forwarded-For: 192.0.2.200\r\n", n++), 429);
     // The request log names the client behind the proxy.
     EXPECT_NE(server.Log().find("203.0.113.2 POST /auth/register"), std::string::npos) << server.Log();
+}
+
+// The address behind a trusted proxy, header by header; anything unreadable leaves the peer.
+TEST(ApiLimits, TheClientBehindATrustedProxyIsReadStrictly) {
+    const api::TrustedProxies proxies({"10.0.0.0/8", "2001:db8::/32", "192.0.2.1"});
+    struct Case {
+        const char* peer;
+        const char* forwardedFor;
+        const char* forwarded;
+        const char* realIp;
+        const char* client;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", "203.0.113.9", "", "", "203.0.113.9"},
+        {"10.1.2.3", "198.51.100.1, 203.0.113.9", "", "", "203.0.113.9"},
+        {"10.1.2.3", "203.0.113.9, 10.4.4.4, 192.0.2.1", "", "", "203.0.113.9"},
+        {"10.1.2.3", "203.0.113.9:5555", "", "", "203.0.113.9"},
+        {"10.1.2.3", "[2001:db9::7]:443", "", "", "2001:db9::7"},
+        {"10.1.2.3", "2001:db9::7", "", "", "2001:db9::7"},
+        {"2001:db8::1", "203.0.113.9", "", "", "203.0.113.9"},
+        {"10.1.2.3", "", "for=203.0.113.5;proto=https", "", "203.0.113.5"},
+        {"10.1.2.3", "", "for=198.51.100.1, For=\"[2001:db9::8]:80\"", "", "2001:db9::8"},
+        {"10.1.2.3", "", "", " 203.0.113.6 ", "203.0.113.6"},
+        {"10.1.2.3", "not an address", "", "", "10.1.2.3"},
+        {"10.1.2.3", "203.0.113.9, junk", "", "", "10.1.2.3"},
+        {"10.1.2.3", "10.9.9.9", "", "", "10.1.2.3"},  // only proxies named: the peer
+        {"10.1.2.3", "", "by=203.0.113.1", "", "10.1.2.3"},
+        {"172.16.0.1", "203.0.113.9", "for=203.0.113.5", "203.0.113.6", "172.16.0.1"},  // not trusted
+        {"11.0.0.1", "203.0.113.9", "", "", "11.0.0.1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(proxies.ClientOf(c.peer, c.forwardedFor, c.forwarded, c.realIp), c.client)
+            << c.peer << " | " << c.forwardedFor << " | " << c.forwarded << " | " << c.realIp;
+    for (const char* bad : {"10.0.0.0/33", "10.0.0.0/", "10.0.0.0/x", "::1/129", "proxy", "", "10.0.0.256"})
+        EXPECT_THROW(api::ParseCidr(bad), std::invalid_argument) << bad;
 }
 
 // Failures from other addresses never keep the owner (signed in from their address before) out;
