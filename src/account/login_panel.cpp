@@ -67,7 +67,7 @@ LoginPanel* LoginPanel::Create(Transform& parent) {
     Transform& t = frame->transform();
 
     panel->messageTxt = CreateLabel(t, "Message", "", 30, {700, 64}, {1, 0.85f, 0.4f, 1});
-    RectOf(panel->messageTxt->gameObject()).Place({0.5f, 0.5f}, {700, 64}, {0, 275});
+    RectOf(panel->messageTxt->gameObject()).Place({0.5f, 0.5f}, {700, 64}, {0, 268});
     NameElement(panel->messageTxt->gameObject(), "login.message");
 
     GameObject* signIn = Page(t, "SignInPage", "Sign in");
