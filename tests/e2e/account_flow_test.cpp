@@ -102,10 +102,18 @@ TEST_F(AccountFlow, AReturningGuestSignsInFromTheMenuAndFromTheSettingsAndSeesTh
         ClientProcess first(dir.path(), "first", steps::GuestStart() + "quit\n", settings);
         ASSERT_EQ(first.Wait(), 0) << first.Report();
     }
+    {  // the guest earned 55 tokens on this device
+        const std::string file = dir.path() + "/prefs.json";
+        json prefs = json::parse(Slurp(file));
+        prefs["entries"]["Player's Token"] = {{"int", 55}};
+        std::ofstream(file) << prefs.dump();
+    }
     Exec(server.db(), "UPDATE accounts SET token = 1234, heart = 7 WHERE email = 'ann@example.org'");
 
     const std::string script = kIntoMenu +  // a returning guest: no choice of guest or sign-in
-                               "tap menu.sign_in\n" + SignIn("ann@example.org", "correct horse") +
+                               "expect stats.bar 55\n"
+                               "tap menu.sign_in\n" +
+                               SignIn("ann@example.org", "correct horse") +
                                "expect stats.bar \"7 1234\" 30\n"
                                "tap menu.settings\n"
                                "wait-for settings.sign_in 30\n"
@@ -113,6 +121,7 @@ TEST_F(AccountFlow, AReturningGuestSignsInFromTheMenuAndFromTheSettingsAndSeesTh
                                "expect settings.sign_in \"Sign Out\"\n"
                                "tap settings.sign_in\n" +
                                kIntoMenu +  // the guest again, with the device's progress
+                               "expect stats.bar 55 30\n"
                                "tap menu.settings\n"
                                "wait-for settings.sign_in 30\n"
                                "wait 0.5\n"
@@ -127,7 +136,7 @@ TEST_F(AccountFlow, AReturningGuestSignsInFromTheMenuAndFromTheSettingsAndSeesTh
     std::vector<std::pair<bool, int>> loads;  // (guest, tokens) of each load, in order
     for (const json& e : again.Events("progress_loaded")) loads.emplace_back(e["guest"], e["token"]);
     ASSERT_EQ(loads.size(), 4u) << again.Report();
-    EXPECT_EQ(loads[0].first, true);
+    EXPECT_EQ(loads[0], std::make_pair(true, 55));
     EXPECT_EQ(loads[1], std::make_pair(false, 1234));
     EXPECT_EQ(loads[2], loads[0]) << "the guest's progress stayed on the device, untouched";
     EXPECT_EQ(loads[3], std::make_pair(false, 1234));
