@@ -163,11 +163,9 @@ engine::Routine APIManager::SendRequest(RequestPtr request, Callback callback) {
 }
 
 engine::Routine APIManager::GetRequest(std::string url, Callback callback) {
-    auto request =
-        UWebRequestCreator::GetRequest(url, std::make_shared<DownloadHandlerJson>(), _authData.AuthToken);
-    engine::HttpClient::Of(app()).Send(request);
-    co_await engine::WaitFor(std::static_pointer_cast<engine::AsyncOperation>(request));
-    callback(ResponseOf(*request));
+    return SendRequest(
+        UWebRequestCreator::GetRequest(url, std::make_shared<DownloadHandlerJson>(), _authData.AuthToken),
+        std::move(callback));
 }
 
 UWebResponse<std::string> APIManager::ResponseOf(const engine::HttpRequest& request) const {
