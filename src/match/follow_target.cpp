@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 #include "persistence/constants.h"
 
 namespace game {
