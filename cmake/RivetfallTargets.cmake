@@ -69,12 +69,14 @@ function(rf_layer_debt name)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# rf_layer_debt_root(TARGET FOLDER ...): the include roots of higher folders whose headers alone
-# TARGET still includes (without linking their library). From cmake/LayerDebt.cmake only.
-function(rf_layer_debt_root name)
+# rf_layer_debt_root(TARGET PUBLIC|PRIVATE FOLDER ...): the include roots of higher folders whose
+# headers alone TARGET still includes, without linking their library: PUBLIC when its own headers
+# include them, PRIVATE when only its sources do (or every target that includes the header already
+# sees the folder). From cmake/LayerDebt.cmake only.
+function(rf_layer_debt_root name scope)
   foreach(folder ${ARGN})
     string(REPLACE "/" "." key "${folder}")
-    target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${key})
+    target_include_directories(${name} ${scope} ${CMAKE_BINARY_DIR}/include/${key})
   endforeach()
 endfunction()
 
