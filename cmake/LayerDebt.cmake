@@ -17,5 +17,6 @@ rf_layer_debt(rf_shop rf_main_menu rf_hud rf_wheel)
 rf_layer_debt(rf_ranking rf_main_menu)
 # Headers included without their library.
 rf_layer_debt_root(rf_api_records PUBLIC account)
-# session/matchmaking_state.h: every other includer links the match already.
-rf_layer_debt_root(rf_session PRIVATE match)
+# session/matchmaking_state.h includes match/match_types.h (and it the render material); every
+# other includer links the match already.
+rf_layer_debt_root(rf_session PRIVATE match engine/render)

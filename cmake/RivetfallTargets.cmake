@@ -65,8 +65,11 @@ endfunction()
 
 # rf_layer_debt(TARGET DEPS ...): links of TARGET that run up or across the layer order, which
 # today's include cycles still need. Called from cmake/LayerDebt.cmake only, once every target exists.
+# An upward link closes a cycle of static libraries, which the linker must walk more than twice;
+# the property goes with the last debt line of the target.
 function(rf_layer_debt name)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # rf_layer_debt_root(TARGET PUBLIC|PRIVATE FOLDER ...): the include roots of higher folders whose
