@@ -1,6 +1,7 @@
 #include "util/game_sounds.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "engine/audio/synth.h"
 
@@ -9,7 +10,9 @@ namespace game {
 using engine::Decay;
 using engine::Note;
 
-void RegisterGameSounds() {
+namespace {
+
+void Register() {
     engine::RegisterClip("shot", [](int rate) {
         engine::SynthBuilder b(rate, 0.3f);
         b.NoiseBurst(0, 0.3f, 0.8f, 22, 0.35f, 1);
@@ -104,6 +107,13 @@ void RegisterGameSounds() {
         b.Music(chords, 128, true, 20);
         return b.Build("music_match", 0.5f);
     });
+}
+
+}  // namespace
+
+void RegisterGameSounds() {
+    static std::once_flag once;
+    std::call_once(once, Register);
 }
 
 }  // namespace game

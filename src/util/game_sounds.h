@@ -5,8 +5,8 @@
 
 namespace game {
 
-// Registers the sounds with the engine's clip table, for content and code to ask for by name;
-// safe to call more than once.
+// Registers the sounds with the engine's clip table once per process, for content and code to ask
+// for by name; safe to call again.
 void RegisterGameSounds();
 
 }  // namespace game
