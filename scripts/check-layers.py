@@ -40,8 +40,9 @@ ENGINE_LAYERS = [
 ONLY = {
     "match": {"engine", "crypto", "net", "persistence", "util", "session"},
 }
-# The servers use the protocol, the cryptography and the shared API records, and no client code.
-SERVERS = {"api": {"net", "crypto", "backend"}, "relay": {"net", "crypto"}}
+# The servers use the protocol, the cryptography, the shared API records and their own common
+# folder, and no other client code.
+SERVERS = {"api": {"net", "crypto", "backend", "common"}, "relay": {"net", "crypto", "common"}, "common": set()}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE = (".h", ".hpp", ".cpp", ".cc")
@@ -98,7 +99,8 @@ def verdict(here, there):
     hb, hf, hs = here
     tb, tf, ts = there
     if hb == "servers":
-        return None if tb == "servers" and tf == hf or tf in SERVERS[hf] else "a server includes client code"
+        allowed = SERVERS.get(hf, set())
+        return None if tf == hf or tf in allowed else f"servers/{hf} may include only {', '.join(sorted(allowed))}"
     if tb == "servers":
         return "the client includes a server"
     if hf == "engine" and tf == "engine":
