@@ -39,6 +39,7 @@
 #include "menus/share_ui_manager.h"
 #include "menus/system_message_controller.h"
 #include "menus/yes_no_panel.h"
+#include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "services/tracking_manager.h"
 #include "session/bot_values.h"
@@ -463,8 +464,8 @@ void UIGame::OnHomeButtonTap() {
     GameData& data = GameData::Of(app());
     const bool signedIn = !LoginService::IsGuestUser();
     const std::string message = signedIn && data.DeathInGame > 0 && players >= 2
-                                    ? RETURN_TO_MAIN_MENU_SCREEN_REMOVE_HEART
-                                    : RETURN_TO_MAIN_MENU_SCREEN;
+                                    ? Constants::RETURN_TO_MAIN_MENU_SCREEN_REMOVE_HEART
+                                    : Constants::RETURN_TO_MAIN_MENU_SCREEN;
     if (!yesNoPanel) return;
     yesNoPanel->SetData(message, [this, signedIn] {
         net::Client* client = CurrentClient();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/camera.h"
 #include "engine/core/layers.h"
 #include "engine/physics/physics.h"
-#include "engine/ui/camera.h"
 #include "persistence/constants.h"
 
 namespace game {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
 #include "engine/core/layers.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_kinds.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_factory.h"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
@@ -16,7 +17,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/presentation.h"
 #include "engine/render/render_system.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"

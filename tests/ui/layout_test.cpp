@@ -1,5 +1,5 @@
 // The UI model as data: rectangles under two screen sizes, layout-group order, group alpha.
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"

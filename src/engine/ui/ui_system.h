@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/camera.h"
 #include "engine/core/ref.h"
 #include "engine/core/system.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/pointer_handler.h"
 #include "engine/ui/rect_transform.h"
