@@ -15,6 +15,7 @@
 #include "engine/ui/ui_system.h"
 #include "hud/ui_game.h"
 #include "match/follow_target.h"
+#include "match/match_layers.h"
 #include "match/ui_joystick.h"
 
 using namespace engine;
@@ -164,7 +165,7 @@ TEST(FollowCamera, ComesInFrontOfAWallBetweenItAndItsTarget) {
         {"a wall across the camera's line", {0, 3, -4}, false, Layers::Default, true},
         {"a wall beyond the target", {0, 3, 4}, false, Layers::Default, false},
         {"a lava volume", {0, 3, -4}, true, Layers::Default, false},
-        {"another tank", {0, 3, -4}, false, Layers::Player, false},
+        {"another tank", {0, 3, -4}, false, MatchLayers::Player, false},
     };
     for (const Case& c : cases) {
         auto clock = std::make_shared<ManualClock>();
