@@ -180,8 +180,10 @@ bool Window::Pump(Input& input) {
                     minimized_ = false;
                 break;
             case SDL_KEYDOWN:
-                if (e.key.repeat) break;
-                input.KeyDown(MapKey(e.key.keysym.scancode));
+                if (e.key.repeat)
+                    input.KeyRepeat(MapKey(e.key.keysym.scancode));
+                else
+                    input.KeyDown(MapKey(e.key.keysym.scancode));
                 break;
             case SDL_KEYUP:
                 input.KeyUp(MapKey(e.key.keysym.scancode));
