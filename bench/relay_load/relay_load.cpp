@@ -71,7 +71,8 @@ struct Shared {
 class ClientSide {
   public:
     enum class Event { Connected, Received, Disconnected };
-    using Handler = std::function<void(size_t client, Event, const uint8_t*, size_t, uint32_t cause)>;
+    using Handler =
+        std::function<void(size_t client, Event, uint8_t channel, const uint8_t*, size_t, uint32_t cause)>;
     virtual ~ClientSide() = default;
     virtual void Connect(size_t client) = 0;
     virtual void Send(size_t client, uint8_t channel, const net::Bytes& b) = 0;
@@ -111,10 +112,10 @@ class EnetSide : public ClientSide {
         int r = enet_host_service(host_, &ev, 1);
         while (r > 0) {
             size_t c = reinterpret_cast<size_t>(ev.peer->data);
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) handle(c, Event::Connected, nullptr, 0, 0);
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) handle(c, Event::Disconnected, nullptr, 0, ev.data);
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) handle(c, Event::Connected, 0, nullptr, 0, 0);
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) handle(c, Event::Disconnected, 0, nullptr, 0, ev.data);
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                handle(c, Event::Received, ev.packet->data, ev.packet->dataLength, 0);
+                handle(c, Event::Received, ev.channelID, ev.packet->data, ev.packet->dataLength, 0);
                 enet_packet_destroy(ev.packet);
             }
             r = enet_host_check_events(host_, &ev);
@@ -153,10 +154,11 @@ class DatagramSide : public ClientSide {
     void Service(const Handler& handle) override {
         host_.Service(1, [&](const net::DatagramEvent& e) {
             size_t c = clientOf_.at(e.peer);
-            if (e.kind == net::DatagramEvent::Kind::Connected) handle(c, Event::Connected, nullptr, 0, 0);
+            if (e.kind == net::DatagramEvent::Kind::Connected) handle(c, Event::Connected, 0, nullptr, 0, 0);
             if (e.kind == net::DatagramEvent::Kind::Disconnected)
-                handle(c, Event::Disconnected, nullptr, 0, static_cast<uint32_t>(e.cause));
-            if (e.kind == net::DatagramEvent::Kind::Received) handle(c, Event::Received, e.data, e.size, 0);
+                handle(c, Event::Disconnected, 0, nullptr, 0, static_cast<uint32_t>(e.cause));
+            if (e.kind == net::DatagramEvent::Kind::Received)
+                handle(c, Event::Received, e.channel, e.data, e.size, 0);
         });
     }
     void Flush() override { host_.Flush(); }
@@ -276,7 +278,8 @@ class Worker {
         std::mt19937 rng(std::random_device{}());
         uint64_t d0 = 0, b0 = 0;
         bool counting = false;
-        auto handle = [&](size_t i, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t cause) {
+        auto handle = [&](size_t i, ClientSide::Event ev, uint8_t channel, const uint8_t* data, size_t size,
+                          uint32_t cause) {
             if (ev == ClientSide::Event::Connected) {
                 net::c2s::Hello hello;
                 hello.appId = "rivetfall-test";
@@ -287,7 +290,7 @@ class Worker {
                 shared_.lastCause = cause;
             } else {
                 try {
-                    auto m = net::DecodeServerMessage(data, size);
+                    auto m = net::DecodeServerMessage(channel, data, size);
                     OnMessage(clients_[i], m);
                 } catch (const net::DecodeError&) {
                 }
@@ -381,32 +384,34 @@ class Attacker {
         int32_t actor = 0;
     };
     void Serve(ClientSide& side, Member (&m)[2], const std::function<void(size_t)>& act) {
-        side.Service([&](size_t c, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t) {
-            if (ev == ClientSide::Event::Connected) {
-                net::c2s::Hello hello;
-                hello.appId = "rivetfall-test";
-                hello.region = region_;
-                side.Send(c, net::kReliableChannel, net::Encode(hello));
-                net::RoomOptions o;
-                o.maxPlayers = 2;
-                side.Send(c, net::kReliableChannel,
-                          c == 0 ? net::Encode(net::c2s::CreateRoom{"attack", o})
-                                 : net::Encode(net::c2s::JoinRoom{"attack"}));
-            } else if (ev == ClientSide::Event::Disconnected) {
-                ++kicks;
-                m[c] = Member{};
-                side.Connect(c);
-            } else {
-                try {
-                    auto msg = net::DecodeServerMessage(data, size);
-                    if (auto* j = std::get_if<net::s2c::JoinedRoom>(&msg)) m[c] = Member{true, j->localActor};
-                    // The listener may have come first and found no room yet.
-                    if (std::holds_alternative<net::s2c::OperationFailed>(msg) && c == 1 && !m[1].in)
-                        side.Send(1, net::kReliableChannel, net::Encode(net::c2s::JoinRoom{"attack"}));
-                } catch (const net::DecodeError&) {
+        side.Service(
+            [&](size_t c, ClientSide::Event ev, uint8_t channel, const uint8_t* data, size_t size, uint32_t) {
+                if (ev == ClientSide::Event::Connected) {
+                    net::c2s::Hello hello;
+                    hello.appId = "rivetfall-test";
+                    hello.region = region_;
+                    side.Send(c, net::kReliableChannel, net::Encode(hello));
+                    net::RoomOptions o;
+                    o.maxPlayers = 2;
+                    side.Send(c, net::kReliableChannel,
+                              c == 0 ? net::Encode(net::c2s::CreateRoom{"attack", o})
+                                     : net::Encode(net::c2s::JoinRoom{"attack"}));
+                } else if (ev == ClientSide::Event::Disconnected) {
+                    ++kicks;
+                    m[c] = Member{};
+                    side.Connect(c);
+                } else {
+                    try {
+                        auto msg = net::DecodeServerMessage(channel, data, size);
+                        if (auto* j = std::get_if<net::s2c::JoinedRoom>(&msg))
+                            m[c] = Member{true, j->localActor};
+                        // The listener may have come first and found no room yet.
+                        if (std::holds_alternative<net::s2c::OperationFailed>(msg) && c == 1 && !m[1].in)
+                            side.Send(1, net::kReliableChannel, net::Encode(net::c2s::JoinRoom{"attack"}));
+                    } catch (const net::DecodeError&) {
+                    }
                 }
-            }
-        });
+            });
         if (m[0].in) act(0);
         side.Flush();
     }
@@ -497,9 +502,10 @@ class Attacker {
                 case Attack::Silent:
                     for (auto& side : silent) {
                         ClientSide& s = *side;
-                        s.Service([&](size_t c, ClientSide::Event ev, const uint8_t*, size_t, uint32_t) {
-                            if (ev == ClientSide::Event::Disconnected) ++kicks, s.Connect(c);
-                        });
+                        s.Service(
+                            [&](size_t c, ClientSide::Event ev, uint8_t, const uint8_t*, size_t, uint32_t) {
+                                if (ev == ClientSide::Event::Disconnected) ++kicks, s.Connect(c);
+                            });
                         s.Flush();
                     }
                     break;
@@ -746,7 +752,8 @@ void StatePacketBytes(benchmark::State& state) {
         auto side = MakeSide(transport, relay.AddressOf("r0"), 2);
         std::vector<SimClient> c(2);
         int states = 0;
-        auto handle = [&](size_t i, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t) {
+        auto handle = [&](size_t i, ClientSide::Event ev, uint8_t channel, const uint8_t* data, size_t size,
+                          uint32_t) {
             if (ev == ClientSide::Event::Connected) {
                 net::c2s::Hello hello;
                 hello.appId = "rivetfall-test";
@@ -754,7 +761,7 @@ void StatePacketBytes(benchmark::State& state) {
                 side->Send(i, 0, net::Encode(hello));
             }
             if (ev != ClientSide::Event::Received) return;
-            auto m = net::DecodeServerMessage(data, size);
+            auto m = net::DecodeServerMessage(channel, data, size);
             if (std::holds_alternative<net::s2c::Welcome>(m)) c[i].welcomed = true;
             if (auto* j = std::get_if<net::s2c::JoinedRoom>(&m))
                 c[i].inRoom = true, c[i].actor = j->localActor;

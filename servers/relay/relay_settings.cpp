@@ -89,6 +89,7 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         Read(*limits, "address_share", out.core.addressShare);
         Read(*limits, "connects_per_second", out.core.connectsPerSecond);
         Read(*limits, "connect_burst", out.core.connectBurst);
+        Read(*limits, "max_connections_per_address", out.core.maxConnectionsPerAddress);
         if (limits->contains("exempt_addresses")) {
             auto* list = (*limits)["exempt_addresses"].as_array();
             if (!list) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
@@ -118,7 +119,7 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::vector<std::string> regions;
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
-    std::optional<int> maxPlayers;
+    std::optional<int> maxPlayers, perAddress;
     std::optional<double> rate, burst, pumpMs, windowMs, connectRate;
     std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise, logFile;
     std::optional<double> statsSeconds, lease;
@@ -147,6 +148,8 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     app.add_option("--advertise-host", advertise,
                    "host name clients reach this process at (default: the bound one)");
     app.add_option("--connects-per-second", connectRate, "sustained new connections per client address");
+    app.add_option("--max-connections-per-address", perAddress,
+                   "connections one client address may hold at once (32)");
     app.add_option("--exempt-address", exempt,
                    "client address served without per-address limits, e.g. a load generator (repeatable)");
     app.add_option("--log-file", logFile, "log to this file instead of standard error; SIGHUP reopens it");
@@ -188,10 +191,12 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)
         throw std::runtime_error("send window must be 0..50 ms");
     if (connectRate) out.core.connectsPerSecond = *connectRate;
+    if (perAddress) out.core.maxConnectionsPerAddress = *perAddress;
     out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
     if (logFile) out.logFile = *logFile;
-    if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1)
-        throw std::runtime_error("address limits must be positive (share and burst at least 1)");
+    if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1 ||
+        out.core.maxConnectionsPerAddress < 1)
+        throw std::runtime_error("address limits must be positive (share, burst and connections at least 1)");
     if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
         throw std::runtime_error("pump interval must be 0..50 ms");
     const size_t peerLimit = out.transport == "enet" ? 4095 : 100000;

@@ -31,10 +31,11 @@ enum : uint8_t {
     kDataAck = 7,    // connection id u32, next expected u16, received-after bits u32, then messages
     kBye = 8,        // connection id u32, cause u32
 };
-// Message heads inside a data datagram.
-enum : uint8_t { kUnreliable = 0, kReliableLast = 1, kReliableMore = 2 };
+// Message heads inside a data datagram. The last message of a datagram has kToEnd set in its head
+// and no length: it runs to the end of the datagram.
+enum : uint8_t { kUnreliable = 0, kReliableLast = 1, kReliableMore = 2, kToEnd = 0x80 };
 
-constexpr uint8_t kTransportVersion = 1;
+constexpr uint8_t kTransportVersion = 2;
 constexpr size_t kHelloSize = 32;
 constexpr size_t kMaxDatagram = 1200;  // fits every path's MTU, IPv6's minimum included
 constexpr size_t kFragment = 1100;
@@ -408,8 +409,12 @@ void DatagramHost::SendBatch() {
 void DatagramHost::Build(Peer& p, double now) {
     Bytes d;
     d.reserve(kMaxDatagram);
+    // Where the last message's head and length are, so its length can go.
+    size_t lastHead = 0, lastLength = 0;
+    auto frame = [&](size_t head, size_t length) { lastHead = head, lastLength = length; };
     auto start = [&] {
         d.clear();
+        lastHead = 0;
         Put w{d};
         w.U8(p.ackPending ? kDataAck : kData);
         w.U32(p.connId);
@@ -425,6 +430,12 @@ void DatagramHost::Build(Peer& p, double now) {
         }
     };
     auto emit = [&] {
+        if (lastHead != 0) {
+            Get g{d.data() + lastLength, d.data() + d.size()};
+            g.Length();
+            d[lastHead] |= kToEnd;
+            d.erase(d.begin() + static_cast<ptrdiff_t>(lastLength), d.begin() + (g.p - d.data()));
+        }
         Raw(p.addr, d.data(), d.size());
         p.lastSent = now;
     };
@@ -438,6 +449,7 @@ void DatagramHost::Build(Peer& p, double now) {
             start();
         }
         Put w{d};
+        frame(d.size(), d.size() + 3);
         w.U8(s.head);
         w.U16(s.seq);
         w.Length(s.data.size());
@@ -459,6 +471,7 @@ void DatagramHost::Build(Peer& p, double now) {
             emit();
             start();
         }
+        frame(d.size(), d.size() + 1);
         d.insert(d.end(), u, u + whole);
         u += whole;
     }
@@ -566,7 +579,7 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
                 // An address known to connect faster than its rate gets no answer until it may again:
                 // its hello is repeated every 250 ms, so connections from it are paced, not refused,
                 // and a flood of hellos costs no cookie and no reply.
-                if (config_.admit && !config_.admit(from, false)) {
+                if (config_.admit && config_.admit(from, false) != DisconnectCause::None) {
                     ++stats_.dropped;
                     return;
                 }
@@ -588,7 +601,9 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
             }
             if (byId_.size() >= config_.maxPeers) return refuse(DisconnectCause::ServerFull);
             // The cookie proved the address: now the connection counts against its rate.
-            if (config_.admit && !config_.admit(from, true)) return refuse(DisconnectCause::Flooding);
+            if (DisconnectCause refused = config_.admit ? config_.admit(from, true) : DisconnectCause::None;
+                refused != DisconnectCause::None)
+                return refuse(refused);
 
             auto fresh = std::make_unique<Peer>();
             fresh->id = nextId_++;
@@ -712,8 +727,10 @@ void DatagramHost::OnData(Peer& p, const uint8_t* data, size_t size, const Handl
     double now = Now();
     while (g.p < g.end && p.state != Peer::State::Closing) {
         uint8_t head = g.U8();
+        const bool toEnd = head & kToEnd;
+        head &= ~kToEnd;
         uint16_t seq = head == kUnreliable ? 0 : g.U16();
-        size_t n = g.Length();
+        size_t n = toEnd ? static_cast<size_t>(g.end - g.p) : g.Length();
         if (!g.ok || head > kReliableMore || !g.Need(n)) {
             ++stats_.dropped;
             return;

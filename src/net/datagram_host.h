@@ -30,11 +30,11 @@ struct DatagramConfig {
     double timeout = 10;            // seconds of silence before a peer is dropped
     double connectTimeout = 5;      // seconds a connection attempt may take
     std::function<double()> clock;  // seconds; empty: the steady system clock
-    // Asked before a cookie is made for a hello (not `take`: may this address connect now? false:
-    // the hello goes unanswered, and its next repeat asks again) and once the cookie has come back
-    // (`take`: this connection counts; false refuses it with cause 8), before any state is kept
-    // for it. Empty: all admitted.
-    std::function<bool(const sockaddr_in& from, bool take)> admit;
+    // Asked before a cookie is made for a hello (not `take`: may this address connect now? any
+    // cause: the hello goes unanswered, and its next repeat asks again) and once the cookie has
+    // come back (`take`: this connection counts; a cause refuses it with that cause), before any
+    // state is kept for it. None admits; empty: all admitted.
+    std::function<DisconnectCause(const sockaddr_in& from, bool take)> admit;
 };
 
 struct DatagramEvent {

@@ -157,6 +157,26 @@ TEST_P(NetRelayAttack, HalfOpenRequestsAndSilentPeersLeaveRoomForNewPlayers) {
     EXPECT_TRUE(relay.Alive());
 }
 
+// The real relay caps what one address holds: the client past the cap is told why (cause 14) and
+// the ones within it play on.
+TEST_P(NetRelayAttack, OneAddressCannotHoldMoreThanItsCap) {
+    RelayProcess relay({"eu"}, {"--max-connections-per-address", "3", "--transport", GetParam()});
+    std::vector<std::unique_ptr<TestClient>> players;
+    std::vector<TestClient*> all;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(std::make_unique<TestClient>(Factory()));
+        all.push_back(players.back().get());
+        players.back()->client.regions.Set("eu", relay.AddressOf("eu"));
+        ASSERT_TRUE(players.back()->client.ConnectToRegion("eu"));
+        TestClient& p = *players.back();
+        ASSERT_TRUE(
+            PumpUntil(all, [&] { return p.client.IsConnectedAndReady() || !p.rec.disconnects.empty(); }));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(players[i]->client.IsConnectedAndReady()) << i;
+    ASSERT_EQ(players[3]->rec.disconnects.size(), 1u);
+    EXPECT_EQ(players[3]->rec.disconnects[0], DisconnectCause::AddressFull);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, NetRelayAttack, ::testing::Values("datagram", "enet"),
                          [](const auto& info) { return info.param; });
 
