@@ -559,9 +559,9 @@ void RunLoad(benchmark::State& state, Attack attack) {
         std::vector<std::string> regions = {"r0"};
         net::test::RelayProcess relay(
             regions,
-            {"--max-peers", std::to_string(std::min(4095, clients + 64)), "--max-rooms", "100000",
-             "--transport", TransportName(transport), "--send-window-ms", std::to_string(windowMs),
-             "--exempt-address", "127.0.0.1"},
+            {"--max-peers", std::to_string(transport == kEnet ? std::min(4095, clients + 64) : clients + 64),
+             "--max-rooms", "100000", "--transport", TransportName(transport), "--send-window-ms",
+             std::to_string(windowMs), "--exempt-address", "127.0.0.1"},
             cpu);
         Shared shared;
         shared.attack = attack;
@@ -634,6 +634,8 @@ void RunLoad(benchmark::State& state, Attack attack) {
         state.counters["msgs_out_per_s"] = received / wall;
         state.counters["p50_ms"] = pct(0.50);
         state.counters["p99_ms"] = pct(0.99);
+        // The aim for a window: every delivery but the slowest 1 % within the window plus 5 ms.
+        state.counters["p99_within_window_5ms"] = pct(0.99) <= windowMs + 5 && received >= 0.98 * sent * 5;
         // Datagrams the clients received per message delivered to them, and their mean size.
         state.counters["dgrams_per_msg"] = received ? double(datagrams) / received : 0;
         state.counters["bytes_per_dgram"] = datagrams ? double(bytes) / datagrams : 0;
@@ -744,6 +746,89 @@ void RelayLoadShared(benchmark::State& state) {
 }
 
 // The UDP payload of one tank state on its way from the relay to a client, alone in its datagram.
+// Rooms of 6 on one relay process serving the region from several workers (`--workers`), the
+// process pinned to as many of the machine's last cores; generator thread w talks to worker
+// w % workers on its own port, so each worker holds its share of the rooms.
+void RelayLoadWorkers(benchmark::State& state) {
+    const int rooms = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const int windowMs = static_cast<int>(state.range(2));
+    const int clients = rooms * kRoomSize;
+    if (static_cast<int>(std::thread::hardware_concurrency()) < count + 4) {
+        state.SkipWithError("not enough cores for the workers and the generator; skipped");
+        return;
+    }
+    std::vector<int> cpus;
+    for (int w = 0; w < count; ++w) cpus.push_back(RelayCpu(w));
+    KeepOffCpus(count);
+    for (auto _ : state) {
+        net::test::RelayProcess relay({"r0"},
+                                      {"--max-peers", std::to_string(clients + 64), "--max-rooms", "100000",
+                                       "--workers", std::to_string(count), "--send-window-ms",
+                                       std::to_string(windowMs), "--exempt-address", "127.0.0.1"},
+                                      cpus);
+        Shared shared;
+        std::vector<std::unique_ptr<Worker>> workers;
+        std::vector<std::vector<SimClient>> split(kWorkers);
+        for (int i = 0; i < clients; ++i) {
+            SimClient c;
+            c.room = i / kRoomSize;
+            c.seat = i % kRoomSize;
+            split[c.room % kWorkers].push_back(c);
+        }
+        for (size_t w = 0; w < split.size(); ++w)
+            if (!split[w].empty())
+                workers.push_back(std::make_unique<Worker>(
+                    MakeSide(kDatagram,
+                             relay.AddressOf(count > 1 ? "r0 worker " + std::to_string(w % count) : "r0"),
+                             split[w].size()),
+                    "r0", split[w], shared));
+        bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 60);
+        shared.phase = Phase::Join;
+        ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 120);
+        if (!ready) {
+            shared.phase = Phase::Stop;
+            state.SkipWithError(("clients did not all join: " + std::to_string(shared.inRoom.load()) +
+                                 " joined, " + std::to_string(shared.failed.load()) + " refused")
+                                    .c_str());
+            return;
+        }
+        shared.phase = Phase::Play;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        double cpu0 = CpuSeconds(relay.pid());
+        auto t0 = Clock::now();
+        shared.measuring = true;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        shared.measuring = false;
+        double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        double cpu = (CpuSeconds(relay.pid()) - cpu0) / wall;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shared.phase = Phase::Stop;
+        std::vector<double> lat;
+        uint64_t sent = 0, received = 0;
+        for (auto& w : workers) {
+            w->Join();
+            lat.insert(lat.end(), w->latencies.begin(), w->latencies.end());
+            sent += w->sent;
+            received += w->received;
+        }
+        workers.clear();
+        std::sort(lat.begin(), lat.end());
+        auto pct = [&](double q) {
+            return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(q * lat.size()))] * 1000;
+        };
+        state.SetIterationTime(wall);
+        state.counters["rooms"] = rooms;
+        state.counters["workers"] = count;
+        state.counters["msgs_in_per_s"] = sent / wall;
+        state.counters["msgs_out_per_s"] = received / wall;
+        state.counters["p50_ms"] = pct(0.50);
+        state.counters["p99_ms"] = pct(0.99);
+        state.counters["relay_cpu_s_per_s"] = cpu;
+        state.counters["cpu_us_per_msg_out"] = received ? cpu * wall / received * 1e6 : 0;
+    }
+}
+
 void StatePacketBytes(benchmark::State& state) {
     const int transport = static_cast<int>(state.range(0));
     net::EnsureEnetInitialized();
@@ -806,8 +891,8 @@ void StatePacketBytes(benchmark::State& state) {
 BENCHMARK(RelayLoad)
     ->ArgNames({"rooms", "transport", "window_ms"})
     ->ArgsProduct({{150, 200, 250}, {kEnet}, {0}})
-    ->ArgsProduct({{100, 150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
-    ->ArgsProduct({{300, 400, 500}, {kDatagram}, {5, 10}})
+    ->ArgsProduct({{200, 300, 400, 500}, {kDatagram}, {0}})
+    ->ArgsProduct({{400, 600, 800, 1000}, {kDatagram}, {8, 16}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -819,6 +904,14 @@ BENCHMARK(RelayLoad)
 BENCHMARK(RelayUnderAttack)
     ->ArgNames({"rooms", "transport", "window_ms", "attack"})
     ->ArgsProduct({{100}, {kDatagram, kEnet}, {0}, {0, 1, 2, 3, 4, 5}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(RelayLoadWorkers)
+    ->ArgNames({"rooms", "workers", "window_ms"})
+    ->ArgsProduct({{200, 300}, {1}, {0}})
+    ->ArgsProduct({{800, 1200}, {4}, {0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -56,9 +56,10 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     Read(t, "listing_lease_s", out.leaseSeconds);
     Read(t, "advertise_host", out.advertiseHost);
     Read(t, "log_file", out.logFile);
+    Read(t, "workers", out.workers);
     static const std::set<std::string> known = {
-        "app_id", "transport",        "log_level", "log_format",      "admin",          "regions",
-        "limits", "stats_interval_s", "listing",   "listing_lease_s", "advertise_host", "log_file"};
+        "app_id",           "transport", "log_level",       "log_format",     "admin",    "regions", "limits",
+        "stats_interval_s", "listing",   "listing_lease_s", "advertise_host", "log_file", "workers"};
     for (auto& [key, node] : t)
         if (!known.count(std::string(key.str())))
             throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
@@ -119,7 +120,7 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::vector<std::string> regions;
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
-    std::optional<int> maxPlayers, perAddress;
+    std::optional<int> maxPlayers, perAddress, workers;
     std::optional<double> rate, burst, pumpMs, windowMs, connectRate;
     std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise, logFile;
     std::optional<double> statsSeconds, lease;
@@ -152,6 +153,9 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
                    "connections one client address may hold at once (32)");
     app.add_option("--exempt-address", exempt,
                    "client address served without per-address limits, e.g. a load generator (repeatable)");
+    app.add_option(
+        "--workers", workers,
+        "datagram: hosts per address, each on a thread and port of its own, sharing the address (1)");
     app.add_option("--log-file", logFile, "log to this file instead of standard error; SIGHUP reopens it");
     try {
         app.parse(argc, argv);
@@ -194,6 +198,10 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (perAddress) out.core.maxConnectionsPerAddress = *perAddress;
     out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
     if (logFile) out.logFile = *logFile;
+    if (workers) out.workers = *workers;
+    if (out.workers < 1 || out.workers > 64) throw std::runtime_error("workers must be 1..64");
+    if (out.workers > 1 && out.transport != "datagram")
+        throw std::runtime_error("several workers need the datagram transport");
     if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1 ||
         out.core.maxConnectionsPerAddress < 1)
         throw std::runtime_error("address limits must be positive (share, burst and connections at least 1)");

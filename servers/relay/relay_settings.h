@@ -29,6 +29,9 @@ struct RelaySettings {
     double leaseSeconds = 3;    // a silent process's rooms leave the listing after this
     std::string advertiseHost;  // the host name clients reach this process at (default: the bound one)
     std::string logFile;        // empty: standard error; reopened on SIGHUP
+    // Hosts per address, each on its own thread and port, sharing the address's port through the
+    // kernel and joined through the listing (the process's own table when there is no Redis).
+    int workers = 1;
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

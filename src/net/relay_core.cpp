@@ -376,6 +376,12 @@ void RelayCore::Handle(Peer& p, const c2s::JoinRoom& m) {
     if (p.room) return Fail(p, OpKind::JoinRoom, OpError::AlreadyInRoom, "already in a room");
     auto& rooms = RoomsOf(p);
     auto it = std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == m.name; });
+    if (it == rooms.end() && config_.listing)
+        // A room of another process or worker of the region: the client goes there and joins it.
+        for (auto& listed : config_.listing->Rooms(p.region))
+            if (listed.name == m.name && listed.address != config_.address &&
+                listed.appVersion == p.appVersion)
+                return SendTo(p, s2c::RoomElsewhere{listed.address, listed.name});
     if (it == rooms.end() || (*it)->appVersion != p.appVersion)
         return Fail(p, OpKind::JoinRoom, OpError::RoomNotFound, "no such room");
     if (!(*it)->open) return Fail(p, OpKind::JoinRoom, OpError::RoomClosed, "room closed");

@@ -220,6 +220,45 @@ TEST(NetEnetTransport, ConnectIdsDifferBetweenConnectionsOfTheSameSecond) {
     EXPECT_EQ(ids.size(), 20u);
 }
 
+// One relay process serving a region from two workers: each on a port of its own, both sharing the
+// region's port, joined through the process's own listing. A random join or a join by name on one
+// worker finds a room of the other (the client is sent there); counts span the workers.
+TEST(NetRelayWorkers, TwoWorkersServeOneRegionAsOne) {
+    RelayProcess relay({"eu"}, {"--workers", "2"});
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<TestClient*> all;
+    auto connect = [&](const std::string& address) -> TestClient& {
+        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        all.push_back(clients.back().get());
+        TestClient& c = *clients.back();
+        EXPECT_TRUE(c.client.ConnectToAddress(address, "eu"));
+        EXPECT_TRUE(PumpUntil(all, [&] { return c.client.IsConnectedAndReady(); })) << address;
+        return c;
+    };
+    const std::string first = relay.AddressOf("eu worker 0"), second = relay.AddressOf("eu worker 1");
+    ASSERT_NE(first, second);
+    TestClient& master = connect(first);
+    master.client.CreateRoom("shared", MatchOptions(0));
+    ASSERT_TRUE(PumpUntil(all, [&] { return master.client.InRoom(); }));
+
+    TestClient& random = connect(second);
+    random.client.JoinRandomRoom(MatchFilter(0), 6);
+    ASSERT_TRUE(PumpUntil(all, [&] { return random.client.InRoom(); }));
+    TestClient& named = connect(second);
+    named.client.JoinRoom("shared");
+    ASSERT_TRUE(PumpUntil(all, [&] { return named.client.InRoom(); }));
+    EXPECT_TRUE(PumpUntil(all, [&] { return master.client.PlayerList().size() == 3; }));
+
+    // The region's own address reaches a worker, and sees the players of both.
+    TestClient& guest = connect(relay.AddressOf("eu"));
+    EXPECT_EQ(guest.client.PlayersInRooms(), 3);
+    guest.client.JoinRoom("shared");
+    ASSERT_TRUE(PumpUntil(all, [&] { return guest.client.InRoom(); }));
+    EXPECT_EQ(guest.client.CurrentRoom()->name, "shared");
+    EXPECT_TRUE(PumpUntil(all, [&] { return master.client.PlayerList().size() == 4; }));
+    EXPECT_TRUE(relay.Alive());
+}
+
 TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
     enginetest::TempDir dir;
     struct Case {
