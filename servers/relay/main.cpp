@@ -11,7 +11,6 @@
 
 #include "admin_server.h"
 #include "datagram_relay_host.h"
-#include "enet_relay_host.h"
 #include "log_file_sink.h"
 #include "memory_listing.h"
 #include "redis_listing.h"
@@ -84,23 +83,16 @@ int main(int argc, char** argv) {
                     listings.push_back(workerListing.Open());
                     config.listing = listings.back().get();
                 }
-                if (settings.transport == "enet") {
-                    hosts.push_back(
-                        std::make_unique<relay::EnetRelayHost>(address, config, settings.maxPeersPerHost,
-                                                               settings.tickSeconds, settings.pumpSeconds));
-                } else {
-                    net::DatagramConfig transport;
-                    transport.maxPeers = settings.maxPeersPerHost;
-                    transport.sendWindow = settings.sendWindowSeconds;
-                    // Each worker has a port of its own (named in the listing) and shares the address's.
-                    if (settings.workers > 1) transport.sharedAddress = shared;
-                    auto host = std::make_unique<relay::DatagramRelayHost>(
-                        settings.workers > 1 ? bound + ":0" : address, config, transport,
-                        settings.tickSeconds);
-                    if (worker == 0 && host->sharedPort() != 0)
-                        shared = fmt::format("{}:{}", bound, host->sharedPort());
-                    hosts.push_back(std::move(host));
-                }
+                net::DatagramConfig transport;
+                transport.maxPeers = settings.maxPeersPerHost;
+                transport.sendWindow = settings.sendWindowSeconds;
+                // Each worker has a port of its own (named in the listing) and shares the address's.
+                if (settings.workers > 1) transport.sharedAddress = shared;
+                auto made = std::make_unique<relay::DatagramRelayHost>(
+                    settings.workers > 1 ? bound + ":0" : address, config, transport, settings.tickSeconds);
+                if (worker == 0 && made->sharedPort() != 0)
+                    shared = fmt::format("{}:{}", bound, made->sharedPort());
+                hosts.push_back(std::move(made));
                 std::string host = settings.advertiseHost.empty() ? bound : settings.advertiseHost;
                 if (config.listing && (host == "0.0.0.0" || host.empty()))
                     throw std::runtime_error(
@@ -130,8 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fflush(stdout);
-    spdlog::info("serving {} region(s) on {} host(s) over {}", settings.regions.size(), hosts.size(),
-                 settings.transport);
+    spdlog::info("serving {} region(s) on {} host(s)", settings.regions.size(), hosts.size());
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;

@@ -6,7 +6,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "net/enet_transport.h"
 #include "net/region_table.h"
 
 namespace relay {
@@ -47,7 +46,6 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
         throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
     }
     Read(t, "app_id", out.core.appId);
-    Read(t, "transport", out.transport);
     Read(t, "log_level", out.logLevel);
     Read(t, "log_format", out.logFormat);
     Read(t, "admin", out.admin);
@@ -58,7 +56,7 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     Read(t, "log_file", out.logFile);
     Read(t, "workers", out.workers);
     static const std::set<std::string> known = {
-        "app_id",           "transport", "log_level",       "log_format",     "admin",    "regions", "limits",
+        "app_id",           "log_level", "log_format",      "admin",          "regions",  "limits",
         "stats_interval_s", "listing",   "listing_lease_s", "advertise_host", "log_file", "workers"};
     for (auto& [key, node] : t)
         if (!known.count(std::string(key.str())))
@@ -100,9 +98,6 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
                 out.core.exemptAddresses.push_back(*text);
             }
         }
-        double pumpMs = out.pumpSeconds * 1000;
-        Read(*limits, "pump_ms", pumpMs);
-        out.pumpSeconds = pumpMs / 1000.0;
         double windowMs = out.sendWindowSeconds * 1000;
         Read(*limits, "send_window_ms", windowMs);
         out.sendWindowSeconds = windowMs / 1000.0;
@@ -121,23 +116,21 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
     std::optional<int> maxPlayers, perAddress, workers;
-    std::optional<double> rate, burst, pumpMs, windowMs, connectRate;
-    std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise, logFile;
+    std::optional<double> rate, burst, windowMs, connectRate;
+    std::optional<std::string> logLevel, logFormat, admin, listing, advertise, logFile;
     std::optional<double> statsSeconds, lease;
     std::vector<std::string> exempt;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
-    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095 on ENet)");
+    app.add_option("--max-peers", maxPeers, "connections per host");
     app.add_option("--max-rooms", maxRooms, "rooms per process");
     app.add_option("--max-players", maxPlayers, "largest room capacity (at most 32)");
     app.add_option("--messages-per-second", rate,
                    "sustained messages per second before a peer counts as flooding");
     app.add_option("--message-burst", burst, "messages a peer may send at once");
-    app.add_option("--pump-ms", pumpMs, "ENet: shortest time between two passes over a host, milliseconds");
-    app.add_option("--transport", transport, "datagram (batched, the default) or enet");
     app.add_option("--send-window-ms", windowMs,
-                   "datagram: how long a recipient's output may wait to share a datagram (0: not at all)");
+                   "how long a recipient's output may wait to share a datagram (0: not at all)");
     app.add_option("--log-level", logLevel,
                    "trace, debug, info (the default), warning, error, critical or off");
     app.add_option("--log-format", logFormat, "text (the default) or json: one object per line");
@@ -153,9 +146,8 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
                    "connections one client address may hold at once (32)");
     app.add_option("--exempt-address", exempt,
                    "client address served without per-address limits, e.g. a load generator (repeatable)");
-    app.add_option(
-        "--workers", workers,
-        "datagram: hosts per address, each on a thread and port of its own, sharing the address (1)");
+    app.add_option("--workers", workers,
+                   "hosts per address, each on a thread and port of its own, sharing the address (1)");
     app.add_option("--log-file", logFile, "log to this file instead of standard error; SIGHUP reopens it");
     try {
         app.parse(argc, argv);
@@ -177,9 +169,7 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (maxPlayers) out.core.maxPlayersPerRoom = *maxPlayers;
     if (rate) out.core.messagesPerSecond = *rate;
     if (burst) out.core.messageBurst = *burst;
-    if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
     if (windowMs) out.sendWindowSeconds = *windowMs / 1000.0;
-    if (transport) out.transport = *transport;
     if (logLevel) out.logLevel = *logLevel;
     if (logFormat) out.logFormat = *logFormat;
     if (admin) out.admin = *admin;
@@ -190,8 +180,6 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (out.leaseSeconds < 1 || out.leaseSeconds > 60)
         throw std::runtime_error("listing lease must be 1..60 s");
     if (out.statsSeconds < 1) throw std::runtime_error("statistics interval must be at least 1 s");
-    if (out.transport != "datagram" && out.transport != "enet")
-        throw std::runtime_error("transport must be datagram or enet: " + out.transport);
     if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)
         throw std::runtime_error("send window must be 0..50 ms");
     if (connectRate) out.core.connectsPerSecond = *connectRate;
@@ -200,14 +188,10 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (logFile) out.logFile = *logFile;
     if (workers) out.workers = *workers;
     if (out.workers < 1 || out.workers > 64) throw std::runtime_error("workers must be 1..64");
-    if (out.workers > 1 && out.transport != "datagram")
-        throw std::runtime_error("several workers need the datagram transport");
     if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1 ||
         out.core.maxConnectionsPerAddress < 1)
         throw std::runtime_error("address limits must be positive (share, burst and connections at least 1)");
-    if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
-        throw std::runtime_error("pump interval must be 0..50 ms");
-    const size_t peerLimit = out.transport == "enet" ? 4095 : 100000;
+    const size_t peerLimit = 100000;
     if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > peerLimit)
         throw std::runtime_error(fmt::format("max peers per address must be 1..{}", peerLimit));
     if (out.core.maxPlayersPerRoom < 1 || out.core.maxPlayersPerRoom > net::kMaxActor)

@@ -19,9 +19,7 @@ struct RelaySettings {
     net::RelayConfig core;  // everything but the region list
     size_t maxPeersPerHost = 4095;
     double tickSeconds = 0.1;
-    double pumpSeconds = 0;              // 0: handle traffic as it arrives (ENet)
-    std::string transport = "datagram";  // or "enet"
-    double sendWindowSeconds = 0;        // how long a recipient's output may wait to share a datagram
+    double sendWindowSeconds = 0;  // how long a recipient's output may wait to share a datagram
     std::string logLevel = "info", logFormat = "text";
     std::string admin;          // HOST:PORT of /healthz and /metrics; empty: none
     double statsSeconds = 60;   // between two statistics lines
