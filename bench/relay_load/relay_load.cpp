@@ -825,7 +825,7 @@ BENCHMARK(RelayUnderAttack)
 BENCHMARK(RelayLoadWorkers)
     ->ArgNames({"rooms", "workers", "window_ms"})
     ->ArgsProduct({{200, 300}, {1}, {0}})
-    ->ArgsProduct({{800, 1200}, {4}, {0}})
+    ->ArgsProduct({{800, 1050, 1200}, {4}, {0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
