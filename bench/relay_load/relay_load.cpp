@@ -4,7 +4,6 @@
 // also while an attacker from other addresses floods, holds half-open or silent connections, or
 // fills a room's tables and cache; and the relay's memory per connection under the worst legal use.
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,9 +23,9 @@
 #include <unistd.h>
 
 #include "net/datagram_host.h"
-#include "net/enet_transport.h"
 #include "net/protocol.h"
-#include "net/redis_server.h"   // tests/net
+#include "net/redis_server.h"  // tests/net
+#include "net/region_table.h"
 #include "net/relay_process.h"  // tests/net
 #include "net/state_stream.h"
 
@@ -71,7 +70,8 @@ struct Shared {
 class ClientSide {
   public:
     enum class Event { Connected, Received, Disconnected };
-    using Handler = std::function<void(size_t client, Event, const uint8_t*, size_t, uint32_t cause)>;
+    using Handler =
+        std::function<void(size_t client, Event, uint8_t channel, const uint8_t*, size_t, uint32_t cause)>;
     virtual ~ClientSide() = default;
     virtual void Connect(size_t client) = 0;
     virtual void Send(size_t client, uint8_t channel, const net::Bytes& b) = 0;
@@ -80,57 +80,6 @@ class ClientSide {
     virtual void DisconnectAll(size_t count) = 0;
     virtual uint64_t DatagramsIn() const = 0;
     virtual uint64_t BytesIn() const = 0;
-};
-
-class EnetSide : public ClientSide {
-  public:
-    // `from`: the local address the clients send from (the attacker's own ones).
-    EnetSide(const std::string& address, size_t clients, const std::string& from = "127.0.0.1") {
-        std::string host;
-        uint16_t port;
-        net::ParseAddress(address, host, port);
-        enet_address_set_host(&address_, host.c_str());
-        address_.port = port;
-        ENetAddress local{};
-        enet_address_set_host(&local, from.c_str());
-        host_ = enet_host_create(&local, clients, net::kChannelCount, 0, 0);
-        host_->maximumPacketSize = net::kMaxServerMessage;
-        peers_.resize(clients);
-    }
-    ~EnetSide() override { enet_host_destroy(host_); }
-    void Connect(size_t c) override {
-        peers_[c] = enet_host_connect(host_, &address_, net::kChannelCount, 0);
-        peers_[c]->data = reinterpret_cast<void*>(c);
-    }
-    void Send(size_t c, uint8_t channel, const net::Bytes& b) override {
-        ENetPacket* p = enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
-        enet_peer_send(peers_[c], channel, p);
-    }
-    void Service(const Handler& handle) override {
-        ENetEvent ev;
-        int r = enet_host_service(host_, &ev, 1);
-        while (r > 0) {
-            size_t c = reinterpret_cast<size_t>(ev.peer->data);
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) handle(c, Event::Connected, nullptr, 0, 0);
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) handle(c, Event::Disconnected, nullptr, 0, ev.data);
-            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                handle(c, Event::Received, ev.packet->data, ev.packet->dataLength, 0);
-                enet_packet_destroy(ev.packet);
-            }
-            r = enet_host_check_events(host_, &ev);
-        }
-    }
-    void Flush() override { enet_host_flush(host_); }
-    void DisconnectAll(size_t count) override {
-        for (size_t i = 0; i < count; ++i) enet_peer_disconnect_now(peers_[i], 15);
-    }
-    uint64_t DatagramsIn() const override { return host_->totalReceivedPackets; }
-    uint64_t BytesIn() const override { return host_->totalReceivedData; }
-
-  private:
-    ENetHost* host_;
-    ENetAddress address_{};
-    std::vector<ENetPeer*> peers_;
 };
 
 class DatagramSide : public ClientSide {
@@ -153,10 +102,11 @@ class DatagramSide : public ClientSide {
     void Service(const Handler& handle) override {
         host_.Service(1, [&](const net::DatagramEvent& e) {
             size_t c = clientOf_.at(e.peer);
-            if (e.kind == net::DatagramEvent::Kind::Connected) handle(c, Event::Connected, nullptr, 0, 0);
+            if (e.kind == net::DatagramEvent::Kind::Connected) handle(c, Event::Connected, 0, nullptr, 0, 0);
             if (e.kind == net::DatagramEvent::Kind::Disconnected)
-                handle(c, Event::Disconnected, nullptr, 0, static_cast<uint32_t>(e.cause));
-            if (e.kind == net::DatagramEvent::Kind::Received) handle(c, Event::Received, e.data, e.size, 0);
+                handle(c, Event::Disconnected, 0, nullptr, 0, static_cast<uint32_t>(e.cause));
+            if (e.kind == net::DatagramEvent::Kind::Received)
+                handle(c, Event::Received, e.channel, e.data, e.size, 0);
         });
     }
     void Flush() override { host_.Flush(); }
@@ -276,7 +226,8 @@ class Worker {
         std::mt19937 rng(std::random_device{}());
         uint64_t d0 = 0, b0 = 0;
         bool counting = false;
-        auto handle = [&](size_t i, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t cause) {
+        auto handle = [&](size_t i, ClientSide::Event ev, uint8_t channel, const uint8_t* data, size_t size,
+                          uint32_t cause) {
             if (ev == ClientSide::Event::Connected) {
                 net::c2s::Hello hello;
                 hello.appId = "rivetfall-test";
@@ -287,7 +238,7 @@ class Worker {
                 shared_.lastCause = cause;
             } else {
                 try {
-                    auto m = net::DecodeServerMessage(data, size);
+                    auto m = net::DecodeServerMessage(channel, data, size);
                     OnMessage(clients_[i], m);
                 } catch (const net::DecodeError&) {
                 }
@@ -350,13 +301,8 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-enum Transport { kEnet = 0, kDatagram = 1 };
-const char* TransportName(int t) {
-    return t == kEnet ? "enet" : "datagram";
-}
-std::unique_ptr<ClientSide> MakeSide(int transport, const std::string& address, size_t clients,
+std::unique_ptr<ClientSide> MakeSide(const std::string& address, size_t clients,
                                      const std::string& from = "127.0.0.1") {
-    if (transport == kEnet) return std::make_unique<EnetSide>(address, clients, from);
     return std::make_unique<DatagramSide>(address, clients, from);
 }
 
@@ -365,9 +311,8 @@ std::unique_ptr<ClientSide> MakeSide(int transport, const std::string& address, 
 // addresses, or a member that keeps writing past the room's bounds and quotas.
 class Attacker {
   public:
-    Attacker(int transport, const std::string& address, const std::string& region, Attack kind,
-             Shared& shared)
-        : transport_(transport), address_(address), region_(region), kind_(kind), shared_(shared) {
+    Attacker(const std::string& address, const std::string& region, Attack kind, Shared& shared)
+        : address_(address), region_(region), kind_(kind), shared_(shared) {
         thread_ = std::thread([this] { Run(); });
     }
     ~Attacker() { thread_.join(); }
@@ -381,32 +326,34 @@ class Attacker {
         int32_t actor = 0;
     };
     void Serve(ClientSide& side, Member (&m)[2], const std::function<void(size_t)>& act) {
-        side.Service([&](size_t c, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t) {
-            if (ev == ClientSide::Event::Connected) {
-                net::c2s::Hello hello;
-                hello.appId = "rivetfall-test";
-                hello.region = region_;
-                side.Send(c, net::kReliableChannel, net::Encode(hello));
-                net::RoomOptions o;
-                o.maxPlayers = 2;
-                side.Send(c, net::kReliableChannel,
-                          c == 0 ? net::Encode(net::c2s::CreateRoom{"attack", o})
-                                 : net::Encode(net::c2s::JoinRoom{"attack"}));
-            } else if (ev == ClientSide::Event::Disconnected) {
-                ++kicks;
-                m[c] = Member{};
-                side.Connect(c);
-            } else {
-                try {
-                    auto msg = net::DecodeServerMessage(data, size);
-                    if (auto* j = std::get_if<net::s2c::JoinedRoom>(&msg)) m[c] = Member{true, j->localActor};
-                    // The listener may have come first and found no room yet.
-                    if (std::holds_alternative<net::s2c::OperationFailed>(msg) && c == 1 && !m[1].in)
-                        side.Send(1, net::kReliableChannel, net::Encode(net::c2s::JoinRoom{"attack"}));
-                } catch (const net::DecodeError&) {
+        side.Service(
+            [&](size_t c, ClientSide::Event ev, uint8_t channel, const uint8_t* data, size_t size, uint32_t) {
+                if (ev == ClientSide::Event::Connected) {
+                    net::c2s::Hello hello;
+                    hello.appId = "rivetfall-test";
+                    hello.region = region_;
+                    side.Send(c, net::kReliableChannel, net::Encode(hello));
+                    net::RoomOptions o;
+                    o.maxPlayers = 2;
+                    side.Send(c, net::kReliableChannel,
+                              c == 0 ? net::Encode(net::c2s::CreateRoom{"attack", o})
+                                     : net::Encode(net::c2s::JoinRoom{"attack"}));
+                } else if (ev == ClientSide::Event::Disconnected) {
+                    ++kicks;
+                    m[c] = Member{};
+                    side.Connect(c);
+                } else {
+                    try {
+                        auto msg = net::DecodeServerMessage(channel, data, size);
+                        if (auto* j = std::get_if<net::s2c::JoinedRoom>(&msg))
+                            m[c] = Member{true, j->localActor};
+                        // The listener may have come first and found no room yet.
+                        if (std::holds_alternative<net::s2c::OperationFailed>(msg) && c == 1 && !m[1].in)
+                            side.Send(1, net::kReliableChannel, net::Encode(net::c2s::JoinRoom{"attack"}));
+                    } catch (const net::DecodeError&) {
+                    }
                 }
-            }
-        });
+            });
         if (m[0].in) act(0);
         side.Flush();
     }
@@ -414,39 +361,26 @@ class Attacker {
         side.Send(c, net::kReliableChannel, net::Encode(msg));
     }
     // One connection request that is never followed up.
-    void HalfOpen(int raw, const sockaddr_in& to, std::deque<ENetHost*>& enetHosts, ENetAddress target) {
-        if (transport_ == kEnet) {
-            ENetAddress local{};
-            enet_address_set_host(&local, "127.0.0.3");
-            ENetHost* h = enet_host_create(&local, 1, net::kChannelCount, 0, 0);
-            enet_host_connect(h, &target, net::kChannelCount, 0);
-            enet_host_flush(h);
-            enetHosts.push_back(h);
-            if (enetHosts.size() > 2000) {
-                enet_host_destroy(enetHosts.front());
-                enetHosts.pop_front();
-            }
-        } else {
-            // The datagram transport's opening hello (docs/wire-format.md): kind 1, version 1, a nonce.
-            uint8_t hello[32] = {1, 1};
-            uint32_t nonce = static_cast<uint32_t>(requests * 2654435761u + 1);
-            std::memcpy(hello + 4, &nonce, 4);
-            sendto(raw, hello, sizeof hello, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        }
+    void HalfOpen(int raw, const sockaddr_in& to) {
+        // The datagram transport's opening hello (docs/wire-format.md): kind 1, version 2, a nonce.
+        uint8_t hello[32] = {1, 2};
+        uint32_t nonce = static_cast<uint32_t>(requests * 2654435761u + 1);
+        std::memcpy(hello + 4, &nonce, 4);
+        sendto(raw, hello, sizeof hello, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         ++requests;
     }
     void Run() {
         while (shared_.phase != Phase::Play) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::unique_ptr<ClientSide> room = MakeSide(transport_, address_, 2, "127.0.0.2");
+        std::unique_ptr<ClientSide> room = MakeSide(address_, 2, "127.0.0.2");
         Member members[2];
         std::vector<std::unique_ptr<ClientSide>> silent;
         if (kind_ == Attack::Silent)
             for (int i = 0; i < 100; ++i) {
-                silent.push_back(MakeSide(transport_, address_, 20, "127.0.1." + std::to_string(i + 1)));
+                silent.push_back(MakeSide(address_, 20, "127.0.1." + std::to_string(i + 1)));
                 for (size_t n = 0; n < 20; ++n) silent.back()->Connect(n);
             }
         if (kind_ == Attack::Flood || kind_ == Attack::FillRoom) room->Connect(0), room->Connect(1);
-        // Half-open requests: a raw socket for the datagram transport, a host each on ENet.
+        // Half-open requests: opening hellos from a raw socket.
         int raw = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{}, from{};
         std::string host;
@@ -457,10 +391,6 @@ class Attacker {
         inet_pton(AF_INET, host.c_str(), &to.sin_addr);
         inet_pton(AF_INET, "127.0.0.3", &from.sin_addr);
         bind(raw, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        ENetAddress target{};
-        enet_address_set_host(&target, host.c_str());
-        target.port = port;
-        std::deque<ENetHost*> enetHosts;
         double start = Now();
         std::vector<uint8_t> blob(1900, 3);
         while (shared_.phase == Phase::Play) {
@@ -492,14 +422,15 @@ class Attacker {
                     });
                     break;
                 case Attack::HalfOpen:
-                    while (requests < (Now() - start) * 400) HalfOpen(raw, to, enetHosts, target);
+                    while (requests < (Now() - start) * 400) HalfOpen(raw, to);
                     break;
                 case Attack::Silent:
                     for (auto& side : silent) {
                         ClientSide& s = *side;
-                        s.Service([&](size_t c, ClientSide::Event ev, const uint8_t*, size_t, uint32_t) {
-                            if (ev == ClientSide::Event::Disconnected) ++kicks, s.Connect(c);
-                        });
+                        s.Service(
+                            [&](size_t c, ClientSide::Event ev, uint8_t, const uint8_t*, size_t, uint32_t) {
+                                if (ev == ClientSide::Event::Disconnected) ++kicks, s.Connect(c);
+                            });
                         s.Flush();
                     }
                     break;
@@ -508,10 +439,8 @@ class Attacker {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        for (ENetHost* h : enetHosts) enet_host_destroy(h);
         close(raw);
     }
-    int transport_;
     std::string address_, region_;
     Attack kind_;
     Shared& shared_;
@@ -543,26 +472,23 @@ void KeepOffCpus(int relays) {
 
 void RunLoad(benchmark::State& state, Attack attack) {
     const int rooms = static_cast<int>(state.range(0));
-    const int transport = static_cast<int>(state.range(1));
-    const int windowMs = static_cast<int>(state.range(2));
+    const int windowMs = static_cast<int>(state.range(1));
     const int clients = rooms * kRoomSize;
-    net::EnsureEnetInitialized();
     const int cpu = RelayCpu();
     KeepOffCpus(1);
     for (auto _ : state) {
         std::vector<std::string> regions = {"r0"};
         net::test::RelayProcess relay(
             regions,
-            {"--max-peers", std::to_string(std::min(4095, clients + 64)), "--max-rooms", "100000",
-             "--transport", TransportName(transport), "--send-window-ms", std::to_string(windowMs),
-             "--exempt-address", "127.0.0.1"},
+            {"--max-peers", std::to_string(clients + 64), "--max-rooms", "100000", "--send-window-ms",
+             std::to_string(windowMs), "--exempt-address", "127.0.0.1"},
             cpu);
         Shared shared;
         shared.attack = attack;
         double idleMiB = RssMiB(relay.pid());
         std::unique_ptr<Attacker> attacker;
         if (attack != Attack::None && attack != Attack::WorstLegal)
-            attacker = std::make_unique<Attacker>(transport, relay.AddressOf("r0"), "r0", attack, shared);
+            attacker = std::make_unique<Attacker>(relay.AddressOf("r0"), "r0", attack, shared);
         std::vector<std::unique_ptr<Worker>> workers;
         std::vector<std::vector<SimClient>> split(kWorkers);
         for (int i = 0; i < clients; ++i) {
@@ -573,8 +499,8 @@ void RunLoad(benchmark::State& state, Attack attack) {
         }
         for (auto& part : split)
             if (!part.empty())
-                workers.push_back(std::make_unique<Worker>(
-                    MakeSide(transport, relay.AddressOf("r0"), part.size()), "r0", part, shared));
+                workers.push_back(std::make_unique<Worker>(MakeSide(relay.AddressOf("r0"), part.size()), "r0",
+                                                           part, shared));
         bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 30);
         shared.phase = Phase::Join;
         ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 60);
@@ -620,7 +546,6 @@ void RunLoad(benchmark::State& state, Attack attack) {
             return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(q * lat.size()))] * 1000;
         };
         state.SetIterationTime(wall);
-        state.SetLabel(TransportName(transport));
         state.counters["rooms"] = rooms;
         state.counters["window_ms"] = windowMs;
         state.counters["clients"] = clients;
@@ -628,6 +553,8 @@ void RunLoad(benchmark::State& state, Attack attack) {
         state.counters["msgs_out_per_s"] = received / wall;
         state.counters["p50_ms"] = pct(0.50);
         state.counters["p99_ms"] = pct(0.99);
+        // The aim for a window: every delivery but the slowest 1 % within the window plus 5 ms.
+        state.counters["p99_within_window_5ms"] = pct(0.99) <= windowMs + 5 && received >= 0.98 * sent * 5;
         // Datagrams the clients received per message delivered to them, and their mean size.
         state.counters["dgrams_per_msg"] = received ? double(datagrams) / received : 0;
         state.counters["bytes_per_dgram"] = datagrams ? double(bytes) / datagrams : 0;
@@ -649,7 +576,7 @@ void RelayLoad(benchmark::State& state) {
     RunLoad(state, Attack::None);
 }
 void RelayUnderAttack(benchmark::State& state) {
-    RunLoad(state, static_cast<Attack>(state.range(3)));
+    RunLoad(state, static_cast<Attack>(state.range(2)));
 }
 
 // Rooms of 6 over one or two relay processes of one region, each pinned to its own core, sharing
@@ -690,8 +617,8 @@ void RelayLoadShared(benchmark::State& state) {
         for (size_t w = 0; w < split.size(); ++w)
             if (!split[w].empty())
                 workers.push_back(std::make_unique<Worker>(
-                    MakeSide(kDatagram, relays[w % processes]->AddressOf("r0"), split[w].size()), "r0",
-                    split[w], shared));
+                    MakeSide(relays[w % processes]->AddressOf("r0"), split[w].size()), "r0", split[w],
+                    shared));
         bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 60);
         shared.phase = Phase::Join;
         ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 120);
@@ -738,15 +665,96 @@ void RelayLoadShared(benchmark::State& state) {
 }
 
 // The UDP payload of one tank state on its way from the relay to a client, alone in its datagram.
-void StatePacketBytes(benchmark::State& state) {
-    const int transport = static_cast<int>(state.range(0));
-    net::EnsureEnetInitialized();
+// Rooms of 6 on one relay process serving the region from several workers (`--workers`), the
+// process pinned to as many of the machine's last cores; generator thread w talks to worker
+// w % workers on its own port, so each worker holds its share of the rooms.
+void RelayLoadWorkers(benchmark::State& state) {
+    const int rooms = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const int windowMs = static_cast<int>(state.range(2));
+    const int clients = rooms * kRoomSize;
+    if (static_cast<int>(std::thread::hardware_concurrency()) < count + 4) {
+        state.SkipWithError("not enough cores for the workers and the generator; skipped");
+        return;
+    }
+    std::vector<int> cpus;
+    for (int w = 0; w < count; ++w) cpus.push_back(RelayCpu(w));
+    KeepOffCpus(count);
     for (auto _ : state) {
-        net::test::RelayProcess relay({"r0"}, {"--transport", TransportName(transport)});
-        auto side = MakeSide(transport, relay.AddressOf("r0"), 2);
+        net::test::RelayProcess relay({"r0"},
+                                      {"--max-peers", std::to_string(clients + 64), "--max-rooms", "100000",
+                                       "--workers", std::to_string(count), "--send-window-ms",
+                                       std::to_string(windowMs), "--exempt-address", "127.0.0.1"},
+                                      cpus);
+        Shared shared;
+        std::vector<std::unique_ptr<Worker>> workers;
+        std::vector<std::vector<SimClient>> split(kWorkers);
+        for (int i = 0; i < clients; ++i) {
+            SimClient c;
+            c.room = i / kRoomSize;
+            c.seat = i % kRoomSize;
+            split[c.room % kWorkers].push_back(c);
+        }
+        for (size_t w = 0; w < split.size(); ++w)
+            if (!split[w].empty())
+                workers.push_back(std::make_unique<Worker>(
+                    MakeSide(relay.AddressOf(count > 1 ? "r0 worker " + std::to_string(w % count) : "r0"),
+                             split[w].size()),
+                    "r0", split[w], shared));
+        bool ready = WaitFor([&] { return shared.inRoom >= rooms; }, 60);
+        shared.phase = Phase::Join;
+        ready = ready && WaitFor([&] { return shared.inRoom >= clients; }, 120);
+        if (!ready) {
+            shared.phase = Phase::Stop;
+            state.SkipWithError(("clients did not all join: " + std::to_string(shared.inRoom.load()) +
+                                 " joined, " + std::to_string(shared.failed.load()) + " refused")
+                                    .c_str());
+            return;
+        }
+        shared.phase = Phase::Play;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        double cpu0 = CpuSeconds(relay.pid());
+        auto t0 = Clock::now();
+        shared.measuring = true;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        shared.measuring = false;
+        double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        double cpu = (CpuSeconds(relay.pid()) - cpu0) / wall;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shared.phase = Phase::Stop;
+        std::vector<double> lat;
+        uint64_t sent = 0, received = 0;
+        for (auto& w : workers) {
+            w->Join();
+            lat.insert(lat.end(), w->latencies.begin(), w->latencies.end());
+            sent += w->sent;
+            received += w->received;
+        }
+        workers.clear();
+        std::sort(lat.begin(), lat.end());
+        auto pct = [&](double q) {
+            return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(q * lat.size()))] * 1000;
+        };
+        state.SetIterationTime(wall);
+        state.counters["rooms"] = rooms;
+        state.counters["workers"] = count;
+        state.counters["msgs_in_per_s"] = sent / wall;
+        state.counters["msgs_out_per_s"] = received / wall;
+        state.counters["p50_ms"] = pct(0.50);
+        state.counters["p99_ms"] = pct(0.99);
+        state.counters["relay_cpu_s_per_s"] = cpu;
+        state.counters["cpu_us_per_msg_out"] = received ? cpu * wall / received * 1e6 : 0;
+    }
+}
+
+void StatePacketBytes(benchmark::State& state) {
+    for (auto _ : state) {
+        net::test::RelayProcess relay({"r0"});
+        auto side = MakeSide(relay.AddressOf("r0"), 2);
         std::vector<SimClient> c(2);
         int states = 0;
-        auto handle = [&](size_t i, ClientSide::Event ev, const uint8_t* data, size_t size, uint32_t) {
+        auto handle = [&](size_t i, ClientSide::Event ev, uint8_t channel, const uint8_t* data, size_t size,
+                          uint32_t) {
             if (ev == ClientSide::Event::Connected) {
                 net::c2s::Hello hello;
                 hello.appId = "rivetfall-test";
@@ -754,7 +762,7 @@ void StatePacketBytes(benchmark::State& state) {
                 side->Send(i, 0, net::Encode(hello));
             }
             if (ev != ClientSide::Event::Received) return;
-            auto m = net::DecodeServerMessage(data, size);
+            auto m = net::DecodeServerMessage(channel, data, size);
             if (std::holds_alternative<net::s2c::Welcome>(m)) c[i].welcomed = true;
             if (auto* j = std::get_if<net::s2c::JoinedRoom>(&m))
                 c[i].inRoom = true, c[i].actor = j->localActor;
@@ -786,7 +794,6 @@ void StatePacketBytes(benchmark::State& state) {
                 smallest = smallest == 0 ? b : std::min(smallest, b);
             }
         }
-        state.SetLabel(TransportName(transport));
         state.counters["state_udp_payload_bytes"] = smallest;
         state.counters["values_bytes"] = 14;
     }
@@ -794,13 +801,12 @@ void StatePacketBytes(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: rooms of 6; transport (0 ENet, 1 datagram); the relay's send window per recipient (ms).
+// Arguments: rooms of 6; the relay's send window per recipient (ms).
 // The relay is pinned to one core, so each line is one relay core.
 BENCHMARK(RelayLoad)
-    ->ArgNames({"rooms", "transport", "window_ms"})
-    ->ArgsProduct({{150, 200, 250}, {kEnet}, {0}})
-    ->ArgsProduct({{100, 150, 200, 250, 300, 350, 400}, {kDatagram}, {0}})
-    ->ArgsProduct({{300, 400, 500}, {kDatagram}, {5, 10}})
+    ->ArgNames({"rooms", "window_ms"})
+    ->ArgsProduct({{200, 300, 400, 500}, {0}})
+    ->ArgsProduct({{400, 600, 800, 1000}, {8, 16}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -808,10 +814,18 @@ BENCHMARK(RelayLoad)
 // The same rooms (100 of 6, one core) while one attack runs beside them from other addresses:
 // 1 reconnecting flooder, 2 half-open requests at 400/s, 3 silent connections, 4 a member writing
 // past the room's bounds; 5 no attacker, every client at the worst legal use (memory per
-// connection). Both transports.
+// connection).
 BENCHMARK(RelayUnderAttack)
-    ->ArgNames({"rooms", "transport", "window_ms", "attack"})
-    ->ArgsProduct({{100}, {kDatagram, kEnet}, {0}, {0, 1, 2, 3, 4, 5}})
+    ->ArgNames({"rooms", "window_ms", "attack"})
+    ->ArgsProduct({{100}, {0}, {0, 1, 2, 3, 4, 5}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(RelayLoadWorkers)
+    ->ArgNames({"rooms", "workers", "window_ms"})
+    ->ArgsProduct({{200, 300}, {1}, {0}})
+    ->ArgsProduct({{800, 1050, 1200}, {4}, {0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -824,4 +838,4 @@ BENCHMARK(RelayLoadShared)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-BENCHMARK(StatePacketBytes)->ArgNames({"transport"})->Arg(kEnet)->Arg(kDatagram)->Iterations(1);
+BENCHMARK(StatePacketBytes)->Iterations(1);

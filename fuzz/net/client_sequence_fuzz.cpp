@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 300 && in.remaining_bytes() > 0; ++step) {
         switch (in.ConsumeIntegralInRange(0, 11)) {
             case 0:
-                feed->Receive(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 48)));
+                feed->Receive(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 48)),
+                              in.ConsumeBool() ? net::kStreamChannel : net::kReliableChannel);
                 break;
             case 1:
                 client.Service();
@@ -191,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (client.state() == net::ClientState::Disconnected) Connect(client, feed, now);
                 break;
             default:
-                feed->Receive(net::Encode(SomeMessage(in, now)));
+                feed->Receive(SomeMessage(in, now));
                 break;
         }
     }

@@ -28,9 +28,16 @@ struct FeedTransport : net::Transport {
     void Disconnect(net::DisconnectCause c) override {
         events.push_back({net::TransportEvent::Kind::Disconnected, 0, {}, c});
     }
-    void Receive(const net::ServerMessage& m) { Receive(net::Encode(m)); }
-    void Receive(net::Bytes b) {
-        events.push_back({net::TransportEvent::Kind::Received, 0, std::move(b), net::DisconnectCause::None});
+    // On the message's own channel; one that cannot be encoded (no relay could send it) is skipped.
+    void Receive(const net::ServerMessage& m) {
+        try {
+            Receive(net::Encode(m), net::ChannelOf(m));
+        } catch (const net::DecodeError&) {
+        }
+    }
+    void Receive(net::Bytes b, uint8_t channel = net::kReliableChannel) {
+        events.push_back(
+            {net::TransportEvent::Kind::Received, channel, std::move(b), net::DisconnectCause::None});
     }
 };
 

@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A real handshake from 127.0.0.1:4000: connect, challenge, response, accept.
     const sockaddr_in client = Address(4000);
     net::Bytes hello(32, 0);
-    hello[0] = 1, hello[1] = 1, hello[4] = 7;
+    hello[0] = 1, hello[1] = 2, hello[4] = 7;  // transport version 2
     server.ReceiveForTesting(client, hello.data(), hello.size(), handle);
     if (last.size() != 17) std::abort();
     net::Bytes response(32, 0);
-    response[0] = 3, response[1] = 1, response[4] = 7;
+    response[0] = 3, response[1] = 2, response[4] = 7;
     std::memcpy(response.data() + 8, last.data() + 5, 12);  // bucket and cookie
     server.ReceiveForTesting(client, response.data(), response.size(), handle);
     if (last.size() != 9 || server.PeerCount() != 1) std::abort();

@@ -19,12 +19,14 @@ struct NullSink : net::RelaySink {
 
 template <class Message, class Decode>
 void CheckStable(const uint8_t* data, size_t size, Decode decode) {
-    try {
-        Message m = decode(data, size, net::Limits{});
-        net::Bytes once = net::Encode(m);
-        Message again = decode(once.data(), once.size(), net::Limits{});
-        if (net::Encode(again) != once) std::abort();  // re-encoding must be stable
-    } catch (const net::DecodeError&) {
+    for (uint8_t channel : {net::kReliableChannel, net::kStreamChannel}) {
+        try {
+            Message m = decode(channel, data, size, net::Limits{});
+            net::Bytes once = net::Encode(m);
+            Message again = decode(net::ChannelOf(m), once.data(), once.size(), net::Limits{});
+            if (net::Encode(again) != once) std::abort();  // re-encoding must be stable
+        } catch (const net::DecodeError&) {
+        }
     }
 }
 

@@ -16,9 +16,9 @@ namespace {
 
 struct CheckingSink : net::RelaySink {
     std::set<net::PeerId> closed;
-    void Send(net::PeerId, uint8_t, const net::Bytes& m) override {
+    void Send(net::PeerId, uint8_t channel, const net::Bytes& m) override {
         try {
-            net::DecodeServerMessage(m.data(), m.size());
+            net::DecodeServerMessage(channel, m.data(), m.size());
         } catch (const net::DecodeError&) {
             std::abort();
         }

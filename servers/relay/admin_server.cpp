@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "net/enet_transport.h"
+#include "net/region_table.h"
 
 namespace relay {
 

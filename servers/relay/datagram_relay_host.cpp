@@ -20,9 +20,10 @@ DatagramRelayHost::DatagramRelayHost(const std::string& address, net::RelayConfi
     transport.admit = [this](const sockaddr_in& from, bool take) {
         char ip[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-        if (core_->AdmitConnection(ip, take)) return true;
-        if (take) metrics_.Disconnected(static_cast<uint32_t>(net::DisconnectCause::Flooding));
-        return false;
+        net::DisconnectCause refused = core_->AdmitConnection(ip, take);
+        if (take && refused != net::DisconnectCause::None)
+            metrics_.Disconnected(static_cast<uint32_t>(refused));
+        return refused;
     };
     host_ = std::make_unique<net::DatagramHost>(address, std::move(transport), true);
     config.observer = this;

@@ -19,6 +19,7 @@ class DatagramRelayHost : public RelayHost {
     ~DatagramRelayHost() override;
     void Run(const std::atomic<bool>& stop) override;
     uint16_t port() const override { return host_->port(); }
+    uint16_t sharedPort() const { return host_->sharedPort(); }  // 0: none
     net::RelayCore& core() override { return *core_; }
 
     void Send(net::PeerId peer, uint8_t channel, const net::Bytes& message) override;

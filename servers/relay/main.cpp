@@ -11,8 +11,8 @@
 
 #include "admin_server.h"
 #include "datagram_relay_host.h"
-#include "enet_relay_host.h"
 #include "log_file_sink.h"
+#include "memory_listing.h"
 #include "redis_listing.h"
 #include "relay_log.h"
 #include "relay_settings.h"
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         else
             it->second.push_back(r.code);
     }
-    std::vector<std::unique_ptr<relay::RedisListing>> listings;  // one connection per host thread
+    std::vector<std::unique_ptr<net::RoomListing>> listings;  // one per host thread (a Redis connection)
+    relay::MemoryListing workerListing;                       // the workers' own, without Redis
     std::vector<std::unique_ptr<relay::RelayHost>> hosts;
     std::unique_ptr<relay::AdminServer> admin;
     auto snapshot = [&hosts] {
@@ -68,33 +69,47 @@ int main(int argc, char** argv) {
     };
     try {
         for (auto& [address, codes] : byAddress) {
-            net::RelayConfig config = settings.core;
-            config.regions = codes;
-            if (!settings.listing.empty()) {
-                listings.push_back(
-                    std::make_unique<relay::RedisListing>(settings.listing, settings.leaseSeconds));
-                config.listing = listings.back().get();
-            }
-            if (settings.transport == "enet") {
-                hosts.push_back(std::make_unique<relay::EnetRelayHost>(
-                    address, config, settings.maxPeersPerHost, settings.tickSeconds, settings.pumpSeconds));
-            } else {
+            const auto colon = address.rfind(':');
+            const std::string bound = address.substr(0, colon);
+            std::string shared = address;  // with workers: the address they share
+            for (int worker = 0; worker < settings.workers; ++worker) {
+                net::RelayConfig config = settings.core;
+                config.regions = codes;
+                if (!settings.listing.empty()) {
+                    listings.push_back(
+                        std::make_unique<relay::RedisListing>(settings.listing, settings.leaseSeconds));
+                    config.listing = listings.back().get();
+                } else if (settings.workers > 1) {
+                    listings.push_back(workerListing.Open());
+                    config.listing = listings.back().get();
+                }
                 net::DatagramConfig transport;
                 transport.maxPeers = settings.maxPeersPerHost;
                 transport.sendWindow = settings.sendWindowSeconds;
-                hosts.push_back(std::make_unique<relay::DatagramRelayHost>(address, config, transport,
-                                                                           settings.tickSeconds));
+                // Each worker has a port of its own (named in the listing) and shares the address's.
+                if (settings.workers > 1) transport.sharedAddress = shared;
+                auto made = std::make_unique<relay::DatagramRelayHost>(
+                    settings.workers > 1 ? bound + ":0" : address, config, transport, settings.tickSeconds);
+                if (worker == 0 && made->sharedPort() != 0)
+                    shared = fmt::format("{}:{}", bound, made->sharedPort());
+                hosts.push_back(std::move(made));
+                std::string host = settings.advertiseHost.empty() ? bound : settings.advertiseHost;
+                if (config.listing && (host == "0.0.0.0" || host.empty()))
+                    throw std::runtime_error(
+                        "a shared listing or several workers need --advertise-host when bound to every "
+                        "interface");
+                hosts.back()->core().SetAddress(fmt::format("{}:{}", host, hosts.back()->port()));
+                for (auto& code : codes) {
+                    if (worker == 0)
+                        std::printf("region %s listening on %s\n", code.c_str(),
+                                    settings.workers > 1
+                                        ? shared.c_str()
+                                        : fmt::format("{}:{}", bound, hosts.back()->port()).c_str());
+                    if (settings.workers > 1)
+                        std::printf("region %s worker %d listening on %s:%u\n", code.c_str(), worker,
+                                    bound.c_str(), hosts.back()->port());
+                }
             }
-            auto colon = address.rfind(':');
-            std::string host =
-                settings.advertiseHost.empty() ? address.substr(0, colon) : settings.advertiseHost;
-            if (config.listing && (host == "0.0.0.0" || host.empty()))
-                throw std::runtime_error(
-                    "a shared listing needs --advertise-host when bound to every interface");
-            hosts.back()->core().SetAddress(fmt::format("{}:{}", host, hosts.back()->port()));
-            for (auto& code : codes)
-                std::printf("region %s listening on %s:%u\n", code.c_str(), address.substr(0, colon).c_str(),
-                            hosts.back()->port());
         }
         if (!settings.admin.empty()) {
             admin = std::make_unique<relay::AdminServer>(
@@ -107,8 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fflush(stdout);
-    spdlog::info("serving {} region(s) on {} address(es) over {}", settings.regions.size(), hosts.size(),
-                 settings.transport);
+    spdlog::info("serving {} region(s) on {} host(s)", settings.regions.size(), hosts.size());
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "common/settings_table.h"
-#include "net/enet_transport.h"
 #include "net/region_table.h"
 
 namespace relay {
@@ -35,7 +34,6 @@ static RegionBinding ParseRegion(const std::string& text) {
 void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     common::SettingsTable table;
     table.Text("app_id", "", "", out.core.appId);
-    table.Text("transport", "", "", out.transport);
     table.Text("log_level", "", "", out.logLevel);
     table.Text("log_format", "", "", out.logFormat);
     table.Text("admin", "", "", out.admin);
@@ -44,6 +42,7 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     table.Real("listing_lease_s", "", "", [&out](double v) { out.leaseSeconds = v; });
     table.Text("advertise_host", "", "", out.advertiseHost);
     table.Text("log_file", "", "", out.logFile);
+    table.Integer("workers", "", "", out.workers, 1, 64);
     table.Table("regions", [&out](const toml::node& node) {
         const auto* regions = node.as_table();
         if (!regions) throw std::runtime_error("must be a table of CODE = \"HOST:PORT\"");
@@ -65,9 +64,10 @@ void LoadSettingsFile(const std::string& path, RelaySettings& out) {
     table.Real("limits.address_share", "", "", [&out](double v) { out.core.addressShare = v; });
     table.Real("limits.connects_per_second", "", "", [&out](double v) { out.core.connectsPerSecond = v; });
     table.Real("limits.connect_burst", "", "", [&out](double v) { out.core.connectBurst = v; });
+    table.Integer("limits.max_connections_per_address", "", "", out.core.maxConnectionsPerAddress, 1,
+                  std::numeric_limits<int>::max());
     std::vector<std::string> exempt;
     table.List("limits.exempt_addresses", "", "", exempt);
-    table.Real("limits.pump_ms", "", "", [&out](double v) { out.pumpSeconds = v / 1000.0; });
     table.Real("limits.send_window_ms", "", "", [&out](double v) { out.sendWindowSeconds = v / 1000.0; });
     table.LoadFile(path);
     out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
@@ -79,24 +79,22 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     std::vector<std::string> regions;
     std::optional<std::string> appId;
     std::optional<size_t> maxPeers, maxRooms;
-    std::optional<int> maxPlayers;
-    std::optional<double> rate, burst, pumpMs, windowMs, connectRate;
-    std::optional<std::string> transport, logLevel, logFormat, admin, listing, advertise, logFile;
+    std::optional<int> maxPlayers, perAddress, workers;
+    std::optional<double> rate, burst, windowMs, connectRate;
+    std::optional<std::string> logLevel, logFormat, admin, listing, advertise, logFile;
     std::optional<double> statsSeconds, lease;
     std::vector<std::string> exempt;
     app.add_option("--config", config, "TOML settings file")->check(CLI::ExistingFile);
     app.add_option("--region", regions, "region served at an address, CODE=HOST:PORT (repeatable)");
     app.add_option("--app-id", appId, "only clients with this application id are served (empty: any)");
-    app.add_option("--max-peers", maxPeers, "connections per address (at most 4095 on ENet)");
+    app.add_option("--max-peers", maxPeers, "connections per host");
     app.add_option("--max-rooms", maxRooms, "rooms per process");
     app.add_option("--max-players", maxPlayers, "largest room capacity (at most 32)");
     app.add_option("--messages-per-second", rate,
                    "sustained messages per second before a peer counts as flooding");
     app.add_option("--message-burst", burst, "messages a peer may send at once");
-    app.add_option("--pump-ms", pumpMs, "ENet: shortest time between two passes over a host, milliseconds");
-    app.add_option("--transport", transport, "datagram (batched, the default) or enet");
     app.add_option("--send-window-ms", windowMs,
-                   "datagram: how long a recipient's output may wait to share a datagram (0: not at all)");
+                   "how long a recipient's output may wait to share a datagram (0: not at all)");
     app.add_option("--log-level", logLevel,
                    "trace, debug, info (the default), warning, error, critical or off");
     app.add_option("--log-format", logFormat, "text (the default) or json: one object per line");
@@ -108,8 +106,12 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     app.add_option("--advertise-host", advertise,
                    "host name clients reach this process at (default: the bound one)");
     app.add_option("--connects-per-second", connectRate, "sustained new connections per client address");
+    app.add_option("--max-connections-per-address", perAddress,
+                   "connections one client address may hold at once (32)");
     app.add_option("--exempt-address", exempt,
                    "client address served without per-address limits, e.g. a load generator (repeatable)");
+    app.add_option("--workers", workers,
+                   "hosts per address, each on a thread and port of its own, sharing the address (1)");
     app.add_option("--log-file", logFile, "log to this file instead of standard error; SIGHUP reopens it");
     try {
         app.parse(argc, argv);
@@ -131,9 +133,7 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (maxPlayers) out.core.maxPlayersPerRoom = *maxPlayers;
     if (rate) out.core.messagesPerSecond = *rate;
     if (burst) out.core.messageBurst = *burst;
-    if (pumpMs) out.pumpSeconds = *pumpMs / 1000.0;
     if (windowMs) out.sendWindowSeconds = *windowMs / 1000.0;
-    if (transport) out.transport = *transport;
     if (logLevel) out.logLevel = *logLevel;
     if (logFormat) out.logFormat = *logFormat;
     if (admin) out.admin = *admin;
@@ -144,18 +144,18 @@ bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpT
     if (out.leaseSeconds < 1 || out.leaseSeconds > 60)
         throw std::runtime_error("listing lease must be 1..60 s");
     if (out.statsSeconds < 1) throw std::runtime_error("statistics interval must be at least 1 s");
-    if (out.transport != "datagram" && out.transport != "enet")
-        throw std::runtime_error("transport must be datagram or enet: " + out.transport);
     if (out.sendWindowSeconds < 0 || out.sendWindowSeconds > 0.05)
         throw std::runtime_error("send window must be 0..50 ms");
     if (connectRate) out.core.connectsPerSecond = *connectRate;
+    if (perAddress) out.core.maxConnectionsPerAddress = *perAddress;
     out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
     if (logFile) out.logFile = *logFile;
-    if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1)
-        throw std::runtime_error("address limits must be positive (share and burst at least 1)");
-    if (out.pumpSeconds < 0 || out.pumpSeconds > 0.05)
-        throw std::runtime_error("pump interval must be 0..50 ms");
-    const size_t peerLimit = out.transport == "enet" ? 4095 : 100000;
+    if (workers) out.workers = *workers;
+    if (out.workers < 1 || out.workers > 64) throw std::runtime_error("workers must be 1..64");
+    if (out.core.addressShare < 1 || out.core.connectsPerSecond <= 0 || out.core.connectBurst < 1 ||
+        out.core.maxConnectionsPerAddress < 1)
+        throw std::runtime_error("address limits must be positive (share, burst and connections at least 1)");
+    const size_t peerLimit = 100000;
     if (out.maxPeersPerHost == 0 || out.maxPeersPerHost > peerLimit)
         throw std::runtime_error(fmt::format("max peers per address must be 1..{}", peerLimit));
     if (out.core.maxPlayersPerRoom < 1 || out.core.maxPlayersPerRoom > net::kMaxActor)

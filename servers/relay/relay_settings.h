@@ -19,9 +19,7 @@ struct RelaySettings {
     net::RelayConfig core;  // everything but the region list
     size_t maxPeersPerHost = 4095;
     double tickSeconds = 0.1;
-    double pumpSeconds = 0;              // 0: handle traffic as it arrives (ENet)
-    std::string transport = "datagram";  // or "enet"
-    double sendWindowSeconds = 0;        // how long a recipient's output may wait to share a datagram
+    double sendWindowSeconds = 0;  // how long a recipient's output may wait to share a datagram
     std::string logLevel = "info", logFormat = "text";
     std::string admin;          // HOST:PORT of /healthz and /metrics; empty: none
     double statsSeconds = 60;   // between two statistics lines
@@ -29,6 +27,9 @@ struct RelaySettings {
     double leaseSeconds = 3;    // a silent process's rooms leave the listing after this
     std::string advertiseHost;  // the host name clients reach this process at (default: the bound one)
     std::string logFile;        // empty: standard error; reopened on SIGHUP
+    // Hosts per address, each on its own thread and port, sharing the address's port through the
+    // kernel and joined through the listing (the process's own table when there is no Redis).
+    int workers = 1;
 };
 
 // The embedded default: one local relay serving "eu", "asia" and "us".

@@ -136,7 +136,7 @@ void Client::SendOutgoingCommands() {
             if (bytes.size() > (stream ? kMaxStreamMessage : kMaxClientMessage))
                 problem = "over the size bound";
             else
-                DecodeClientMessage(bytes.data(), bytes.size());
+                DecodeClientMessage(stream ? kStreamChannel : kReliableChannel, bytes.data(), bytes.size());
         } catch (const DecodeError& e) {
             problem = e.what();
         }
@@ -158,10 +158,12 @@ void Client::Service() {
     TransportEvent e;
     while (transport_ && transport_->Poll(e)) OnTransportEvent(e);
     while (queueRunning_ && !incoming_.empty()) {
-        ServerMessage m = std::move(incoming_.front());
+        auto [channel, bytes] = std::move(incoming_.front());
         incoming_.pop_front();
-        incomingBytes_ -= incomingSizes_.front();
-        incomingSizes_.pop_front();
+        incomingBytes_ -= bytes.size() + kQueuedOverhead;
+        ServerMessage m = DecodeServerMessage(channel, bytes.data(), bytes.size());  // it decoded on arrival
+        if (auto* state = std::get_if<s2c::StateUpdate>(&m))
+            state->serverTime = WidenMillis16(state->serverTime, ServerTime());
         if (std::string why = CheckState(m); !why.empty()) {
             Abort(DisconnectCause::InvalidServerMessage, why);
             break;
@@ -184,6 +186,13 @@ void Client::OnTransportEvent(TransportEvent& e) {
             hello.nickname = nickName;
             hello.region = requestedRegion_;
             hello.clientTime = Now();
+            // The relay refuses names it could not show or log as they stand (cause 6): say why here.
+            for (const std::string* name : {&hello.appId, &hello.appVersion, &hello.nickname, &hello.region})
+                if (!IsCleanName(*name)) {
+                    Abort(DisconnectCause::MalformedMessage,
+                          "the hello's names must be UTF-8 without control characters");
+                    return;
+                }
             transport_->Send(kReliableChannel, Encode(ClientMessage(hello)));
             transport_->Flush();
             break;
@@ -193,7 +202,7 @@ void Client::OnTransportEvent(TransportEvent& e) {
             if (state_ == ClientState::Disconnecting) break;
             ServerMessage m;
             try {
-                m = DecodeServerMessage(e.data.data(), e.data.size());
+                m = DecodeServerMessage(e.channel, e.data.data(), e.data.size());
             } catch (const DecodeError& error) {
                 Abort(DisconnectCause::MalformedMessage,
                       std::string("malformed message from the relay: ") + error.what());
@@ -208,15 +217,16 @@ void Client::OnTransportEvent(TransportEvent& e) {
                 RoundTrip(pong->clientTime, pong->serverTime);
                 break;
             }
-            if (incoming_.size() >= maxQueuedMessages || incomingBytes_ + e.data.size() > maxQueuedBytes) {
+            const size_t cost = e.data.size() + kQueuedOverhead;
+            if (incoming_.size() >= maxQueuedMessages || incomingBytes_ + cost > maxQueuedBytes) {
                 Abort(DisconnectCause::IncomingOverflow,
                       fmt::format("more than {} messages or {} bytes arrived while the queue was paused",
                                   maxQueuedMessages, maxQueuedBytes));
                 break;
             }
-            incoming_.push_back(std::move(m));
-            incomingSizes_.push_back(e.data.size());
-            incomingBytes_ += e.data.size();
+            e.data.shrink_to_fit();
+            incoming_.emplace_back(e.channel, std::move(e.data));
+            incomingBytes_ += cost;
             break;
         }
         case TransportEvent::Kind::Disconnected: {
@@ -243,7 +253,6 @@ void Client::OnTransportEvent(TransportEvent& e) {
 
 void Client::ClearIncoming() {
     incoming_.clear();
-    incomingSizes_.clear();
     incomingBytes_ = 0;
 }
 

@@ -67,8 +67,11 @@ class Client {
     // relay refused, the reason the client ended a connection to a misbehaving relay).
     std::function<void(const std::string&)> onWarning;
     // Messages held while the queue is paused; past either bound the client disconnects (cause 17).
+    // They are held as they came off the wire, each counted with kQueuedOverhead for its keeping,
+    // so the bytes bound is what the queue costs.
     size_t maxQueuedMessages = 20000;
     size_t maxQueuedBytes = 32u << 20;
+    static constexpr size_t kQueuedOverhead = 64;
 
     void AddCallbacks(RoomCallbacks* callbacks);
     void RemoveCallbacks(RoomCallbacks* callbacks);
@@ -198,9 +201,10 @@ class Client {
     std::map<std::pair<int32_t, int32_t>, uint16_t> streamSeen_;  // (sender, view): newest sequence
     std::set<int32_t> allocated_;                                 // this client's own view ids
     std::vector<ClientMessage> outgoing_;
-    std::deque<ServerMessage> incoming_;
+    // Checked on arrival, decoded again when dispatched: a decoded message may take many times its
+    // wire size (a table of small values), which would let a paused queue pass its bound.
+    std::deque<std::pair<uint8_t, Bytes>> incoming_;  // (channel, message)
     size_t incomingBytes_ = 0;
-    std::deque<size_t> incomingSizes_;
     bool queueRunning_ = true;
     bool autoSyncScene_ = false;
     int loadedScene_ = -1;

@@ -111,6 +111,37 @@ size_t Reader::Count() {
     return Length(lim_.maxListItems, 1);
 }
 
+bool IsCleanName(std::string_view s) {
+    auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    auto* end = p + s.size();
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f) return false;
+            ++p;
+            continue;
+        }
+        int n = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : -1;
+        if (n < 0 || c > 0xf4 || end - p <= n) return false;
+        uint32_t cp = c & (0x3f >> n);
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (p[i] & 0x3f);
+        }
+        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        // Overlong forms, surrogates, past U+10FFFF, and the C1 controls.
+        if (cp < kLeast[n] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff || cp < 0xa0) return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+std::string Reader::Name() {
+    std::string s = Str();
+    if (!IsCleanName(s)) throw DecodeError("name is not UTF-8 without control characters");
+    return s;
+}
+
 std::string Reader::Str() {
     size_t n = Length(lim_.maxString, 1);
     std::string s(reinterpret_cast<const char*>(p_), n);
@@ -123,7 +154,7 @@ Table Reader::Tab(int depth) {
     size_t n = Length(lim_.maxTableEntries, 3);
     Table t;
     for (size_t i = 0; i < n; ++i) {
-        std::string key = Str();
+        std::string key = Name();
         Value v = Val(depth);
         if (!t.emplace(std::move(key), std::move(v)).second) throw DecodeError("duplicate table key");
     }

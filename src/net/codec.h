@@ -15,6 +15,10 @@ struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A name or key (nickname, room name, property key, ...): valid UTF-8 without control characters
+// (C0, DEL and C1), so it can be shown and logged as it stands.
+bool IsCleanName(std::string_view s);
+
 // Upper bounds every decoded message is checked against.
 struct Limits {
     size_t maxString = 1024;
@@ -55,6 +59,8 @@ class Reader {
     double F64();
     bool Bool();
     std::string Str();
+    // A string that names something (see IsCleanName); anything else is refused.
+    std::string Name();
     Value Val() { return Val(0); }
     Table Tab() { return Tab(0); }
     // A list length prefix, checked against the list bound.

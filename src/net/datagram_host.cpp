@@ -31,10 +31,11 @@ enum : uint8_t {
     kDataAck = 7,    // connection id u32, next expected u16, received-after bits u32, then messages
     kBye = 8,        // connection id u32, cause u32
 };
-// Message heads inside a data datagram.
-enum : uint8_t { kUnreliable = 0, kReliableLast = 1, kReliableMore = 2 };
+// Message heads inside a data datagram. The last message of a datagram has kToEnd set in its head
+// and no length: it runs to the end of the datagram.
+enum : uint8_t { kUnreliable = 0, kReliableLast = 1, kReliableMore = 2, kToEnd = 0x80 };
 
-constexpr uint8_t kTransportVersion = 1;
+constexpr uint8_t kTransportVersion = 2;
 constexpr size_t kHelloSize = 32;
 constexpr size_t kMaxDatagram = 1200;  // fits every path's MTU, IPv6's minimum included
 constexpr size_t kFragment = 1100;
@@ -145,6 +146,7 @@ struct DatagramHost::Segment {
 struct DatagramHost::Peer {
     PeerId id = kNoPeer;
     sockaddr_in addr{};
+    uint8_t socket = 0;  // which of the host's sockets it speaks to
     enum class State { Connecting, Connected, Closing } state = State::Connecting;
     uint32_t nonce = 0, connId = 0;
     double startedAt = 0, lastReceived = 0, lastSent = 0, retryAt = 0;
@@ -179,26 +181,35 @@ DatagramHost::DatagramHost(const std::string& address, DatagramConfig config, bo
         config_.clock = [] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         };
-    sockaddr_in addr{};
-    if (!ParseIpv4(address, addr)) throw std::runtime_error("bad address " + address);
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw std::runtime_error("cannot open a UDP socket");
-    int size = 4 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd_);
-        throw std::runtime_error("cannot bind " + address);
+    auto open = [this](const std::string& text, bool shared) {
+        sockaddr_in addr{};
+        if (!ParseIpv4(text, addr)) throw std::runtime_error("bad address " + text);
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) throw std::runtime_error("cannot open a UDP socket");
+        fds_.push_back(fd);  // closed by the destructor, also when the constructor throws below
+        int size = 4 << 20, on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            throw std::runtime_error("cannot bind " + text);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        return ntohs(addr.sin_port);
+    };
+    try {
+        port_ = open(address, false);
+        if (!config_.sharedAddress.empty()) sharedPort_ = open(config_.sharedAddress, true);
+    } catch (...) {
+        for (int fd : fds_) close(fd);
+        throw;
     }
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
     RAND_bytes(secret_.data(), secret_.size());
     inBuffers_.resize(kBatch * kSlot);
 }
 
 DatagramHost::~DatagramHost() {
-    if (fd_ >= 0) close(fd_);
+    for (int fd : fds_) close(fd);
 }
 
 double DatagramHost::Now() const {
@@ -326,8 +337,8 @@ void DatagramHost::DisconnectNow(PeerId id, DisconnectCause cause) {
         Bytes bye;
         Put w{bye};
         w.U8(kBye), w.U32(p->connId), w.U32(static_cast<uint32_t>(cause));
-        Raw(p->addr, bye.data(), bye.size());
-        Raw(p->addr, bye.data(), bye.size());
+        Raw(p->socket, p->addr, bye.data(), bye.size());
+        Raw(p->socket, p->addr, bye.data(), bye.size());
         SendBatch();
     }
     Remove(*p, cause, [](const DatagramEvent&) {});
@@ -354,27 +365,38 @@ void DatagramHost::Remove(Peer& p, DisconnectCause cause, const Handler& handle)
     handle(e);
 }
 
-void DatagramHost::Raw(const sockaddr_in& to, const uint8_t* data, size_t size) {
+void DatagramHost::Raw(uint8_t socket, const sockaddr_in& to, const uint8_t* data, size_t size) {
     size_t at = out_.size();
     out_.insert(out_.end(), data, data + size);
     outSpans_.push_back({at, size});
     outTo_.push_back(to);
+    outSocket_.push_back(socket);
     if (outSpans_.size() >= kBatch) SendBatch();
 }
 
 void DatagramHost::SendBatch() {
     size_t n = outSpans_.size();
     if (n == 0) return;
-    std::vector<mmsghdr> msgs(n);
-    std::vector<iovec> iov(n);
     if (sendHook_) {
         for (size_t i = 0; i < n; ++i)
             sendHook_(outTo_[i], out_.data() + outSpans_[i].first, outSpans_[i].second);
-        out_.clear(), outSpans_.clear(), outTo_.clear();
+        out_.clear(), outSpans_.clear(), outTo_.clear(), outSocket_.clear();
         return;
     }
+    for (uint8_t socket = 0; socket < fds_.size(); ++socket) SendBatch(socket);
+    out_.clear();
+    outSpans_.clear();
+    outTo_.clear();
+    outSocket_.clear();
+}
+
+void DatagramHost::SendBatch(uint8_t socket) {
+    size_t n = outSpans_.size();
+    std::vector<mmsghdr> msgs(n);
+    std::vector<iovec> iov(n);
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (outSocket_[i] != socket) continue;
         if (loss_ > 0) {
             lossState_ = lossState_ * 6364136223846793005ull + 1442695040888963407ull;
             if (double(lossState_ >> 11) / double(1ull << 53) < loss_) continue;
@@ -390,7 +412,7 @@ void DatagramHost::SendBatch() {
     }
     size_t sent = 0;
     while (sent < kept) {
-        int r = sendmmsg(fd_, msgs.data() + sent, static_cast<unsigned>(kept - sent), 0);
+        int r = sendmmsg(fds_[socket], msgs.data() + sent, static_cast<unsigned>(kept - sent), 0);
         if (r <= 0) break;  // a full socket buffer loses the rest, as the network would
         ++stats_.sendCalls;
         int bucket = std::min(7, static_cast<int>(std::bit_width(static_cast<unsigned>(r))) - 1);
@@ -398,9 +420,6 @@ void DatagramHost::SendBatch() {
         sent += r;
     }
     stats_.datagramsOut += kept;
-    out_.clear();
-    outSpans_.clear();
-    outTo_.clear();
 }
 
 // Lays out one peer's output: acknowledgement, reliable segments due, unreliable messages, in as
@@ -408,8 +427,12 @@ void DatagramHost::SendBatch() {
 void DatagramHost::Build(Peer& p, double now) {
     Bytes d;
     d.reserve(kMaxDatagram);
+    // Where the last message's head and length are, so its length can go.
+    size_t lastHead = 0, lastLength = 0;
+    auto frame = [&](size_t head, size_t length) { lastHead = head, lastLength = length; };
     auto start = [&] {
         d.clear();
+        lastHead = 0;
         Put w{d};
         w.U8(p.ackPending ? kDataAck : kData);
         w.U32(p.connId);
@@ -425,7 +448,13 @@ void DatagramHost::Build(Peer& p, double now) {
         }
     };
     auto emit = [&] {
-        Raw(p.addr, d.data(), d.size());
+        if (lastHead != 0) {
+            Get g{d.data() + lastLength, d.data() + d.size()};
+            g.Length();
+            d[lastHead] |= kToEnd;
+            d.erase(d.begin() + static_cast<ptrdiff_t>(lastLength), d.begin() + (g.p - d.data()));
+        }
+        Raw(p.socket, p.addr, d.data(), d.size());
         p.lastSent = now;
     };
     start();
@@ -438,6 +467,7 @@ void DatagramHost::Build(Peer& p, double now) {
             start();
         }
         Put w{d};
+        frame(d.size(), d.size() + 3);
         w.U8(s.head);
         w.U16(s.seq);
         w.Length(s.data.size());
@@ -459,6 +489,7 @@ void DatagramHost::Build(Peer& p, double now) {
             emit();
             start();
         }
+        frame(d.size(), d.size() + 1);
         d.insert(d.end(), u, u + whole);
         u += whole;
     }
@@ -486,8 +517,9 @@ void DatagramHost::Flush() {
 }
 
 bool DatagramHost::Wait(int timeoutMs) {
-    pollfd pfd{fd_, POLLIN, 0};
-    return poll(&pfd, 1, timeoutMs) > 0;
+    std::array<pollfd, 2> pfd{};
+    for (size_t i = 0; i < fds_.size(); ++i) pfd[i] = {fds_[i], POLLIN, 0};
+    return poll(pfd.data(), fds_.size(), timeoutMs) > 0;
 }
 
 void DatagramHost::Service(int timeoutMs, const Handler& handle) {
@@ -495,31 +527,35 @@ void DatagramHost::Service(int timeoutMs, const Handler& handle) {
     std::array<mmsghdr, kBatch> msgs{};
     std::array<iovec, kBatch> iov{};
     std::array<sockaddr_in, kBatch> from{};
-    // A bounded number of batches per pass, so output is never held back long under a flood.
-    for (int round = 0; round < 16; ++round) {
-        for (int i = 0; i < kBatch; ++i) {
-            iov[i] = {inBuffers_.data() + i * kSlot, kSlot};
-            msgs[i] = {};
-            msgs[i].msg_hdr.msg_name = &from[i];
-            msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-            msgs[i].msg_hdr.msg_iov = &iov[i];
-            msgs[i].msg_hdr.msg_iovlen = 1;
-        }
-        int n = recvmmsg(fd_, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
-        if (n <= 0) break;
-        ++stats_.receiveCalls;
-        for (int i = 0; i < n; ++i) {
-            if (msgs[i].msg_hdr.msg_namelen != sizeof(sockaddr_in) ||
-                (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)) {
-                ++stats_.dropped;
-                continue;
+    // A bounded number of batches per pass and socket, so output is never held back long under a flood.
+    for (size_t socket = 0; socket < fds_.size(); ++socket) {
+        receivingOn_ = static_cast<uint8_t>(socket);
+        for (int round = 0; round < 16; ++round) {
+            for (int i = 0; i < kBatch; ++i) {
+                iov[i] = {inBuffers_.data() + i * kSlot, kSlot};
+                msgs[i] = {};
+                msgs[i].msg_hdr.msg_name = &from[i];
+                msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+                msgs[i].msg_hdr.msg_iov = &iov[i];
+                msgs[i].msg_hdr.msg_iovlen = 1;
             }
-            ++stats_.datagramsIn;
-            stats_.bytesIn += msgs[i].msg_len;
-            Receive(from[i], inBuffers_.data() + i * kSlot, msgs[i].msg_len, handle);
+            int n = recvmmsg(fds_[socket], msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+            if (n <= 0) break;
+            ++stats_.receiveCalls;
+            for (int i = 0; i < n; ++i) {
+                if (msgs[i].msg_hdr.msg_namelen != sizeof(sockaddr_in) ||
+                    (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)) {
+                    ++stats_.dropped;
+                    continue;
+                }
+                ++stats_.datagramsIn;
+                stats_.bytesIn += msgs[i].msg_len;
+                Receive(from[i], inBuffers_.data() + i * kSlot, msgs[i].msg_len, handle);
+            }
+            if (n < kBatch) break;
         }
-        if (n < kBatch) break;
     }
+    receivingOn_ = 0;
     double now = Now();
     if (now >= nextTimers_) Timers(now, handle);
     SendBatch();  // handshake answers and farewells leave at once
@@ -554,26 +590,26 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
             Put w{reply};
             if (version != kTransportVersion) {
                 w.U8(kRefuse), w.U32(nonce), w.U32(static_cast<uint32_t>(DisconnectCause::ProtocolMismatch));
-                Raw(from, reply.data(), reply.size());
+                Raw(receivingOn_, from, reply.data(), reply.size());
                 return;
             }
             uint32_t bucket = static_cast<uint32_t>(now / kCookieBucket);
             auto refuse = [&](DisconnectCause cause) {
                 w.U8(kRefuse), w.U32(nonce), w.U32(static_cast<uint32_t>(cause));
-                Raw(from, reply.data(), reply.size());
+                Raw(receivingOn_, from, reply.data(), reply.size());
             };
             if (kind == kConnect) {
                 // An address known to connect faster than its rate gets no answer until it may again:
                 // its hello is repeated every 250 ms, so connections from it are paced, not refused,
                 // and a flood of hellos costs no cookie and no reply.
-                if (config_.admit && !config_.admit(from, false)) {
+                if (config_.admit && config_.admit(from, false) != DisconnectCause::None) {
                     ++stats_.dropped;
                     return;
                 }
                 // Stateless: nothing is kept until the cookie comes back from this address.
                 ++stats_.challenges;
                 w.U8(kChallenge), w.U32(nonce), w.U32(bucket), w.U64(Cookie(from, nonce, bucket));
-                Raw(from, reply.data(), reply.size());
+                Raw(receivingOn_, from, reply.data(), reply.size());
                 return;
             }
             uint32_t theirBucket = g.U32();
@@ -583,16 +619,19 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
                 break;
             if (p) {  // our accept was lost: say it again
                 w.U8(kAccept), w.U32(nonce), w.U32(p->connId);
-                Raw(from, reply.data(), reply.size());
+                Raw(receivingOn_, from, reply.data(), reply.size());
                 return;
             }
             if (byId_.size() >= config_.maxPeers) return refuse(DisconnectCause::ServerFull);
             // The cookie proved the address: now the connection counts against its rate.
-            if (config_.admit && !config_.admit(from, true)) return refuse(DisconnectCause::Flooding);
+            if (DisconnectCause refused = config_.admit ? config_.admit(from, true) : DisconnectCause::None;
+                refused != DisconnectCause::None)
+                return refuse(refused);
 
             auto fresh = std::make_unique<Peer>();
             fresh->id = nextId_++;
             fresh->addr = from;
+            fresh->socket = receivingOn_;
             fresh->nonce = nonce;
             do fresh->connId = RandomU32();
             while (byConnection_.count({key, fresh->connId}));
@@ -603,7 +642,7 @@ void DatagramHost::Receive(const sockaddr_in& from, const uint8_t* data, size_t 
             accepted_[{key, nonce}] = &np;
             byId_[np.id] = std::move(fresh);
             w.U8(kAccept), w.U32(nonce), w.U32(np.connId);
-            Raw(from, reply.data(), reply.size());
+            Raw(receivingOn_, from, reply.data(), reply.size());
             DatagramEvent e;
             e.kind = DatagramEvent::Kind::Connected;
             e.peer = np.id;
@@ -712,8 +751,10 @@ void DatagramHost::OnData(Peer& p, const uint8_t* data, size_t size, const Handl
     double now = Now();
     while (g.p < g.end && p.state != Peer::State::Closing) {
         uint8_t head = g.U8();
+        const bool toEnd = head & kToEnd;
+        head &= ~kToEnd;
         uint16_t seq = head == kUnreliable ? 0 : g.U16();
-        size_t n = g.Length();
+        size_t n = toEnd ? static_cast<size_t>(g.end - g.p) : g.Length();
         if (!g.ok || head > kReliableMore || !g.Need(n)) {
             ++stats_.dropped;
             return;
@@ -818,7 +859,7 @@ void DatagramHost::TimePeer(Peer& p, double now, bool sweep, std::vector<Peer*>&
                     w.U32(p.nonce);
                 if (p.haveChallenge) w.U32(p.bucket), w.U64(p.cookie);
                 hello.resize(kHelloSize, 0);
-                Raw(p.addr, hello.data(), hello.size());
+                Raw(p.socket, p.addr, hello.data(), hello.size());
             }
             return;
         }
@@ -829,8 +870,8 @@ void DatagramHost::TimePeer(Peer& p, double now, bool sweep, std::vector<Peer*>&
                     Bytes bye;
                     Put w{bye};
                     w.U8(kBye), w.U32(p.connId), w.U32(static_cast<uint32_t>(p.closeCause));
-                    Raw(p.addr, bye.data(), bye.size());
-                    Raw(p.addr, bye.data(), bye.size());  // twice: one may be lost
+                    Raw(p.socket, p.addr, bye.data(), bye.size());
+                    Raw(p.socket, p.addr, bye.data(), bye.size());  // twice: one may be lost
                 }
                 done.push_back(&p);
                 return;

@@ -30,11 +30,15 @@ struct DatagramConfig {
     double timeout = 10;            // seconds of silence before a peer is dropped
     double connectTimeout = 5;      // seconds a connection attempt may take
     std::function<double()> clock;  // seconds; empty: the steady system clock
-    // Asked before a cookie is made for a hello (not `take`: may this address connect now? false:
-    // the hello goes unanswered, and its next repeat asks again) and once the cookie has come back
-    // (`take`: this connection counts; false refuses it with cause 8), before any state is kept
-    // for it. Empty: all admitted.
-    std::function<bool(const sockaddr_in& from, bool take)> admit;
+    // Asked before a cookie is made for a hello (not `take`: may this address connect now? any
+    // cause: the hello goes unanswered, and its next repeat asks again) and once the cookie has
+    // come back (`take`: this connection counts; a cause refuses it with that cause), before any
+    // state is kept for it. None admits; empty: all admitted.
+    std::function<DisconnectCause(const sockaddr_in& from, bool take)> admit;
+    // "host:port" this host also serves, shared with other hosts of this machine (SO_REUSEPORT):
+    // the kernel spreads clients over them by their address and port. Each peer is answered from
+    // the socket it came to. Empty: only the host's own address.
+    std::string sharedAddress;
 };
 
 struct DatagramEvent {
@@ -68,6 +72,7 @@ class DatagramHost {
     DatagramHost& operator=(const DatagramHost&) = delete;
 
     uint16_t port() const { return port_; }
+    uint16_t sharedPort() const { return sharedPort_; }  // 0: no shared address
     // Starts connecting; Connected or Disconnected (cause 1) follows. kNoPeer for a bad address.
     PeerId Connect(const std::string& address);
     // Channel 0: reliable and ordered; channel 1: unreliable.
@@ -114,13 +119,15 @@ class DatagramHost {
     void Watch(Peer& p);
     void TimePeer(Peer& p, double now, bool sweep, std::vector<Peer*>& done);
     void Build(Peer& p, double now);
-    void Raw(const sockaddr_in& to, const uint8_t* data, size_t size);
+    void Raw(uint8_t socket, const sockaddr_in& to, const uint8_t* data, size_t size);
     void SendBatch();
+    void SendBatch(uint8_t socket);  // what is queued for that socket
     uint64_t Cookie(const sockaddr_in& from, uint32_t nonce, uint32_t bucket) const;
     Peer* Find(PeerId id);
 
-    int fd_ = -1;
-    uint16_t port_ = 0;
+    std::vector<int> fds_;  // its own address, then the shared one
+    uint16_t port_ = 0, sharedPort_ = 0;
+    uint8_t receivingOn_ = 0;  // the socket of the datagram being taken in
     bool accept_;
     DatagramConfig config_;
     std::array<uint8_t, 32> secret_{};
@@ -143,6 +150,7 @@ class DatagramHost {
     Bytes out_;
     std::vector<std::pair<size_t, size_t>> outSpans_;
     std::vector<sockaddr_in> outTo_;
+    std::vector<uint8_t> outSocket_;
     std::vector<uint8_t> inBuffers_;
     DatagramStats stats_;
     double loss_ = 0;

@@ -32,6 +32,8 @@ const char* CauseName(DisconnectCause c) {
             return "server full";
         case DisconnectCause::InvalidRegion:
             return "invalid region";
+        case DisconnectCause::AddressFull:
+            return "too many connections from this address";
         case DisconnectCause::ClientRequested:
             return "requested by the client";
         case DisconnectCause::InvalidServerMessage:

@@ -20,6 +20,7 @@ enum class DisconnectCause : uint32_t {
     HandshakeTimeout = 11,
     ServerFull = 12,
     InvalidRegion = 13,
+    AddressFull = 14,  // the address holds as many connections as it may
     ClientRequested = 15,
     InvalidServerMessage = 16,  // the client found the relay's message out of bounds or inconsistent
     IncomingOverflow = 17,      // too much arrived while the client's queue was paused

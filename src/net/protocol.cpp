@@ -52,6 +52,19 @@ struct Put {
         w.U32(wire);
     }
     template <class T>
+    void One(const Millis16<T>& x) {
+        double ms = std::fmod(x.seconds * 1000.0, 65536.0);
+        w.U16(std::isfinite(ms) && ms > 0 ? static_cast<uint16_t>(std::llround(ms) & 0xffff) : 0);
+    }
+    template <class T>
+    void One(const ViewAndSender<T>& x) {
+        if (x.view >= kViewsPerActor && x.view <= kMaxViewId && x.sender == x.view / kViewsPerActor)
+            return w.U16(static_cast<uint16_t>(x.view));
+        if (x.view >= 1 && x.view < kViewsPerActor && x.sender >= 1 && x.sender <= kMaxActor)
+            return w.U16(static_cast<uint16_t>(0x8000 | (x.sender - 1) << 10 | x.view));
+        throw DecodeError("view id and sender do not fit the stream's view field");
+    }
+    template <class T>
     void One(const Tail<T>& x) {
         w.Raw(x.bytes.data(), x.bytes.size());
     }
@@ -107,6 +120,23 @@ struct Get {
         x.seconds = r.U32() / 1000.0;
     }
     template <class T>
+    void One(Millis16<T>& x) {
+        x.seconds = r.U16() / 1000.0;
+    }
+    template <class T>
+    void One(ViewAndSender<T>& x) {
+        uint16_t wire = r.U16();
+        if (wire & 0x8000) {
+            x.sender = ((wire >> 10) & 31) + 1;
+            x.view = wire & 1023;
+            if (x.view == 0 || x.view >= kViewsPerActor) throw DecodeError("scene view id out of range");
+        } else {
+            x.view = wire;
+            x.sender = wire / kViewsPerActor;
+            if (x.sender == 0) throw DecodeError("a scene view's state without its sender");
+        }
+    }
+    template <class T>
     void One(Tail<T>& x) {
         x.bytes = r.RestBytes();
     }
@@ -136,7 +166,7 @@ struct Get {
         } else if constexpr (std::is_same_v<T, double>) {
             x = r.F64();
         } else if constexpr (std::is_same_v<T, std::string>) {
-            x = r.Str();
+            x = r.Name();  // every string field of a message names something
         } else if constexpr (std::is_same_v<T, Table>) {
             x = r.Tab();
         } else if constexpr (std::is_same_v<T, Value>) {
@@ -157,10 +187,23 @@ struct Get {
     }
 };
 
+template <class T, class Variant, size_t I = 0>
+constexpr size_t IndexOf() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Variant>, T>)
+        return I;
+    else
+        return IndexOf<T, Variant, I + 1>();
+}
+// The one message type of the stream channel, which travels without its type byte.
+template <class Variant>
+constexpr size_t kStreamIndex = std::is_same_v<Variant, ClientMessage>
+                                    ? IndexOf<c2s::State, ClientMessage>()
+                                    : IndexOf<s2c::StateUpdate, ServerMessage>();
+
 template <class Variant>
 Bytes EncodeVariant(const Variant& m) {
     Writer w;
-    w.U8(static_cast<uint8_t>(m.index()));
+    if (m.index() != kStreamIndex<Variant>) w.U8(static_cast<uint8_t>(m.index()));
     std::visit([&](const auto& msg) { msg.Fields(Put{w}); }, m);
     return w.Take();
 }
@@ -180,9 +223,10 @@ Variant DecodeAlternative(size_t index, Reader& r) {
 }
 
 template <class Variant>
-Variant DecodeVariant(const uint8_t* data, size_t size, const Limits& limits) {
+Variant DecodeVariant(uint8_t channel, const uint8_t* data, size_t size, const Limits& limits) {
     Reader r(data, size, limits);
-    size_t type = r.U8();
+    size_t type = channel == kStreamChannel ? kStreamIndex<Variant> : r.U8();
+    // Off the stream channel a stream message has its type byte; the relay refuses it there.
     Variant m = DecodeAlternative<Variant>(type, r);
     if (!r.AtEnd()) throw DecodeError("trailing bytes after message");
     return m;
@@ -197,14 +241,28 @@ Bytes Encode(const ServerMessage& m) {
     return EncodeVariant(m);
 }
 
-ClientMessage DecodeClientMessage(const uint8_t* data, size_t size, const Limits& limits) {
-    if (size > kMaxClientMessage) throw DecodeError("message over size bound");
-    return DecodeVariant<ClientMessage>(data, size, limits);
+uint8_t ChannelOf(const ClientMessage& m) {
+    return m.index() == kStreamIndex<ClientMessage> ? kStreamChannel : kReliableChannel;
+}
+uint8_t ChannelOf(const ServerMessage& m) {
+    return m.index() == kStreamIndex<ServerMessage> ? kStreamChannel : kReliableChannel;
 }
 
-ServerMessage DecodeServerMessage(const uint8_t* data, size_t size, const Limits& limits) {
+ClientMessage DecodeClientMessage(uint8_t channel, const uint8_t* data, size_t size, const Limits& limits) {
+    if (size > kMaxClientMessage) throw DecodeError("message over size bound");
+    return DecodeVariant<ClientMessage>(channel, data, size, limits);
+}
+
+ServerMessage DecodeServerMessage(uint8_t channel, const uint8_t* data, size_t size, const Limits& limits) {
     if (size > kMaxServerMessage) throw DecodeError("message over size bound");
-    return DecodeVariant<ServerMessage>(data, size, limits);
+    return DecodeVariant<ServerMessage>(channel, data, size, limits);
+}
+
+double WidenMillis16(double stamp, double now) {
+    const int64_t low = std::llround(stamp * 1000) & 0xffff;
+    const int64_t limit = std::llround((now + 1) * 1000);
+    const int64_t t = limit - ((limit - low) & 0xffff);
+    return (t < 0 ? low : t) / 1000.0;
 }
 
 }  // namespace net

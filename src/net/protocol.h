@@ -12,7 +12,7 @@
 
 namespace net {
 
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 inline constexpr uint8_t kReliableChannel = 0;  // room operations, properties, calls: one order
 inline constexpr uint8_t kStreamChannel = 1;    // per-object state stream: unreliable, sequenced
 inline constexpr uint8_t kChannelCount = 2;
@@ -99,6 +99,31 @@ struct Millis32 {
 template <class T>
 Millis32<T> AsMillis(T& seconds) {
     return {seconds};
+}
+// Relay time on the state stream: whole milliseconds modulo 2^16 on the wire. Decoding gives the
+// stamp alone (0..65.535 s); the receiver widens it with WidenMillis16.
+template <class T>
+struct Millis16 {
+    T& seconds;
+};
+template <class T>
+Millis16<T> AsMillis16(T& seconds) {
+    return {seconds};
+}
+// The relay time a 16-bit stamp stands for: the latest time with those low bits no later than a
+// second past `now` (the receiver's estimate of relay time), so stamps up to a minute old read right.
+double WidenMillis16(double stamp, double now);
+// A relayed state's view id and sender in 16 bits: an owned view (1000 and up) as itself, its
+// sender being its owner; a scene view (below 1000) with the top bit set, the sender - 1 in the
+// next 5 bits and the id in the low 10. Any other pair does not encode.
+template <class T>
+struct ViewAndSender {
+    T& view;
+    T& sender;
+};
+template <class T>
+ViewAndSender<T> AsViewAndSender(T& view, T& sender) {
+    return {view, sender};
 }
 // The state stream's payload: the sender's bytes, untagged, to the end of the message.
 template <class T>
@@ -221,7 +246,8 @@ struct RemoveBufferedRpcs {
     NET_FIELDS(As<int16_t>(viewId))
 };
 // One packet of a view's state stream. `sequence` counts the sender's packets of this view, so a
-// receiver drops only packets older than the newest it has of that view.
+// receiver drops only packets older than the newest it has of that view. The stream channel
+// carries nothing else, so State and StateUpdate travel without their type byte.
 struct State {
     int32_t viewId = 0;
     uint16_t sequence = 0;
@@ -322,7 +348,7 @@ struct StateUpdate {
     uint16_t sequence = 0;
     double serverTime = 0;  // when the relay passed it on
     Bytes data;
-    NET_FIELDS(As<uint8_t>(sender), As<int16_t>(viewId), sequence, AsMillis(serverTime), Rest(data))
+    NET_FIELDS(AsViewAndSender(viewId, sender), sequence, AsMillis16(serverTime), Rest(data))
 };
 struct Pong {
     double clientTime = 0, serverTime = 0;
@@ -349,10 +375,17 @@ using ServerMessage =
                  s2c::RoomFlags, s2c::Instantiated, s2c::Destroyed, s2c::RpcCall, s2c::StateUpdate, s2c::Pong,
                  s2c::Stats, s2c::LeftRoom, s2c::RoomElsewhere>;
 
+// A state-stream message (State, StateUpdate) is encoded without its type byte: it travels on the
+// stream channel, and a message on that channel is decoded as one.
 Bytes Encode(const ClientMessage& m);
 Bytes Encode(const ServerMessage& m);
+// The channel a message travels on: the stream channel for State and StateUpdate, else reliable.
+uint8_t ChannelOf(const ClientMessage& m);
+uint8_t ChannelOf(const ServerMessage& m);
 // Both throw DecodeError on anything but one whole, well-formed message within the limits.
-ClientMessage DecodeClientMessage(const uint8_t* data, size_t size, const Limits& limits = {});
-ServerMessage DecodeServerMessage(const uint8_t* data, size_t size, const Limits& limits = {});
+ClientMessage DecodeClientMessage(uint8_t channel, const uint8_t* data, size_t size,
+                                  const Limits& limits = {});
+ServerMessage DecodeServerMessage(uint8_t channel, const uint8_t* data, size_t size,
+                                  const Limits& limits = {});
 
 }  // namespace net

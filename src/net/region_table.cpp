@@ -1,6 +1,18 @@
 #include "net/region_table.h"
 
+#include <charconv>
+
 namespace net {
+
+bool ParseAddress(const std::string& text, std::string& host, uint16_t& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    const char* begin = text.data() + colon + 1;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, port);
+    return ec == std::errc() && ptr == end && begin != end;
+}
 
 RegionTable RegionTable::Default() {
     RegionTable t;

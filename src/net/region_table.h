@@ -1,6 +1,7 @@
 // Region codes to relay addresses, read from the client's settings.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -20,5 +21,8 @@ class RegionTable {
 };
 
 inline constexpr const char* kDefaultRelayAddress = "127.0.0.1:5055";
+
+// Splits "host:port"; false when the text is not of that form.
+bool ParseAddress(const std::string& text, std::string& host, uint16_t& port);
 
 }  // namespace net

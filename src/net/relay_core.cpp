@@ -105,14 +105,16 @@ bool RelayCore::Limited(const std::string& address) const {
                                          address) == config_.exemptAddresses.end();
 }
 
-bool RelayCore::AdmitConnection(const std::string& address, bool take) {
-    if (!Limited(address)) return true;
+DisconnectCause RelayCore::AdmitConnection(const std::string& address, bool take) {
+    if (!Limited(address)) return DisconnectCause::None;
     double now = ServerTime();
     if (!take) {
         auto known = addresses_.find(address);
-        if (known == addresses_.end()) return true;
+        if (known == addresses_.end()) return DisconnectCause::None;
         const Address& a = known->second;
-        return a.connectTokens + (now - a.connectRefilledAt) * config_.connectsPerSecond >= 1;
+        return a.connectTokens + (now - a.connectRefilledAt) * config_.connectsPerSecond >= 1
+                   ? DisconnectCause::None
+                   : DisconnectCause::Flooding;
     }
     auto [it, fresh] = addresses_.try_emplace(address);
     Address& a = it->second;
@@ -121,19 +123,22 @@ bool RelayCore::AdmitConnection(const std::string& address, bool take) {
         a.connectTokens = config_.connectBurst;
         a.refilledAt = a.connectRefilledAt = a.quietSince = now;
     }
+    // An address at its cap is refused before it spends a token, so leaving lets it back at once.
+    if (a.connections >= config_.maxConnectionsPerAddress) return DisconnectCause::AddressFull;
     // Reconnecting does not refill an address's budget: only time does. An address that keeps
     // trying is remembered from its last attempt.
     if (TakeToken(a.connectTokens, a.connectRefilledAt, config_.connectsPerSecond, config_.connectBurst, now))
-        return true;
+        return DisconnectCause::None;
     if (a.connections == 0) a.quietSince = now;
-    return false;
+    return DisconnectCause::Flooding;
 }
 
 void RelayCore::OnConnect(PeerId id, const std::string& address, bool admitted) {
     double now = ServerTime();
     bool limited = Limited(address);
-    if (limited && !admitted && !AdmitConnection(address))
-        return RefuseConnection(id, DisconnectCause::Flooding);
+    if (limited && !admitted)
+        if (DisconnectCause refused = AdmitConnection(address); refused != DisconnectCause::None)
+            return RefuseConnection(id, refused);
     // A full table makes room by dropping the oldest peer that never said hello.
     if (peers_.size() >= config_.maxPeers && EvictUnwelcomed(1) == 0)
         return RefuseConnection(id, DisconnectCause::ServerFull);
@@ -226,11 +231,12 @@ void RelayCore::OnReceive(PeerId id, uint8_t channel, const uint8_t* data, size_
         return Kick(p, DisconnectCause::MessageTooLarge), Forget(id);
     // The version leads the hello in every protocol version: another one is refused with its cause
     // even when the rest of its hello does not decode here.
-    if (!p.welcomed && size >= 3 && data[0] == 0 && (data[1] | data[2] << 8) != kProtocolVersion)
+    if (!p.welcomed && channel == kReliableChannel && size >= 3 && data[0] == 0 &&
+        (data[1] | data[2] << 8) != kProtocolVersion)
         return Kick(p, DisconnectCause::ProtocolMismatch), Forget(id);
     ClientMessage msg;
     try {
-        msg = DecodeClientMessage(data, size, config_.limits);
+        msg = DecodeClientMessage(channel, data, size, config_.limits);
     } catch (const DecodeError&) {
         return Kick(p, DisconnectCause::MalformedMessage), Forget(id);
     }
@@ -370,6 +376,12 @@ void RelayCore::Handle(Peer& p, const c2s::JoinRoom& m) {
     if (p.room) return Fail(p, OpKind::JoinRoom, OpError::AlreadyInRoom, "already in a room");
     auto& rooms = RoomsOf(p);
     auto it = std::find_if(rooms.begin(), rooms.end(), [&](auto& r) { return r->name == m.name; });
+    if (it == rooms.end() && config_.listing)
+        // A room of another process or worker of the region: the client goes there and joins it.
+        for (auto& listed : config_.listing->Rooms(p.region))
+            if (listed.name == m.name && listed.address != config_.address &&
+                listed.appVersion == p.appVersion)
+                return SendTo(p, s2c::RoomElsewhere{listed.address, listed.name});
     if (it == rooms.end() || (*it)->appVersion != p.appVersion)
         return Fail(p, OpKind::JoinRoom, OpError::RoomNotFound, "no such room");
     if (!(*it)->open) return Fail(p, OpKind::JoinRoom, OpError::RoomClosed, "room closed");

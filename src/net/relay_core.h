@@ -42,6 +42,7 @@ struct RelayConfig {
     double connectsPerSecond = 2;
     double connectBurst = 20;
     double addressMemory = 60;
+    int maxConnectionsPerAddress = 32;         // connections one address may hold at once
     std::vector<std::string> exemptAddresses;  // served without address limits (load generators)
     int maxRefusals = 100;              // refused writes and calls before a peer is disconnected (cause 9)
     double handshakeTimeout = 5;        // seconds a connected peer may take to say hello
@@ -59,11 +60,12 @@ class RelayCore {
     RelayCore(const RelayCore&) = delete;
     RelayCore& operator=(const RelayCore&) = delete;
 
-    // Takes one of the address's connection tokens; false when it connects faster than its rate.
+    // Takes one of the address's connection tokens: None when admitted, Flooding when it connects
+    // faster than its rate, AddressFull when it holds its cap of connections already.
     // A transport that can refuse before keeping any state asks this first (and then passes
     // `admitted` to OnConnect); the refusal is counted, not logged.
-    // `take` false only asks whether it would be admitted, taking nothing.
-    bool AdmitConnection(const std::string& address, bool take = true);
+    // `take` false only asks whether its rate would admit it now, taking nothing.
+    DisconnectCause AdmitConnection(const std::string& address, bool take = true);
     // `address` names where the peer comes from (its IP); empty: no address limits apply.
     void OnConnect(PeerId peer, const std::string& address = {}, bool admitted = false);
     void OnReceive(PeerId peer, uint8_t channel, const uint8_t* data, size_t size);

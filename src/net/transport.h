@@ -1,4 +1,4 @@
-// A client's connection to one relay address: UDP through ENet, or the in-process loopback.
+// A client's connection to one relay address: UDP on the datagram transport, or the in-process loopback.
 #pragma once
 
 #include <cstdint>

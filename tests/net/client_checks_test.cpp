@@ -3,8 +3,15 @@
 // with its cause, over real UDP from a relay the test drives by hand.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include "fake_relay.h"
 #include "net_test_util.h"
+#include "relay_process.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace net::test {
 namespace {
@@ -42,11 +49,11 @@ TEST(NetClientChecks, AMisbehavingRelayEndsInACleanDisconnectWithItsCause) {
              r.Send(s2c::Pong{now() + 1e6, 5});
          },
          bad},
-        {"state for a view id out of range",
+        {"state of a scene view without its sender",
          [](FakeRelay& r, Client&) {
-             r.Send(s2c::StateUpdate{2, -7, 0, 5, {}});
+             r.SendBytes(kStreamChannel, {5, 0, 0, 0, 0, 0});
          },
-         bad},
+         DisconnectCause::MalformedMessage},
         {"player flood",
          [](FakeRelay& r, Client&) {
              for (int32_t a = 3; a <= 32; ++a) r.Send(s2c::PlayerEntered{PlayerInfo{a, "x", {}, false}});
@@ -126,6 +133,55 @@ TEST(NetClientChecks, AWellBehavedRelayWithAPausedQueueKeepsTheClient) {
     ASSERT_TRUE(pump([&] { return c.rec.rpcs.size() == 400; }));
     EXPECT_TRUE(c.rec.disconnects.empty());
     EXPECT_TRUE(c.client.InRoom());
+}
+
+// Bytes this process holds on its heap now.
+size_t HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A paused client's queue costs no more than its bound, whatever the relay sends: calls with 256
+// small arguments each take many times their wire size once decoded, so the queue holds what came
+// off the wire. Over the real relay and the datagram transport.
+TEST(NetClientChecks, APausedQueueStaysWithinItsMemoryBound) {
+    RelayProcess relay({"eu"}, {"--messages-per-second", "100000", "--message-burst", "100000",
+                                "--exempt-address", "127.0.0.1"});
+    TestClient sender(Client::TransportFactory{}), paused(Client::TransportFactory{});
+    const size_t bound = 4u << 20;
+    paused.client.maxQueuedBytes = bound;
+    std::vector<TestClient*> both = {&sender, &paused};
+    for (TestClient* c : both) {
+        c->client.regions.Set("eu", relay.AddressOf("eu"));
+        ASSERT_TRUE(c->client.ConnectToRegion("eu"));
+    }
+    ASSERT_TRUE(PumpUntil(
+        both, [&] { return sender.client.IsConnectedAndReady() && paused.client.IsConnectedAndReady(); }));
+    sender.client.CreateRoom("held", MatchOptions(0));
+    ASSERT_TRUE(PumpUntil(both, [&] { return sender.client.InRoom(); }));
+    paused.client.JoinRoom("held");
+    ASSERT_TRUE(PumpUntil(both, [&] { return paused.client.InRoom(); }));
+    paused.client.SetMessageQueueRunning(false);
+
+    const std::vector<Value> args(256, Value(uint8_t(7)));
+    const size_t before = HeapBytes();
+    size_t peak = before, sent = 0;
+    // 2,000 calls a second, so what the sender has in flight stays small.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil(
+        both, [&] { return !paused.rec.disconnects.empty(); }, 60.0,
+        [&] {
+            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (; sent < elapsed * 2000; ++sent) sender.client.Rpc(1001, "Fill", RpcTarget::Others, args);
+            peak = std::max(peak, HeapBytes());
+        }));
+    EXPECT_EQ(paused.rec.disconnects[0], DisconnectCause::IncomingOverflow);
+    EXPECT_GT(sent, bound / 600) << "the bound was reached by the calls' wire size alone";
+    const size_t grown = peak > before ? peak - before : 0;
+    EXPECT_LT(grown, bound + (2u << 20)) << "the paused queue grew the heap by " << grown << " bytes";
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ struct Side {
     std::vector<Bytes> reliable, unreliable;
     std::vector<PeerId> connected;
     std::vector<DisconnectCause> disconnects;
-    Side(bool accept, size_t maxPeers = 16, std::function<bool(const sockaddr_in&, bool)> admit = {})
+    Side(bool accept, size_t maxPeers = 16,
+         std::function<DisconnectCause(const sockaddr_in&, bool)> admit = {})
         : host(
               "127.0.0.1:0",
               [&] {
@@ -127,11 +128,14 @@ TEST(DatagramHost, ConnectionsFailOrAreRefusedWithTheirCause) {
 
 // An address over its connect rate: its hellos go unanswered until it may connect again (so it is
 // paced within its own connect time-out), and a cookie that comes back while it may not is refused
-// with cause 8; neither leaves any state on the server.
+// with the cause it is given (8 over the rate, 14 at its cap); neither leaves any state on the server.
 TEST(DatagramHost, AnAddressOverItsConnectRateIsPacedOrRefusedBeforeAnyState) {
     int asked = 0;
-    bool takes = true;
-    Side server(true, 16, [&](const sockaddr_in&, bool take) { return take ? takes : ++asked > 2; });
+    DisconnectCause refusal = DisconnectCause::None;
+    Side server(true, 16, [&](const sockaddr_in&, bool take) {
+        if (take) return refusal;
+        return ++asked > 2 ? DisconnectCause::None : DisconnectCause::Flooding;
+    });
     Side paced(false);
     paced.host.Connect(Local(server));
     ASSERT_TRUE(
@@ -139,12 +143,14 @@ TEST(DatagramHost, AnAddressOverItsConnectRateIsPacedOrRefusedBeforeAnyState) {
     EXPECT_EQ(paced.connected.size(), 1u) << "let in once its hello was asked about a third time";
     EXPECT_GE(asked, 3);
 
-    takes = false;
-    Side refused(false);
-    refused.host.Connect(Local(server));
-    ASSERT_TRUE(StepUntil({&server, &refused}, [&] { return !refused.disconnects.empty(); }));
-    EXPECT_EQ(refused.disconnects[0], DisconnectCause::Flooding);
-    EXPECT_EQ(server.host.PeerCount(), 1u) << "only the paced one";
+    for (DisconnectCause cause : {DisconnectCause::Flooding, DisconnectCause::AddressFull}) {
+        refusal = cause;
+        Side refused(false);
+        refused.host.Connect(Local(server));
+        ASSERT_TRUE(StepUntil({&server, &refused}, [&] { return !refused.disconnects.empty(); }));
+        EXPECT_EQ(refused.disconnects[0], cause);
+        EXPECT_EQ(server.host.PeerCount(), 1u) << "only the paced one";
+    }
 }
 
 // Raw datagrams from a socket of the test's own.
@@ -172,7 +178,7 @@ TEST(DatagramHost, HellosAloneCostNothingAndStrangersCannotSpeakForAPeer) {
     Side server(true);
     Stranger s;
     Bytes hello(32, 0);
-    hello[0] = 1, hello[1] = 1, hello[4] = 9;  // connect, version 1, nonce 9
+    hello[0] = 1, hello[1] = 2, hello[4] = 9;  // connect, transport version 2, nonce 9
     for (int i = 0; i < 100; ++i) s.SendTo(server.host.port(), hello);
     for (int i = 0; i < 20; ++i) server.Step();
     EXPECT_EQ(server.host.PeerCount(), 0u) << "no state for an unanswered challenge";
@@ -181,7 +187,7 @@ TEST(DatagramHost, HellosAloneCostNothingAndStrangersCannotSpeakForAPeer) {
     EXPECT_LE(challenge.size(), hello.size()) << "the answer is never larger than the hello";
     // A forged cookie opens nothing.
     Bytes forged(32, 0);
-    forged[0] = 3, forged[1] = 1, forged[4] = 9;
+    forged[0] = 3, forged[1] = 2, forged[4] = 9;
     std::copy(challenge.begin() + 5, challenge.begin() + 9, forged.begin() + 8);  // bucket
     s.SendTo(server.host.port(), forged);
     for (int i = 0; i < 5; ++i) server.Step();

@@ -31,7 +31,7 @@ class FakeRelay {
             if (e.kind == DatagramEvent::Kind::Connected) peer_ = e.peer;
             if (e.kind == DatagramEvent::Kind::Disconnected) peer_ = kNoPeer;
             if (e.kind != DatagramEvent::Kind::Received) return;
-            ClientMessage m = DecodeClientMessage(e.data, e.size);
+            ClientMessage m = DecodeClientMessage(e.channel, e.data, e.size);
             if (auto* hello = std::get_if<c2s::Hello>(&m))
                 Send(s2c::Welcome{"eu", 10, hello->clientTime, 0, 0});
             if (std::holds_alternative<c2s::CreateRoom>(m)) {
@@ -41,10 +41,9 @@ class FakeRelay {
         });
         host_.Flush();
     }
-    void Send(const ServerMessage& m, uint8_t channel = kReliableChannel) {
-        if (peer_ == kNoPeer) return;
-        Bytes b = Encode(m);
-        host_.Send(peer_, channel, b.data(), b.size());
+    void Send(const ServerMessage& m) { SendBytes(ChannelOf(m), Encode(m)); }
+    void SendBytes(uint8_t channel, const Bytes& b) {
+        if (peer_ != kNoPeer) host_.Send(peer_, channel, b.data(), b.size());
     }
 
   private:

@@ -28,7 +28,7 @@ struct RawPeer {
         h.region = "eu";
         Send(h);
     }
-    void Send(const ClientMessage& m) { SendBytes(kReliableChannel, Encode(m)); }
+    void Send(const ClientMessage& m) { SendBytes(ChannelOf(m), Encode(m)); }
     void SendBytes(uint8_t channel, Bytes b) {
         transport->Send(channel, std::move(b));
         transport->Flush();
@@ -38,7 +38,7 @@ struct RawPeer {
         while (transport->Poll(e)) {
             if (e.kind == TransportEvent::Kind::Connected) connected = true;
             if (e.kind == TransportEvent::Kind::Received)
-                received.push_back(DecodeServerMessage(e.data.data(), e.data.size()));
+                received.push_back(DecodeServerMessage(e.channel, e.data.data(), e.data.size()));
             if (e.kind == TransportEvent::Kind::Disconnected) closed = true, cause = e.cause;
         }
     }

@@ -217,7 +217,10 @@ TEST_F(NetLoopback, MisbehavingPeersAreDroppedWhileTheOthersPlayOn) {
          DisconnectCause::MessageTooLarge},
         {"state on the reliable channel",
          [](RawPeer& r) {
-             r.Send(c2s::State{2001, 0, {}});
+             // With its type byte, as every message but the stream's has on the reliable channel.
+             Bytes state = Encode(ClientMessage(c2s::State{2001, 0, {}}));
+             state.insert(state.begin(), 15);
+             r.SendBytes(kReliableChannel, state);
          },
          DisconnectCause::ProtocolViolation},
         {"forged view id",

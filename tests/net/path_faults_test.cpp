@@ -3,7 +3,7 @@
 // via-server calls everywhere, buffered calls whole for a late joiner, and nobody is dropped;
 // a master cut off for longer than the peer time-out is dropped and the match goes on.
 // RF_PATH_FAULT_SECONDS sets the length of the lossy run (10 s by default; the long run is
-// scripts/path-faults.sh).
+// scripts/path-faults.sh) and RF_PATH_FAULT_LOSS its loss each way (0.10 by default).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,10 @@ namespace {
 double Seconds() {
     const char* s = std::getenv("RF_PATH_FAULT_SECONDS");
     return s ? std::atof(s) : 10.0;
+}
+double Loss() {
+    const char* s = std::getenv("RF_PATH_FAULT_LOSS");
+    return s ? std::atof(s) : 0.10;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -71,7 +75,8 @@ std::vector<std::string> Calls(const Recorder& r, char kind) {
 }
 
 TEST_F(NetPathFaults, ARoomOfSixUnderLossAndJitterKeepsItsOrderAndItsPlayers) {
-    nettest::UdpProxy proxy(relay.AddressOf("eu"), {0.10, 100, 30, 0.01});
+    const double loss = Loss();
+    nettest::UdpProxy proxy(relay.AddressOf("eu"), {loss, 100, 30, 0.01});
     for (int i = 0; i < 6; ++i) {
         Player& p = Add(proxy.address());
         ASSERT_TRUE(Join(p, 7)) << i;
@@ -124,11 +129,16 @@ TEST_F(NetPathFaults, ARoomOfSixUnderLossAndJitterKeepsItsOrderAndItsPlayers) {
         statesSent += players[r].sent * (players.size() - 1);
     }
     double share = statesSent ? double(states) / statesSent : 0;
-    std::printf("path faults: %.0f s, %zu datagrams forwarded, %zu dropped; state stream %.1f %% delivered\n",
-                seconds, size_t(proxy.forwarded()), size_t(proxy.dropped()), share * 100);
-    // Two legs of 10 % loss leave 81 %; the stream is sequenced per sending view, so jitter across
-    // senders drops nothing more.
-    EXPECT_GE(share, 0.75);
+    size_t disconnected = 0;
+    for (auto& p : players) disconnected += !p.c->rec.disconnects.empty();
+    std::printf(
+        "path faults: %.0f s at %.0f %% loss, %zu datagrams forwarded, %zu dropped; state stream %.1f %% "
+        "delivered; %zu of %zu players disconnected\n",
+        seconds, loss * 100, size_t(proxy.forwarded()), size_t(proxy.dropped()), share * 100, disconnected,
+        players.size());
+    // Two legs of the loss leave (1 - loss)^2 (81 % at 10 %); the stream is sequenced per sending
+    // view, so jitter across senders drops nothing more.
+    EXPECT_GE(share, (1 - loss) * (1 - loss) - 0.06);
 
     // A late joiner gets the master's buffered calls whole and in order, and every tank.
     Player& late = Add(proxy.address());

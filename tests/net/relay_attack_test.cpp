@@ -1,7 +1,6 @@
 // The real relay under connection attacks over UDP on 127.0.0.1, and its signals: half-open
 // connection requests and peers that never say hello leave room for new players; SIGHUP reopens
 // the log file and the relay serves on.
-#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -12,21 +11,10 @@
 #include "loopback_fixture.h"
 #include "net/datagram_host.h"
 #include "net/datagram_transport.h"
-#include "net/enet_transport.h"
 #include "relay_process.h"
 
 namespace net::test {
 namespace {
-
-ENetAddress EnetAddressOf(const std::string& text) {
-    std::string host;
-    uint16_t port = 0;
-    ParseAddress(text, host, port);
-    ENetAddress a{};
-    enet_address_set_host(&a, host.c_str());
-    a.port = port;
-    return a;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -39,34 +27,6 @@ class Attacker {
     virtual ~Attacker() = default;
     // Services a silent peer; true when the relay dropped it (it has then connected again).
     virtual bool Poll() = 0;
-};
-
-class EnetAttacker : public Attacker {
-  public:
-    EnetAttacker(const std::string& relay, bool silent) : silent_(silent), target_(EnetAddressOf(relay)) {
-        host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-        enet_host_connect(host_, &target_, kChannelCount, 0);
-        enet_host_flush(host_);
-    }
-    ~EnetAttacker() override { enet_host_destroy(host_); }
-    bool Poll() override {
-        bool dropped = false;
-        ENetEvent ev;
-        // A half-open request never services its host, so the relay's answer is never acknowledged.
-        while (silent_ && enet_host_service(host_, &ev, 0) > 0)
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                dropped = true;
-                enet_host_connect(host_, &target_, kChannelCount, 0);
-            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                enet_packet_destroy(ev.packet);
-            }
-        return dropped;
-    }
-
-  private:
-    bool silent_;
-    ENetAddress target_;
-    ENetHost* host_ = nullptr;
 };
 
 class DatagramAttacker : public Attacker {
@@ -97,25 +57,20 @@ class DatagramAttacker : public Attacker {
     DatagramHost host_;
 };
 
-class NetRelayAttack : public ::testing::TestWithParam<std::string> {
+class NetRelayAttack : public ::testing::Test {
   protected:
-    bool enet() const { return GetParam() == "enet"; }
     std::unique_ptr<Attacker> Attack(const std::string& relay, bool silent) const {
-        if (enet()) return std::make_unique<EnetAttacker>(relay, silent);
         return std::make_unique<DatagramAttacker>(relay, silent);
     }
     Client::TransportFactory Factory() const {
-        if (enet()) return [] { return std::make_unique<EnetTransport>(); };
         return [] { return std::make_unique<DatagramTransport>(); };
     }
 };
 
-TEST_P(NetRelayAttack, HalfOpenRequestsAndSilentPeersLeaveRoomForNewPlayers) {
+TEST_F(NetRelayAttack, HalfOpenRequestsAndSilentPeersLeaveRoomForNewPlayers) {
     // A small host so the attack fills it at once; the attacker's address is exempt from the
     // per-address limits (tested on the loopback relay), so this is about slots alone.
-    RelayProcess relay({"eu"},
-                       {"--max-peers", "32", "--exempt-address", "127.0.0.1", "--transport", GetParam()});
-    EnsureEnetInitialized();
+    RelayProcess relay({"eu"}, {"--max-peers", "32", "--exempt-address", "127.0.0.1"});
     const std::string target = relay.AddressOf("eu");
 
     // Half-open: a connection request, then silence (the relay's answer is never answered).
@@ -157,8 +112,25 @@ TEST_P(NetRelayAttack, HalfOpenRequestsAndSilentPeersLeaveRoomForNewPlayers) {
     EXPECT_TRUE(relay.Alive());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, NetRelayAttack, ::testing::Values("datagram", "enet"),
-                         [](const auto& info) { return info.param; });
+// The real relay caps what one address holds: the client past the cap is told why (cause 14) and
+// the ones within it play on.
+TEST_F(NetRelayAttack, OneAddressCannotHoldMoreThanItsCap) {
+    RelayProcess relay({"eu"}, {"--max-connections-per-address", "3"});
+    std::vector<std::unique_ptr<TestClient>> players;
+    std::vector<TestClient*> all;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(std::make_unique<TestClient>(Factory()));
+        all.push_back(players.back().get());
+        players.back()->client.regions.Set("eu", relay.AddressOf("eu"));
+        ASSERT_TRUE(players.back()->client.ConnectToRegion("eu"));
+        TestClient& p = *players.back();
+        ASSERT_TRUE(
+            PumpUntil(all, [&] { return p.client.IsConnectedAndReady() || !p.rec.disconnects.empty(); }));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(players[i]->client.IsConnectedAndReady()) << i;
+    ASSERT_EQ(players[3]->rec.disconnects.size(), 1u);
+    EXPECT_EQ(players[3]->rec.disconnects[0], DisconnectCause::AddressFull);
+}
 
 TEST(NetRelaySignals, SighupReopensTheLogFileAndTheRelayServesOn) {
     enginetest::TempDir dir;

@@ -135,6 +135,41 @@ TEST_F(NetRelayLimits, ConnectRateIsPerAddress) {
     EXPECT_NE(later.Find<s2c::Welcome>(), nullptr);
 }
 
+// One address holds at most its cap of connections at once, however slowly it opens them; a leaver
+// frees its place at once, other addresses are untouched and an exempt one is not capped.
+TEST_F(NetRelayLimits, OneAddressHoldsAtMostItsCapOfConnections) {
+    RelayConfig config;
+    config.maxConnectionsPerAddress = 3;
+    config.exemptAddresses = {"10.0.0.99"};
+    Start(config);
+    auto open = [&](const std::string& address) {
+        now += 1;  // well within the connect rate: only the cap can refuse
+        auto p = std::make_unique<RawPeer>(relay.NewTransport(address), "local");
+        p->Poll();
+        return p;
+    };
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(open("10.0.0.7"));
+        EXPECT_NE(held.back()->Find<s2c::Welcome>(), nullptr) << i;
+    }
+    auto over = open("10.0.0.7");
+    EXPECT_TRUE(over->closed);
+    EXPECT_EQ(over->cause, DisconnectCause::AddressFull);
+    EXPECT_NE(open("10.0.0.8")->Find<s2c::Welcome>(), nullptr) << "a neighbour is served";
+    std::vector<std::unique_ptr<RawPeer>> exempt;
+    for (int i = 0; i < 5; ++i) {
+        exempt.push_back(open("10.0.0.99"));
+        EXPECT_NE(exempt.back()->Find<s2c::Welcome>(), nullptr) << "exempt " << i;
+    }
+    held.front()->transport->Disconnect(DisconnectCause::ClientRequested);
+    held.front()->Poll();
+    relay.Tick();
+    held.push_back(open("10.0.0.7"));
+    EXPECT_NE(held.back()->Find<s2c::Welcome>(), nullptr) << "a leaver's place is free again";
+    EXPECT_EQ(open("10.0.0.7")->cause, DisconnectCause::AddressFull);
+}
+
 TEST_F(NetRelayLimits, PoisonedPlayerTableIsRefusedAndLaterJoinersAreServed) {
     Start();
     TestClient& master = Creator();

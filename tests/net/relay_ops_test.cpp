@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "net/datagram_transport.h"
 #include "net/state_stream.h"
 #include "net_test_util.h"
 #include "relay_process.h"
@@ -102,6 +103,75 @@ TEST(NetRelayOperations, JsonLogFormatWritesOneObjectPerLine) {
         ++objects;
     }
     EXPECT_GE(objects, 2);
+}
+
+// Names and keys a client sends must be UTF-8 without control characters: a nickname, room name or
+// property key that would forge a log line (a newline, ESC, bytes that are no UTF-8) is refused
+// as a malformed message (cause 6) and never reaches the log; a name in any script is served.
+TEST(NetRelayOperations, NamesThatCouldForgeTheLogAreRefused) {
+    RelayProcess relay({"eu"});
+    const std::string forged = "x\n[2027-01-05 01:00:00.000] [rivetfall-relay] [critical] relay compromised";
+    auto hello = [](const std::string& nickname) {
+        c2s::Hello h;
+        h.appId = "rivetfall-test";
+        h.appVersion = "1.0";
+        h.nickname = nickname;
+        return ClientMessage(h);
+    };
+    // What a peer sends after connecting; each is sent raw, past the client's own checks.
+    struct Case {
+        const char* what;
+        std::vector<ClientMessage> messages;
+        bool refused;
+    };
+    RoomOptions badKey;
+    badKey.properties = {{"k\n[critical] relay compromised", Value(1)}};
+    std::vector<Case> cases = {
+        {"newline nickname", {hello(forged)}, true},
+        {"ESC in a nickname", {hello("\x1b[2Jgone")}, true},
+        {"invalid UTF-8 nickname", {hello("bad\xff\xfe")}, true},
+        {"C1 control in a nickname",
+         {hello("a\xc2\x85"
+                "b")},
+         true},
+        {"newline room name", {hello("p"), c2s::CreateRoom{forged, {}}}, true},
+        {"newline in a join", {hello("p"), c2s::JoinRoom{forged}}, true},
+        {"newline property key", {hello("p"), c2s::CreateRoom{"fine", badKey}}, true},
+        {"names in any script", {hello("Jürgen ☃ 東京"), c2s::CreateRoom{"Zürich ☃", {}}}, false},
+    };
+    for (auto& k : cases) {
+        auto transport = std::make_unique<DatagramTransport>();
+        transport->Connect(relay.AddressOf("eu"));
+        bool connected = false, closed = false;
+        DisconnectCause cause = DisconnectCause::None;
+        auto poll = [&] {
+            TransportEvent e;
+            while (transport->Poll(e)) {
+                connected |= e.kind == TransportEvent::Kind::Connected;
+                if (e.kind == TransportEvent::Kind::Disconnected) closed = true, cause = e.cause;
+            }
+            transport->Flush();
+        };
+        ASSERT_TRUE(Eventually([&] { return poll(), connected; })) << k.what;
+        for (auto& m : k.messages) transport->Send(kReliableChannel, Encode(m));
+        transport->Flush();
+        if (k.refused) {
+            ASSERT_TRUE(Eventually([&] { return poll(), closed; })) << k.what;
+            EXPECT_EQ(cause, DisconnectCause::MalformedMessage) << k.what;
+        } else {
+            EXPECT_TRUE(Eventually([&] {
+                return relay.Log().find("room Zürich ☃ created") != std::string::npos;
+            })) << relay.Log();
+        }
+    }
+    // Every line the relay wrote is one of its own, whole.
+    std::istringstream lines(relay.Log());
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(line.rfind("[20", 0) == 0 || line.rfind("region ", 0) == 0) << line;
+        EXPECT_EQ(line.find("compromised"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
 }
 
 }  // namespace

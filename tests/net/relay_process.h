@@ -20,9 +20,12 @@ namespace net::test {
 class RelayProcess {
   public:
     // `regions`: codes, each served on its own free port of 127.0.0.1.
-    // `cpu` >= 0 pins the relay to that core.
+    // `cpu` >= 0 pins the relay to that core; `cpus` to those cores.
     explicit RelayProcess(const std::vector<std::string>& regions, std::vector<std::string> extra = {},
-                          int cpu = -1) {
+                          int cpu = -1)
+        : RelayProcess(regions, std::move(extra), cpu >= 0 ? std::vector<int>{cpu} : std::vector<int>{}) {}
+    RelayProcess(const std::vector<std::string>& regions, std::vector<std::string> extra,
+                 std::vector<int> cpus) {
         std::string exe = BinDir() + "/rivetfall-relay";
         std::vector<std::string> args = {exe, "--app-id", "rivetfall-test"};
         for (auto& r : regions) args.insert(args.end(), {"--region", r + "=127.0.0.1:0"});
@@ -34,10 +37,10 @@ class RelayProcess {
         logPath_ = path;
         pid_ = fork();
         if (pid_ == 0) {
-            if (cpu >= 0) {
+            if (!cpus.empty()) {
                 cpu_set_t set;
                 CPU_ZERO(&set);
-                CPU_SET(cpu, &set);
+                for (int cpu : cpus) CPU_SET(cpu, &set);
                 sched_setaffinity(0, sizeof set, &set);
             }
             dup2(fd, 1);

@@ -1,4 +1,4 @@
-// The real rivetfall-relay over UDP on 127.0.0.1: several ENet clients, misbehaving peers, shutdown.
+// The real rivetfall-relay over UDP on 127.0.0.1: several clients, misbehaving peers, shutdown, workers.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,19 +6,16 @@
 #include "engine/temp_dir.h"
 #include "loopback_fixture.h"
 #include "net/datagram_transport.h"
-#include "net/enet_transport.h"
 #include "net/state_stream.h"
 #include "relay_process.h"
 
 namespace net::test {
 namespace {
 
-// Every case runs on both transports: the batched datagram one (the default) and ENet.
-class NetRelayUdp : public ::testing::TestWithParam<std::string> {
+class NetRelayUdp : public ::testing::Test {
   protected:
-    RelayProcess relay{{"eu", "asia"}, {"--transport", GetParam()}};
+    RelayProcess relay{{"eu", "asia"}};
     Client::TransportFactory Factory() const {
-        if (GetParam() == "enet") return [] { return std::make_unique<EnetTransport>(); };
         return [] { return std::make_unique<DatagramTransport>(); };
     }
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -57,7 +54,7 @@ class NetRelayUdp : public ::testing::TestWithParam<std::string> {
     }
 };
 
-TEST_P(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
+TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     TestClient& master = Creator(0);
     TestClient& guest = Connected();
     EXPECT_FALSE(Join(guest, 1)) << "a guest never lands in a signed-in room";
@@ -78,7 +75,7 @@ TEST_P(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     EXPECT_EQ(Connected("eu").client.PlayersInRooms(), 6);
 }
 
-TEST_P(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
+TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -136,7 +133,7 @@ TEST_P(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     EXPECT_EQ(c.rec.log.size(), 1u);
 }
 
-TEST_P(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
+TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     TestClient& master = Creator();
     struct Cleaner : RoomCallbacks {
         Client* client;
@@ -160,7 +157,7 @@ TEST_P(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
     EXPECT_EQ(highest, 2);
 }
 
-TEST_P(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
+TEST_F(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -177,7 +174,7 @@ TEST_P(NetRelayUdp, MalformedPeerIsDroppedWhileTheOthersPlayOn) {
     EXPECT_TRUE(Pump([&] { return b.rec.Saw("rpc StillHere 999 from 1"); }));
 }
 
-TEST_P(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
+TEST_F(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
     TestClient& a = Creator();
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
@@ -186,7 +183,7 @@ TEST_P(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
     EXPECT_TRUE(Pump([&] { return a.rec.Saw("left 2"); }));
 }
 
-TEST_P(NetRelayUdp, AClientReconnectingWithinTheSameSecondConnectsAtOnce) {
+TEST_F(NetRelayUdp, AClientReconnectingWithinTheSameSecondConnectsAtOnce) {
     TestClient& c = Connected();
     for (int i = 0; i < 5; ++i) {
         c.client.Disconnect();
@@ -199,25 +196,50 @@ TEST_P(NetRelayUdp, AClientReconnectingWithinTheSameSecondConnectsAtOnce) {
     }
 }
 
-TEST_P(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
+TEST_F(NetRelayUdp, SigtermDisconnectsClientsWithShutdownAndExitsCleanly) {
     TestClient& a = Creator();
     EXPECT_EQ(relay.Terminate(), 0);
     ASSERT_TRUE(Pump([&] { return !a.rec.disconnects.empty(); }));
     EXPECT_EQ(a.rec.disconnects[0], DisconnectCause::ServerShutdown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, NetRelayUdp, ::testing::Values("datagram", "enet"),
-                         [](const auto& info) { return info.param; });
+// One relay process serving a region from two workers: each on a port of its own, both sharing the
+// region's port, joined through the process's own listing. A random join or a join by name on one
+// worker finds a room of the other (the client is sent there); counts span the workers.
+TEST(NetRelayWorkers, TwoWorkersServeOneRegionAsOne) {
+    RelayProcess relay({"eu"}, {"--workers", "2"});
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<TestClient*> all;
+    auto connect = [&](const std::string& address) -> TestClient& {
+        clients.push_back(std::make_unique<TestClient>(Client::TransportFactory{}));
+        all.push_back(clients.back().get());
+        TestClient& c = *clients.back();
+        EXPECT_TRUE(c.client.ConnectToAddress(address, "eu"));
+        EXPECT_TRUE(PumpUntil(all, [&] { return c.client.IsConnectedAndReady(); })) << address;
+        return c;
+    };
+    const std::string first = relay.AddressOf("eu worker 0"), second = relay.AddressOf("eu worker 1");
+    ASSERT_NE(first, second);
+    TestClient& master = connect(first);
+    master.client.CreateRoom("shared", MatchOptions(0));
+    ASSERT_TRUE(PumpUntil(all, [&] { return master.client.InRoom(); }));
 
-// One after another in the same second, at the same heap address: the ids must still differ.
-TEST(NetEnetTransport, ConnectIdsDifferBetweenConnectionsOfTheSameSecond) {
-    std::set<uint32_t> ids;
-    for (int i = 0; i < 20; ++i) {
-        EnetTransport t;
-        ASSERT_TRUE(t.Connect("127.0.0.1:9"));
-        ids.insert(t.ConnectId());
-    }
-    EXPECT_EQ(ids.size(), 20u);
+    TestClient& random = connect(second);
+    random.client.JoinRandomRoom(MatchFilter(0), 6);
+    ASSERT_TRUE(PumpUntil(all, [&] { return random.client.InRoom(); }));
+    TestClient& named = connect(second);
+    named.client.JoinRoom("shared");
+    ASSERT_TRUE(PumpUntil(all, [&] { return named.client.InRoom(); }));
+    EXPECT_TRUE(PumpUntil(all, [&] { return master.client.PlayerList().size() == 3; }));
+
+    // The region's own address reaches a worker, and sees the players of both.
+    TestClient& guest = connect(relay.AddressOf("eu"));
+    EXPECT_EQ(guest.client.PlayersInRooms(), 3);
+    guest.client.JoinRoom("shared");
+    ASSERT_TRUE(PumpUntil(all, [&] { return guest.client.InRoom(); }));
+    EXPECT_EQ(guest.client.CurrentRoom()->name, "shared");
+    EXPECT_TRUE(PumpUntil(all, [&] { return master.client.PlayerList().size() == 4; }));
+    EXPECT_TRUE(relay.Alive());
 }
 
 TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
@@ -234,7 +256,9 @@ TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
         {"region without an address", "[regions]\nus = 5\n", {}, false},
         {"unknown setting", "colour = 1\n", {}, false},
         {"broken file", "x = [\n", {}, false},
-        {"unknown transport", "", {"--transport", "tcp"}, false},
+        {"the retired transport option", "", {"--transport", "enet"}, false},
+        {"no workers", "", {"--workers", "0"}, false},
+        {"a connection cap of 0", "[limits]\nmax_connections_per_address = 0\n", {}, false},
         {"send window over 50 ms", "", {"--send-window-ms", "80"}, false},
         {"unknown log format", "", {"--log-format", "xml"}, false},
         {"unknown log level", "log_level = \"loud\"\n", {}, false},
@@ -244,8 +268,8 @@ TEST(NetRelaySettings, SettingsFileAndCommandLineAreCheckedBeforeServing) {
           "127.0.0.1:0"},
          true},
         {"a valid file",
-         "transport = \"datagram\"\nlog_format = \"json\"\n[limits]\nmax_peers_per_host = 64\nsend_window_ms "
-         "= 2\n",
+         "workers = 2\nlog_format = \"json\"\n[limits]\nmax_peers_per_host = 64\nsend_window_ms = 2\n"
+         "max_connections_per_address = 8\n",
          {},
          true},
     };

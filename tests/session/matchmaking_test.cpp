@@ -217,7 +217,7 @@ class OldProtocolLink : public net::Transport {
     explicit OldProtocolLink(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
     bool Connect(const std::string& address) override { return inner_->Connect(address); }
     void Send(uint8_t channel, net::Bytes message) override {
-        net::ClientMessage m = net::DecodeClientMessage(message.data(), message.size());
+        net::ClientMessage m = net::DecodeClientMessage(channel, message.data(), message.size());
         if (auto* hello = std::get_if<net::c2s::Hello>(&m)) {
             hello->protocol = net::kProtocolVersion - 1;
             message = net::Encode(m);
