@@ -1,11 +1,14 @@
 #include "app/client_setup.h"
 
+#include "app/match_wiring.h"
+
 #include "account/login_service.h"
 #include "engine/core/app.h"
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
+#include "hud/hud_kinds.h"
 #include "match/match_kinds.h"
 #include "menus/main_menu/main_menu_kinds.h"
 #include "menus/main_menu/update_popup.h"
@@ -26,6 +29,7 @@ void RegisterAllKinds() {
     engine::RegisterDataBlockKind();
     engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
+    game::RegisterHudKinds();
     game::RegisterStartupKinds();
     game::RegisterMainMenuKinds();
     game::RegisterShopKinds();
@@ -49,6 +53,7 @@ void InstallNetwork(engine::App& app) {
     game::AudioManager::Create(app);
     game::MatchMiniShop::Install(app);
     game::AdsManager::Create(app);
+    WireMatch(app);
 }
 
 }  // namespace app

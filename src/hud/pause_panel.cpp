@@ -52,8 +52,7 @@ PausePanel* PausePanel::Create(Transform& parent, UIGame* ui) {
 }
 
 void PausePanel::Awake() {
-    if (!uiGame)
-        if (GameManager* gm = GameManager::GetInstance()) uiGame = gm->ui.get();
+    if (!uiGame) uiGame = UIGame::Of(app());
 }
 
 std::function<BasePanel*(Transform&)>& PausePanel::SettingPanelFactory() {

@@ -30,10 +30,10 @@
 #include "hud/ranking_tab.h"
 #include "hud/skill_button_ui.h"
 #include "hud/stats_ui.h"
+#include "hud/ui_joystick.h"
 #include "hud/ui_restart_button.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "match/ui_joystick.h"
 #include "menus/information_panel.h"
 #include "menus/item_panel.h"
 #include "menus/share_ui_manager.h"
@@ -266,7 +266,12 @@ void UIGame::Build() {
     canvas->AddComponent<DesktopControls>()->ui = this;
 }
 
+UIGame* UIGame::Of(engine::App& app) {
+    return app.instances().Get<UIGame>();
+}
+
 void UIGame::Awake() {
+    app().instances().Set<UIGame>(this);
     Build();
     HideJoysticks();
     if (auto* audio = AudioManager::GetInstance()) audio->PlayMusic(1);
@@ -276,6 +281,7 @@ void UIGame::Awake() {
         c->AddCallbacks(this);
         callbacksOn_ = c;
     }
+    SubscribeMatchEvents();
 }
 
 void UIGame::Start() {
@@ -290,6 +296,8 @@ void UIGame::Start() {
 void UIGame::OnDestroy() {
     if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
     callbacksOn_ = nullptr;
+    UnsubscribeMatchEvents();
+    app().instances().ClearIf<UIGame>(this);
 }
 
 UIGame::~UIGame() {

@@ -11,10 +11,10 @@
 #include "engine/physics/sphere_collider.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "match/pool_manager.h"
 #include "match/tank_fx.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
+#include "util/pool_manager.h"
 
 namespace game {
 

@@ -256,7 +256,7 @@ void NetworkManagerCustom::OnDisconnected(net::DisconnectCause cause) {
         s.connectionFailedEvent.Raise();
     }
     GameManager* gm = GameManager::GetInstance();
-    if (gm && gm->ui && gm->ui->IsGameEndPanelOpen()) return;
+    if (UIGame* ui = gm ? UIGame::Of(app()) : nullptr; ui && ui->IsGameEndPanelOpen()) return;
     if (app().scenes().GetActiveScene().buildIndex != offlineSceneIndex)
         app().scenes().LoadScene(offlineSceneIndex);
 }

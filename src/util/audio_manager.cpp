@@ -4,8 +4,8 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
-#include "match/pool_manager.h"
 #include "persistence/game_data.h"
+#include "util/pool_manager.h"
 
 namespace game {
 using engine::AudioSystem;

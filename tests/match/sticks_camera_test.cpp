@@ -11,8 +11,8 @@
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_game.h"
+#include "hud/ui_joystick.h"
 #include "match/follow_target.h"
-#include "match/ui_joystick.h"
 
 using namespace engine;
 using namespace game;

@@ -19,6 +19,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "engine/window/window.h"
+#include "hud/hud_kinds.h"
 #include "match/match_kinds.h"
 #include "match/player.h"
 
@@ -39,6 +40,7 @@ TEST(ArenaScreenshot, TanksAppearWhereTheyStand) {
     RegisterNavKinds();
     RegisterDataBlockKind();
     game::RegisterMatchKinds();
+    game::RegisterHudKinds();
     AppOptions ao;
     ao.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
     App app(ao);
