@@ -236,7 +236,7 @@ class Session : public std::enable_shared_from_this<Session> {
         res_.version(11);
         res_.result(static_cast<unsigned>(response.status));
         res_.set(http::field::content_type, response.contentType);
-        res_.set(http::field::date, HttpDate(NowSeconds()));
+        res_.set(http::field::date, HttpDate(server_.limits.clock ? server_.limits.clock() : NowSeconds()));
         res_.body() = std::move(response.body);
         const bool keep = !close && keepAlive_ && !server_.draining;
         res_.keep_alive(keep);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,7 @@ struct HttpLimits {
     std::size_t workers = 8;
     std::size_t maxQueued = 4096;  // requests waiting for a worker; more are answered 503
     bool logRequests = true;
+    std::function<std::int64_t()> clock;  // seconds since 1970 for the Date header; empty = the system's
 };
 
 // Host and port of --listen/--admin: "HOST:PORT" or "[IPv6]:PORT", the host an IP address or

@@ -28,10 +28,32 @@
 
 namespace {
 
-std::int64_t Now() {
+std::int64_t SystemNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// The server's clock: the system's, or "YYYY-MM-DDTHH:MM:SSZ" at start-up running on from there
+// (--utc-now, so a run can be set to any day and hour). Empty when the text is not such a time.
+api::GameApi::Clock MakeClock(const std::string& start) {
+    if (start.empty()) return SystemNow;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (std::sscanf(start.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
+        used != static_cast<int>(start.size()) || h > 23 || mi > 59 || s > 59)
+        return {};
+    const std::chrono::year_month_day day{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
+                                          std::chrono::day(static_cast<unsigned>(d))};
+    if (!day.ok()) return {};
+    const std::int64_t at =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::sys_days(day).time_since_epoch())
+            .count() +
+        h * 3600 + mi * 60 + s;
+    const auto began = std::chrono::steady_clock::now();
+    return [at, began] {
+        return at + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began)
+                        .count();
+    };
 }
 
 std::string BesideDatabase(const std::string& db, const std::string& name) {
@@ -187,6 +209,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 86400));
     app.add_option("--grace-ms", settings.graceMs, "on SIGTERM, time for requests in flight to finish")
         ->check(CLI::Range(0, 600000));
+    std::string utcNow;
+    app.add_option("--utc-now", utcNow,
+                   "the clock's date and time at start-up, YYYY-MM-DDTHH:MM:SSZ (default: the system's)");
     app.add_option("--log-level", settings.logLevel, "trace, debug, info, warning, error, critical or off");
     app.add_option("--log-format", settings.logFormat, "text or json");
 
@@ -218,6 +243,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const api::GameApi::Clock Now = MakeClock(utcNow);
+    if (!Now) {
+        std::fprintf(stderr, "rivetfall-api: --utc-now: '%s' is not YYYY-MM-DDTHH:MM:SSZ\n", utcNow.c_str());
+        return 2;
+    }
+    settings.http.clock = Now;
     try {
         SetUpLogging(settings.logLevel, settings.logFormat);
     } catch (const std::exception& e) {

@@ -21,6 +21,8 @@ std::vector<engine::SettingSpec> Table() {
         {"audio.mute", Type::Bool, "false", "play no sound at all"},
         {"audio.master_volume", Type::Number, "1", "loudness of every sound", 0, 1},
         {"device.offline", Type::Bool, "false", "behave as if the network were unreachable"},
+        {"clock.utc_now", Type::Text, "",
+         "the device clock's date and time at start-up, \"YYYY-MM-DDTHH:MM:SSZ\" (default: the system's)"},
         {"ui.drag_threshold", Type::Number, "10", "pixels a pointer moves before a drag begins", 0, 1000},
         {"ui.safe_area", Type::Text, "", "the screen part free of notches: \"x,y,width,height\" in pixels"},
         // The local stand-ins of the ad network, analytics, games services and the web bridge.

@@ -90,6 +90,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (const std::string now = app.settings().GetString("clock.utc_now", ""); !now.empty()) {
+        const auto start = engine::ParseUtcTime(now);
+        if (!start) {
+            std::fprintf(stderr, "rivetfall: clock.utc_now: '%s' is not YYYY-MM-DDTHH:MM:SSZ\n", now.c_str());
+            return 2;
+        }
+        app.SetWallClock(std::make_shared<engine::FixedStartWallClock>(*start, app.sharedClock()));
+    }
     // Log file, --log-level and --events.
     if (std::string err = app::StartLog(app, opt); !err.empty())
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());

@@ -10,7 +10,7 @@
 
 namespace game {
 
-GameData::GameData(engine::App& app) : app_(app) {}
+GameData::GameData(engine::App& app) : app_(app), _startTime(app.wallClock().UtcNow()) {}
 
 GameData& GameData::Of(engine::App& app) {
     if (auto* d = app.Service<GameData>()) return *d;

@@ -112,7 +112,7 @@ class GameData {
     SaveGameManager& Manager() const;
 
     engine::App& app_;
-    TimePoint _startTime = std::chrono::system_clock::now();
+    TimePoint _startTime;
     double _cacheRealtimeSession = 0;
 };
 

@@ -57,8 +57,7 @@ IdentityResult SignInWithLocalProvider(engine::App& app, int provider) {
     claims.username = r.username;
     claims.email = r.email;
     const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+        std::chrono::duration_cast<std::chrono::seconds>(app.wallClock().UtcNow().time_since_epoch()).count();
     claims.expiresAt = now + kStatementSeconds;
     r.providerToken = game::SignIdentity(claims, secret);
     return r;

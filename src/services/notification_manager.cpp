@@ -30,14 +30,14 @@ struct Holder {
 
 ReminderClock ReminderClock::System(engine::App& app) {
     ReminderClock c;
-    c.deviceNow = [] { return Clock::now(); };
+    engine::App* a = &app;
+    c.deviceNow = [a] { return a->wallClock().UtcNow(); };
     c.utcOffset = [](Clock::time_point t) {
         std::time_t s = Clock::to_time_t(t);
         std::tm tm{};
         localtime_r(&s, &tm);
         return static_cast<long>(tm.tm_gmtoff);
     };
-    engine::App* a = &app;
     c.gameUtcNow = [a] { return GameData::Of(*a).UTCNow(); };
     c.nextFreeSpinTicks = [] { return std::int64_t{0}; };
     return c;

@@ -102,7 +102,7 @@ void LoadingManager::OnGuestTap() {
 }
 
 void LoadingManager::LoadingGuest() {
-    GameData::Instance().SetStartTime(std::chrono::system_clock::now());
+    GameData::Instance().SetStartTime(app().wallClock().UtcNow());
     LoadGameData();
 }
 

@@ -10,6 +10,7 @@
 #include "api/server_process.h"
 #include "e2e/client_process.h"
 #include "engine/temp_dir.h"
+#include "support/fixed_day.h"
 
 namespace e2e {
 namespace {
@@ -20,10 +21,12 @@ double Distance(const json& position, double x, double z) {
 
 TEST(GuestFlow, FirstStartIntoAMatchDiesInTheLavaPlaysAgainGivesUpAndIsBackInTheMenu) {
     net::test::RelayProcess relay({"eu", "asia", "us"});
-    rftest::ApiServer server;
+    // On the Foundry, whose lava the script drives into.
+    rftest::ApiServer server{proctest::ServerOnFoundryDay()};
     enginetest::TempDir dir;
     std::vector<std::string> settings = RelaySettings(relay, {"eu", "asia", "us"});
     for (auto& a : ApiSettings(server.url(), server.key())) settings.push_back(a);
+    for (auto& a : proctest::ClientOnFoundryDay()) settings.push_back(a);
     ClientProcess client(dir.path(), "guest",
                          steps::GuestStart() + steps::MenuToMatch() + steps::LavaDeathAndPlayAgain() +
                              steps::GiveUpToMenu() + "quit\n",

@@ -8,6 +8,7 @@
 #include "api/server_process.h"
 #include "e2e/client_process.h"
 #include "engine/temp_dir.h"
+#include "support/fixed_day.h"
 
 namespace e2e {
 namespace {
@@ -19,6 +20,7 @@ class SignedInFlow : public ::testing::Test {
         server.AddAccount("bob@example.org", "battery staple", "Bob");
         for (auto& a : RelaySettings(relay, {"eu", "asia", "us"})) settings.push_back(a);
         for (auto& a : ApiSettings(server.url(), server.key())) settings.push_back(a);
+        for (auto& a : proctest::ClientOnFoundryDay()) settings.push_back(a);
     }
     std::string Balance(const std::string& email, const std::string& column) {
         auto rows = Rows(server.db(), "SELECT " + column + " FROM accounts WHERE email = '" + email + "'");
@@ -40,7 +42,8 @@ class SignedInFlow : public ::testing::Test {
     }
 
     net::test::RelayProcess relay{{"eu", "asia", "us"}};
-    rftest::ApiServer server;
+    // The matches are on the Foundry, whose lava the scripts drive into.
+    rftest::ApiServer server{proctest::ServerOnFoundryDay()};
     std::vector<std::string> settings;
 };
 

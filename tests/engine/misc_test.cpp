@@ -254,3 +254,19 @@ TEST(Time, FixedStepsFollowScaledTimeAndLongFramesAreCapped) {
     EXPECT_LE(f->steps, 5 + 17);
     EXPECT_NEAR(t->time().realtimeSinceStartup, 5.2, 1e-6);
 }
+
+TEST(WallClock, AFixedStartRunsOnWithTheAppsClockAndOnlyWholeUtcTimesAreRead) {
+    using std::chrono::seconds;
+    const auto start = ParseUtcTime("2026-03-03T23:59:20Z");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->time_since_epoch(), seconds(1772582360));
+    auto steady = std::make_shared<ManualClock>();
+    steady->Set(500);
+    FixedStartWallClock wall(*start, steady);
+    EXPECT_EQ(wall.UtcNow(), *start);
+    steady->Advance(45);  // past midnight: the 4th
+    EXPECT_EQ(wall.UtcNow(), *start + seconds(45));
+    for (const char* bad : {"", "2026-03-03", "2026-03-03 10:00:00Z", "2026-02-30T10:00:00Z",
+                            "2026-03-03T24:00:00Z", "2026-03-03T10:00:00Z trailing", "2026-03-03T10:00:00"})
+        EXPECT_FALSE(ParseUtcTime(bad)) << bad;
+}

@@ -19,6 +19,7 @@
 #include "engine/temp_dir.h"
 #include "menus/client_process.h"
 #include "net/relay_process.h"
+#include "support/fixed_day.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ class LaunchFlow : public ::testing::Test {
         auto s = menustest::RegionSettings(
             relay.AddressOf("eu"), asia.empty() ? relay.AddressOf("asia") : asia, relay.AddressOf("us"));
         s.insert(s.end(), {"--set", "api.server_host_url=" + api.url(), "--set", "api.key=" + api.key()});
+        for (auto& a : proctest::ClientOnFoundryDay()) s.push_back(a);
         return s;
     }
     std::string Script(const std::string& name, const std::string& text) { return dir.Write(name, text); }
@@ -138,7 +140,8 @@ class LaunchFlow : public ::testing::Test {
         return path;
     }
 
-    rftest::ApiServer api;
+    // The runs play the Foundry, the map of the day they start on.
+    rftest::ApiServer api{proctest::ServerOnFoundryDay()};
     enginetest::TempDir dir;
 };
 
@@ -350,6 +353,7 @@ TEST_F(LaunchFlow, TheMatchSetupPlaysOfflineAgainstBotsAndOnTheLanRelay) {
            "quit\n";
     // Every region points nowhere: only the LAN address can reach the relay.
     auto nowhere = menustest::RegionSettings("127.0.0.1:9", "127.0.0.1:9", "127.0.0.1:9");
+    for (auto& a : proctest::ClientOnFoundryDay()) nowhere.push_back(a);
     ClientProcess c(Data("lan"), Script("lan.txt", kGuestStart + lan), nowhere);
     ASSERT_EQ(c.Wait(), 0) << c.Report();
     auto e = c.Events();

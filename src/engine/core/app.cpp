@@ -23,6 +23,7 @@ AppScope::~AppScope() {
 App::App(AppOptions options)
     : options_(std::move(options)),
       clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
+      wallClock_(options_.wallClock ? options_.wallClock : std::make_shared<SystemWallClock>()),
       random_(options_.seed),
       device_(std::make_unique<Device>()),
       events_(std::make_unique<EventLog>(*this)) {

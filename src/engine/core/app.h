@@ -26,9 +26,10 @@
 namespace engine {
 
 struct AppOptions {
-    std::string contentDir;        // "" = no content folder
-    std::string dataDir;           // "" = no preference file (kept in memory)
-    std::shared_ptr<Clock> clock;  // nullptr = the system clock
+    std::string contentDir;                // "" = no content folder
+    std::string dataDir;                   // "" = no preference file (kept in memory)
+    std::shared_ptr<Clock> clock;          // nullptr = the system clock
+    std::shared_ptr<WallClock> wallClock;  // the date and time of day; nullptr = the system's
     std::uint64_t seed = 0x5eed;
     std::string name = "app";  // shown in log lines when several Apps share a process
 };
@@ -56,6 +57,10 @@ class App {
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Clock& clock() { return *clock_; }
+    std::shared_ptr<const Clock> sharedClock() const { return clock_; }
+    // Everything that reads the date or the time of day asks this clock.
+    const WallClock& wallClock() const { return *wallClock_; }
+    void SetWallClock(std::shared_ptr<WallClock> c) { wallClock_ = std::move(c); }
     SceneManager& scenes() { return *scenes_; }
     Content& content() { return *content_; }
     Log& log() { return log_; }
@@ -162,6 +167,7 @@ class App {
 
     AppOptions options_;
     std::shared_ptr<Clock> clock_;
+    std::shared_ptr<WallClock> wallClock_;
     Time time_;
     double startReal_ = 0, lastReal_ = 0;
     double fixedAccumulator_ = 0;
