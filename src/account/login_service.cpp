@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/api_manager.h"
+#include "backend/api_notices.h"
 #include "engine/core/app.h"
 #include "persistence/pref_keys.h"
 #include "platform/local_identity_provider.h"
@@ -61,11 +62,14 @@ void LoginService::SetCurLoginServiceType(LoginServiceType type) {
 }
 
 void LoginService::Awake() {
-    app().ClaimPersistentInstance(this);
+    if (!app().ClaimPersistentInstance(this)) return;
+    // A game session error of the game API client ends the sign-in.
+    signOutEvent_ = ApiNotices::Of(app()).signOutRequested.Add([this] { Logout(); });
 }
 
 void LoginService::OnDestroy() {
     app().instances().ClearIf(this);
+    if (signOutEvent_) ApiNotices::Of(app()).signOutRequested.Remove(signOutEvent_);
 }
 
 void LoginService::Store(const LoginData& data) {

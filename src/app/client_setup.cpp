@@ -1,6 +1,6 @@
 #include "app/client_setup.h"
 
-#include "app/match_wiring.h"
+#include "app/game_wiring.h"
 
 #include "account/login_service.h"
 #include "engine/core/app.h"
@@ -53,7 +53,7 @@ void InstallNetwork(engine::App& app) {
     game::AudioManager::Create(app);
     game::MatchMiniShop::Install(app);
     game::AdsManager::Create(app);
-    WireMatch(app);
+    WireGame(app);
 }
 
 }  // namespace app

@@ -46,6 +46,7 @@
 #include "session/net_access.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
+#include "session/session_notices.h"
 #include "util/audio_manager.h"
 
 namespace game {
@@ -282,6 +283,11 @@ void UIGame::Awake() {
         callbacksOn_ = c;
     }
     SubscribeMatchEvents();
+    // A dropped connection leaves the end-of-match panel on the screen.
+    SessionNotices::Of(app()).keepSceneOnDisconnect = [&app = app()] {
+        UIGame* ui = UIGame::Of(app);
+        return ui && ui->IsGameEndPanelOpen();
+    };
 }
 
 void UIGame::Start() {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/client_setup.h"
-#include "app/match_wiring.h"
+#include "app/game_wiring.h"
 #include "engine/core/app.h"
 #include "engine/core/layers.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -46,7 +46,7 @@ struct ArenaApp : enginetest::TestApp {
     }
     ArenaApp() : TestApp(Options()) {
         app::InstallSimulation(*app);
-        app::WireMatch(*app);
+        app::WireGame(*app);
     }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);

@@ -360,7 +360,7 @@ TEST(TankLateJoin, ACopyCreatedWhileItsTankIsDestroyedStaysHiddenUntilTheRespawn
     // A third client joins the room now.
     engine::App& late = room->Add("late", [](engine::App& a) {
         app::InstallSimulation(a);
-        app::WireMatch(a);
+        app::WireGame(a);
     });
     TankRoom::Wall(late, {0, -0.5f, 0}, {400, 1, 400});
     {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/client_setup.h"
-#include "app/match_wiring.h"
+#include "app/game_wiring.h"
 #include "match/game_manager.h"
 #include "match/player.h"
 #include "net/engine/net_system.h"
@@ -24,7 +24,7 @@ class TankMatch {
         for (int i = 0; i < clients; ++i)
             room.Add("tank" + std::to_string(i), [](engine::App& a) {
                 app::InstallSimulation(a);
-                app::WireMatch(a);
+                app::WireGame(a);
             });
         room.JoinAll();
         for (std::size_t i = 0; i < room.size(); ++i) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/client_setup.h"
-#include "app/match_wiring.h"
+#include "app/game_wiring.h"
 #include "engine/core/layers.h"
 #include "engine/physics/box_collider.h"
 #include "hud/ui_game.h"
@@ -33,7 +33,7 @@ class TankRoom {
         for (int i = 0; i < clients; ++i)
             room.Add(i == 0 ? "master" : "p" + std::to_string(i + 1), [](engine::App& a) {
                 app::InstallSimulation(a);
-                app::WireMatch(a);
+                app::WireGame(a);
             });
         room.JoinAll();
         for (std::size_t i = 0; i < room.size(); ++i) BuildWorld(i, mode);
