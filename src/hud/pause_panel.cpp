@@ -55,15 +55,10 @@ void PausePanel::Awake() {
     if (!uiGame) uiGame = UIGame::Of(app());
 }
 
-std::function<BasePanel*(Transform&)>& PausePanel::SettingPanelFactory() {
-    static std::function<BasePanel*(Transform&)> factory;
-    return factory;
-}
-
 void PausePanel::OnSettingButtonTap() {
     if (!uiGame) return;
-    if (!uiGame->settingPanel && SettingPanelFactory())
-        if (Transform* hud = transform().parent()) uiGame->settingPanel = SettingPanelFactory()(*hud);
+    if (!uiGame->settingPanel && uiGame->makeSettingPanel)
+        if (Transform* hud = transform().parent()) uiGame->settingPanel = uiGame->makeSettingPanel(*hud);
     uiGame->OnSettingButtonTap();
 }
 

@@ -73,6 +73,9 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
     PausePanel* pausePanel = nullptr;
     // Panels other screens provide: settings and the in-match shop with its page setter.
     BasePanel* settingPanel = nullptr;
+    // Builds the settings panel (closed, drawn above the HUD) the first time the pause menu asks
+    // for it; given by the App's wiring, since the menus own that panel.
+    std::function<BasePanel*(engine::Transform& parent)> makeSettingPanel;
     BasePanel* miniShopPopup = nullptr;
     std::function<void(int page, bool)> miniShopSetPopup;
     SkillButtonUI* shieldButtonUI = nullptr;
