@@ -210,7 +210,7 @@ void APIManager::RequestAccessToken(const ProfileData& profileData) {
                                        : _cacheLoginServiceType == LoginServiceType::GG    ? "auth/google"
                                        : _cacheLoginServiceType == LoginServiceType::FB    ? "auth/facebook"
                                                                                            : nullptr;
-                    if (page) app().device().OpenURL(serverHostUrl + page);
+                    if (page) app().device().OpenURL(JoinUrl(serverHostUrl, page));
                 }
             }
             OnRequestAccessTokenFailed.Raise(message);

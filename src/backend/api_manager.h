@@ -5,6 +5,7 @@
 
 #include "account/login_types.h"
 #include "backend/api_records.h"
+#include "backend/u_web_request_creator.h"
 #include "backend/u_web_response.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -107,7 +108,7 @@ class APIManager : public engine::Component {
     std::string EnvelopeJson(const std::string& eventName, const std::string& sessionId,
                              const std::string& json) const;
     void CheckGameSession(const UWebResponse<std::string>& response, engine::Event<std::string>& onComplete);
-    std::string Url(const char* path) const { return serverHostUrl + path; }
+    std::string Url(const char* path) const { return JoinUrl(serverHostUrl, path); }
 
     AuthencationData _authData;
     LoginServiceType _cacheLoginServiceType = LoginServiceType::NONE;

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "persistence/game_data.h"
+#include "util/game_sounds.h"
 #include "util/pool_manager.h"
 
 namespace game {
@@ -23,6 +24,7 @@ AudioManager* AudioManager::Create(engine::App& app) {
 
 void AudioManager::Awake() {
     if (!app().ClaimPersistentInstance(this)) return;
+    RegisterGameSounds();  // the game's sound set, for the clips below
     if (!musicSource) {
         musicSource = gameObject().AddComponent<engine::AudioSource>();
         musicSource->loop = true;
