@@ -3,12 +3,10 @@
 # This is the only place a library may name a library above it: when a folder stops including a
 # higher one, delete that name here, and the build then keeps the include out for good.
 rf_layer_debt(rf_account rf_menus)
-rf_layer_debt(rf_backend rf_account rf_menus rf_persistence)
-rf_layer_debt(rf_persistence rf_account rf_services)
+rf_layer_debt(rf_backend rf_account rf_persistence)
+rf_layer_debt(rf_persistence rf_account)
 rf_layer_debt(rf_services rf_account)
-rf_layer_debt(rf_util rf_match)
-rf_layer_debt(rf_matchmaking rf_match rf_hud rf_menus)
-rf_layer_debt(rf_match rf_hud rf_menus)
+rf_layer_debt(rf_matchmaking rf_match)
 rf_layer_debt(rf_hud rf_menus)
 rf_layer_debt(rf_wheel rf_hud rf_menus)
 rf_layer_debt(rf_startup rf_menus)

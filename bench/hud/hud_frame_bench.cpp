@@ -30,7 +30,7 @@ struct HudOfSixTanks {
         match.room.client(0).SetRoomProperties(
             {{game::RoomExtensions::size, net::Value(std::vector<int32_t>(6, 1))}});
         for (int f = 0; f < 30; ++f) match.Frame();
-        ui = game::GameManager::GetInstance()->ui.get();
+        ui = game::UIGame::Of(app);
         for (int i = 0; i < 4; ++i)
             ui->killFeed->Add("tank1", {1, 0, 0, 1}, "ammo_red", "tank2", {0, 0, 1, 1});
         for (const char* m : {"tank3 joined the room", "tank4 joined the room"}) ui->ShowMessage(m);

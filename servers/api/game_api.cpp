@@ -2,6 +2,7 @@
 
 #include "api/password.h"
 #include "api/version.h"
+#include "backend/api_schema.h"
 #include "crypto/crypt_util.h"
 #include "crypto/identity_token.h"
 
@@ -14,6 +15,8 @@
 
 namespace api {
 namespace {
+
+using api_schema::ApiEvent;
 
 constexpr int kEmailProfile = 3;  // LoginServiceType EMAIL
 constexpr std::int64_t kWeek = 7 * 24 * 3600;
@@ -57,11 +60,6 @@ AttemptLimiter::Policy SignInPolicy(int freeFailures, const TrustSettings& t, bo
 std::unique_ptr<GuardStore> GuardsFor(AccountStore& store, const TrustSettings& t) {
     if (store.dialect() == Dialect::Postgres) return std::make_unique<DatabaseGuardStore>(store);
     return std::make_unique<MemoryGuardStore>(t.replayEntries);
-}
-
-bool KnownGameEvent(const std::string& name) {
-    return name == "GetUserMobile" || name == "UpdateUser" || name == "GetLeaderboard" ||
-           name == "GetInviteReward" || name == "GameAnalytics" || name == "SignOut";
 }
 
 }  // namespace
@@ -134,9 +132,10 @@ ApiReply GameApi::Auth(std::string_view body, const Caller& caller) {
     if (refusal) return *refusal;
     const ProfilePayload profile = ParseProfile(envelope.data);
     ApiReply reply;
-    if (envelope.eventName == "EmailLogin" && profile.profileType == kEmailProfile) {
+    const auto event = api_schema::Find(envelope.eventName, api_schema::Endpoint::Auth);
+    if (event == ApiEvent::EmailLogin && profile.profileType == kEmailProfile) {
         reply = EmailLogin(profile, caller);
-    } else if (envelope.eventName == "SocialLogin" && profile.profileType >= 0 && profile.profileType <= 2) {
+    } else if (event == ApiEvent::SocialLogin && profile.profileType >= 0 && profile.profileType <= 2) {
         reply = SocialLogin(profile);
     } else {
         throw BadRequest("unknown sign-in event");
@@ -221,27 +220,41 @@ ApiReply GameApi::TokenAnswer(std::int64_t accountId) {
 ApiReply GameApi::Game(std::string_view authorization, std::string_view body, const Caller&) {
     std::optional<ApiReply> refusal;
     const Envelope envelope = Open(body, refusal);
-    if (!KnownGameEvent(envelope.eventName)) throw BadRequest("unknown event");
+    const auto event = api_schema::Find(envelope.eventName, api_schema::Endpoint::Game);
+    if (!event) throw BadRequest("unknown event");
+    const api_schema::EventInfo& info = api_schema::Info(*event);
     ApiReply reply = [&] {
         if (refusal) return *refusal;
-        if (envelope.eventName != "UpdateUser") {
+        if (info.replayChecked) {
             if (auto repeated = CheckReplay(envelope)) return *repeated;
         }
         const std::string bearer = BearerToken(authorization);
         const auto owner = store_.AccountForToken(bearer, clock_());
         if (!owner) return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
-        if (envelope.eventName == "GetUserMobile") return UserInformation(owner->accountId, envelope);
-        if (envelope.eventName == "UpdateUser") return Update(*owner, envelope);
-        if (envelope.eventName == "SignOut") {
-            store_.RevokeAccessToken(bearer);
-            return Plain(201, Json{{"status", "success"}, {"message", "Signed out"}});
-        }
-        if (envelope.gameSessionId.empty() || owner->gameSession != envelope.gameSessionId) {
+        if (info.needsGameSession &&
+            (envelope.gameSessionId.empty() || owner->gameSession != envelope.gameSessionId)) {
             return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
         }
-        if (envelope.eventName == "GetLeaderboard") return LeaderboardAnswer(owner->accountId);
-        if (envelope.eventName == "GetInviteReward") return InviteReward(owner->accountId);
-        return Tracking(owner->accountId, envelope);
+        // One case per event of the table: a new event without its handler does not build.
+        switch (*event) {
+            case ApiEvent::GetUserMobile:
+                return UserInformation(owner->accountId, envelope);
+            case ApiEvent::UpdateUser:
+                return Update(*owner, envelope);
+            case ApiEvent::SignOut:
+                store_.RevokeAccessToken(bearer);
+                return Plain(201, Json{{"status", "success"}, {"message", "Signed out"}});
+            case ApiEvent::GetLeaderboard:
+                return LeaderboardAnswer(owner->accountId);
+            case ApiEvent::GetInviteReward:
+                return InviteReward(owner->accountId);
+            case ApiEvent::GameAnalytics:
+                return Tracking(owner->accountId, envelope);
+            case ApiEvent::EmailLogin:
+            case ApiEvent::SocialLogin:
+                break;  // sign-in events are answered on the sign-in address only
+        }
+        throw BadRequest("unknown event");
     }();
     reply.event = envelope.eventName;
     return reply;
@@ -377,7 +390,8 @@ ApiReply GameApi::LeaderboardAnswer(std::int64_t accountId) {
 ApiReply GameApi::Guest(std::string_view body, const Caller&) {
     std::optional<ApiReply> refusal;
     const Envelope envelope = Open(body, refusal);
-    if (envelope.eventName != "GetLeaderboard") throw BadRequest("unknown event");
+    if (api_schema::Find(envelope.eventName, api_schema::Endpoint::Guest) != ApiEvent::GetLeaderboard)
+        throw BadRequest("unknown event");
     if (!refusal) refusal = CheckReplay(envelope);
     ApiReply reply = refusal ? *refusal : LeaderboardAnswer(0);
     reply.event = envelope.eventName;

@@ -18,7 +18,10 @@ LivesSystem::~LivesSystem() {
 }
 
 LivesSystem& LivesSystem::Instance() {
-    engine::App& app = *engine::App::Current();
+    return Of(*engine::App::Current());
+}
+
+LivesSystem& LivesSystem::Of(engine::App& app) {
     if (auto* s = app.Service<LivesSystem>()) return *s;
     return *app.SetService(std::make_unique<LivesSystem>(app));
 }

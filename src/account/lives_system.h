@@ -24,6 +24,7 @@ class LivesSystem {
     ~LivesSystem();
     // The service of the App running now (created on first use).
     static LivesSystem& Instance();
+    static LivesSystem& Of(engine::App& app);
 
     engine::Event<std::chrono::duration<double>, std::int32_t> onCountdownUpdated;
     engine::Event<std::int32_t> onCountdownFinished;  // the balance after every change

@@ -6,6 +6,7 @@
 
 #include "account/login_panel.h"
 #include "backend/api_manager.h"
+#include "backend/api_notices.h"
 #include "engine/core/app.h"
 #include "persistence/pref_keys.h"
 #include "persistence/save_game_manager.h"
@@ -69,7 +70,9 @@ void LoginService::SetCurLoginServiceType(LoginServiceType type) {
 }
 
 void LoginService::Awake() {
-    app().ClaimPersistentInstance(this);
+    if (!app().ClaimPersistentInstance(this)) return;
+    // A game session error of the game API client ends the sign-in.
+    signOutEvent_ = ApiNotices::Of(app()).signOutRequested.Add([this] { Logout(); });
 }
 
 void LoginService::Start() {
@@ -78,6 +81,7 @@ void LoginService::Start() {
 
 void LoginService::OnDestroy() {
     app().instances().ClearIf(this);
+    if (signOutEvent_) ApiNotices::Of(app()).signOutRequested.Remove(signOutEvent_);
 }
 
 void LoginService::Store(const LoginData& data) {

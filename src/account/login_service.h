@@ -58,6 +58,7 @@ class LoginService : public engine::Component {
 
   private:
     void Store(const LoginData& data);
+    engine::EventId signOutEvent_ = 0;
     bool providerSession_ = false;  // a provider's session is open (closed right after sign-in)
     bool googleConfigured_ = false;
 };

@@ -1,13 +1,18 @@
 #include "app/client_setup.h"
 
+#include "app/game_wiring.h"
+
 #include "account/login_service.h"
 #include "engine/core/app.h"
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/presentation_kinds.h"
+#include "hud/hud_kinds.h"
+#include "hud/ui_game.h"
 #include "match/match_kinds.h"
 #include "menus/main_menu/main_menu_kinds.h"
+#include "menus/main_menu/setting_panel.h"
 #include "menus/main_menu/update_popup.h"
 #include "menus/share_ui_manager.h"
 #include "menus/shop/match_mini_shop.h"
@@ -28,6 +33,7 @@ void RegisterAllKinds() {
     engine::RegisterDataBlockKind();
     engine::RegisterPresentationKinds();
     game::RegisterMatchKinds();
+    game::RegisterHudKinds();
     game::RegisterStartupKinds();
     game::RegisterMainMenuKinds();
     game::RegisterShopKinds();
@@ -52,7 +58,15 @@ void InstallNetwork(engine::App& app) {
     app.CreateObject("LoginService")->AddComponent<game::LoginService>();
     game::AudioManager::Create(app);
     game::MatchMiniShop::Install(app);
+    // A match's pause menu opens the main menu's settings panel, drawn above the HUD.
+    app.scenes().sceneLoaded.Add([&app](const engine::Scene&) {
+        if (game::UIGame* hud = game::UIGame::Of(app); hud && !hud->makeSettingPanel)
+            hud->makeSettingPanel = [](engine::Transform& parent) -> game::BasePanel* {
+                return game::SettingPanel::Create(parent, true);
+            };
+    });
     game::AdsManager::Create(app);
+    WireGame(app);
 }
 
 }  // namespace app

@@ -15,7 +15,8 @@ void RegisterAllKinds();
 void InstallSimulation(engine::App& app);
 // Adds the multiplayer client (relay addresses per region and the application id from the
 // settings "net.regions.<code>" and "net.app_id") and the long-lived objects of a run: the
-// matchmaking manager, the UI service, the sign-in service and the audio manager.
+// matchmaking manager, the UI service, the sign-in service and the audio manager, and the
+// match's subscribers (WireGame).
 void InstallNetwork(engine::App& app);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/autopilot.h"
 #include "app/client_options.h"
 #include "app/client_settings.h"
 #include "app/client_setup.h"
@@ -19,7 +20,6 @@
 #include "engine/core/paths.h"
 #include "engine/render/gallery.h"
 #include "engine/render/presentation.h"
-#include "match/autopilot.h"
 #include "session/network_mode.h"
 #include "util/audio_manager.h"
 #include "util/fps_display.h"

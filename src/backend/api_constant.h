@@ -1,6 +1,8 @@
 // Constants of the game API: paths, operation names, status codes, error types and memos.
 #pragma once
 
+#include "backend/api_schema.h"
+
 namespace game {
 
 struct APIConstant {
@@ -16,15 +18,20 @@ struct APIConstant {
     static constexpr const char* PAGE_REGISTER = "auth/register";
     static constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
-    static constexpr const char* EVENT_EMAIL_LOGIN = "EmailLogin";
-    static constexpr const char* EVENT_SOCIAL_LOGIN = "SocialLogin";
-    static constexpr const char* EVENT_GET_USER = "GetUserMobile";
-    static constexpr const char* EVENT_UPDATE_USER = "UpdateUser";
-    static constexpr const char* EVENT_GET_LEADERBOARD = "GetLeaderboard";
-    static constexpr const char* EVENT_GET_INVITE_REWARD = "GetInviteReward";
-    static constexpr const char* EVENT_GAME_ANALYTICS = "GameAnalytics";
+    // The event names, from the game API's table (api_schema.h).
+    static constexpr const char* EVENT_EMAIL_LOGIN = api_schema::EventName(api_schema::ApiEvent::EmailLogin);
+    static constexpr const char* EVENT_SOCIAL_LOGIN =
+        api_schema::EventName(api_schema::ApiEvent::SocialLogin);
+    static constexpr const char* EVENT_GET_USER = api_schema::EventName(api_schema::ApiEvent::GetUserMobile);
+    static constexpr const char* EVENT_UPDATE_USER = api_schema::EventName(api_schema::ApiEvent::UpdateUser);
+    static constexpr const char* EVENT_GET_LEADERBOARD =
+        api_schema::EventName(api_schema::ApiEvent::GetLeaderboard);
+    static constexpr const char* EVENT_GET_INVITE_REWARD =
+        api_schema::EventName(api_schema::ApiEvent::GetInviteReward);
+    static constexpr const char* EVENT_GAME_ANALYTICS =
+        api_schema::EventName(api_schema::ApiEvent::GameAnalytics);
     // Beyond the original events: ends the access token on the server at sign-out.
-    static constexpr const char* EVENT_SIGN_OUT = "SignOut";
+    static constexpr const char* EVENT_SIGN_OUT = api_schema::EventName(api_schema::ApiEvent::SignOut);
 
     static constexpr int REQUEST_CODE_SUCCESS = 200;
     static constexpr int REQUEST_CODE_GET_USER_SUCCESS = 201;

@@ -2,6 +2,7 @@
 
 #include "account/login_service.h"
 #include "backend/api_constant.h"
+#include "backend/api_notices.h"
 #include "backend/download_handler_json.h"
 #include "backend/registration_form.h"
 #include "backend/u_web_request_creator.h"
@@ -9,7 +10,6 @@
 #include "crypto/crypt_util.h"
 #include "engine/core/app.h"
 #include "engine/http/http_client.h"
-#include "menus/share_ui_manager.h"
 #include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
 
@@ -337,11 +337,9 @@ void APIManager::RequestSignOut() {
 
 void APIManager::CheckGameSession(const UWebResponse<std::string>& response,
                                   engine::Event<std::string>& onComplete) {
-    ShareUIManager* ui = ShareUIManager::Instance();
+    ApiNotices& notices = ApiNotices::Of(app());
     if (response.ResponseCode() != APIConstant::REQUEST_CODE_BAD_REQUEST) {
-        if (response.ResponseCode() == APIConstant::REQUEST_CODE_SERVER_DOWN && ui) {
-            ui->ShowToast(APIConstant::RESPONSE_CAN_NOT_CONNECT_TO_SERVER, APIConstant::TOAST_SECONDS);
-        }
+        if (response.ResponseCode() == APIConstant::REQUEST_CODE_SERVER_DOWN) notices.serverDown.Raise();
         onComplete.Raise("");
         return;
     }
@@ -354,15 +352,9 @@ void APIManager::CheckGameSession(const UWebResponse<std::string>& response,
         return;
     }
     if (status.data.error_type == APIConstant::ERROR_TYPE_GAME_VERSION_OUTDATED) {
-        if (ui) {
-            ui->ActiveLoadingPanel(false, "");
-            ui->OpenUpdatePopup();
-        }
+        notices.versionOutdated.Raise();
     } else {
-        if (ui) {
-            ui->ActiveLoadingPanel(true, APIConstant::LOADING_TEXT);
-            ui->ShowToast(status.message, APIConstant::TOAST_SECONDS);
-        }
+        notices.sessionRefused.Raise(status.message);
         StartRoutine(SignOutAfterDelay(status.data.error_type == APIConstant::ERROR_TYPE_GAME_SESSION_ERROR));
     }
     onComplete.Raise(response.GetResponseData());
@@ -370,13 +362,12 @@ void APIManager::CheckGameSession(const UWebResponse<std::string>& response,
 
 engine::Routine APIManager::SignOutAfterDelay(bool signOut) {
     co_await engine::WaitSecondsRealtime(APIConstant::DELAY_TIME_LOGOUT_GAME_SESSION_ERROR);
-    if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(false, "");
+    ApiNotices& notices = ApiNotices::Of(app());
+    notices.sessionEnded.Raise();
     if (!signOut) co_return;
-    if (LoginService* login = LoginService::Instance()) {
-        login->Logout();
-    } else {
+    if (notices.signOutRequested.size() == 0)
         app().log().Error("game session error: no sign-in service to sign out");
-    }
+    notices.signOutRequested.Raise();
 }
 
 void APIManager::SetAuthenticationData(const std::string& accessToken) {

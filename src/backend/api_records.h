@@ -2,6 +2,7 @@
 #pragma once
 
 #include "account/login_types.h"
+#include "backend/api_schema.h"
 #include "backend/json_fields.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct RequestData : AuthencationData {
 
 // The plain envelope of a tracking event.
 struct TrackingData {
-    std::string EventName = "GameAnalytics";
+    std::string EventName = api_schema::EventName(api_schema::ApiEvent::GameAnalytics);
     std::int64_t EventTime = 0;
     std::string GameSessionId;
     std::int32_t EventID = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "match/match_events.h"
 #include "match/match_types.h"
 #include "match/tank_fx.h"
 
@@ -16,9 +17,19 @@ BoxBulletUI* BoxBulletUI::GetInstance() {
 
 void BoxBulletUI::Awake() {
     app().instances().Set<BoxBulletUI>(this);
+    // The local tank's special ammunition, shown by the box the HUD registered last.
+    ammoEvent_ = MatchEvents::Of(app()).localAmmoChanged.Add([this](int32_t ammo, int32_t bulletType) {
+        if (app().instances().Get<BoxBulletUI>() != this) return;
+        if (bulletType == static_cast<int32_t>(BulletType::RED_POWER) ||
+            bulletType == static_cast<int32_t>(BulletType::GREEN_BOUNCE))
+            Active(ammo, bulletType);
+        else
+            Deactive();
+    });
 }
 void BoxBulletUI::OnDestroy() {
     app().instances().ClearIf<BoxBulletUI>(this);
+    MatchEvents::Of(app()).localAmmoChanged.Remove(ammoEvent_);
 }
 
 void BoxBulletUI::Active(int32_t amountBullet, int32_t bulletType) {

@@ -26,6 +26,7 @@ class BoxBulletUI : public engine::Behaviour<BoxBulletUI> {
     int32_t shownAmount() const { return amount_; }
 
   private:
+    engine::EventId ammoEvent_ = 0;
     bool shown_ = false;
     int32_t type_ = 0, amount_ = 0;
 };

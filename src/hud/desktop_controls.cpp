@@ -7,9 +7,9 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_game.h"
+#include "hud/ui_joystick.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "match/ui_joystick.h"
 
 namespace game {
 using engine::Input;

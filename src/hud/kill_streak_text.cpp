@@ -1,6 +1,8 @@
 #include "hud/kill_streak_text.h"
 
 #include "engine/ui/image.h"
+#include "match/match_events.h"
+#include "match/player.h"
 #include "match/tank_fx.h"
 
 namespace game {
@@ -31,10 +33,16 @@ int KillStreakText::BackgroundFor(int killStreak) {
 
 void KillStreakText::Awake() {
     app().instances().Set<KillStreakText>(this);
+    // A kill of the local tank that makes a streak of two or more, on the banner registered last.
+    killEvent_ = MatchEvents::Of(app()).kill.Add([this](Player& killer) {
+        if (app().instances().Get<KillStreakText>() == this && killer.killStreak() >= 2)
+            Active(killer.killStreak());
+    });
 }
 
 void KillStreakText::OnDestroy() {
     app().instances().ClearIf<KillStreakText>(this);
+    MatchEvents::Of(app()).kill.Remove(killEvent_);
 }
 
 void KillStreakText::RemapReferences(const engine::CloneMap& map) {

@@ -46,6 +46,7 @@ class KillStreakText : public engine::Behaviour<KillStreakText> {
     int shownBackground() const { return shownBackground_; }
 
   private:
+    engine::EventId killEvent_ = 0;
     std::string shown_;
     int shownBackground_ = -1;
 };

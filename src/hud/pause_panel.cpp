@@ -52,19 +52,13 @@ PausePanel* PausePanel::Create(Transform& parent, UIGame* ui) {
 }
 
 void PausePanel::Awake() {
-    if (!uiGame)
-        if (GameManager* gm = GameManager::GetInstance()) uiGame = gm->ui.get();
-}
-
-std::function<BasePanel*(Transform&)>& PausePanel::SettingPanelFactory() {
-    static std::function<BasePanel*(Transform&)> factory;
-    return factory;
+    if (!uiGame) uiGame = UIGame::Of(app());
 }
 
 void PausePanel::OnSettingButtonTap() {
     if (!uiGame) return;
-    if (!uiGame->settingPanel && SettingPanelFactory())
-        if (Transform* hud = transform().parent()) uiGame->settingPanel = SettingPanelFactory()(*hud);
+    if (!uiGame->settingPanel && uiGame->makeSettingPanel)
+        if (Transform* hud = transform().parent()) uiGame->settingPanel = uiGame->makeSettingPanel(*hud);
     uiGame->OnSettingButtonTap();
 }
 

@@ -22,9 +22,6 @@ class PausePanel : public engine::Behaviour<PausePanel, BasePanel> {
     static const std::vector<std::pair<std::string, std::string>>& Controls();
     // Builds the panel (closed) under the HUD's canvas.
     static PausePanel* Create(engine::Transform& parent, UIGame* ui);
-    // Builds the settings panel (closed, drawn above the HUD) the first time a match asks for
-    // it; set by the menus, which own that panel.
-    static std::function<BasePanel*(engine::Transform& parent)>& SettingPanelFactory();
 
     void Awake() override;
     void OnSettingButtonTap();

@@ -30,10 +30,10 @@
 #include "hud/ranking_tab.h"
 #include "hud/skill_button_ui.h"
 #include "hud/stats_ui.h"
+#include "hud/ui_joystick.h"
 #include "hud/ui_restart_button.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "match/ui_joystick.h"
 #include "menus/information_panel.h"
 #include "menus/item_panel.h"
 #include "menus/share_ui_manager.h"
@@ -47,6 +47,7 @@
 #include "session/net_access.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
+#include "session/session_notices.h"
 #include "util/audio_manager.h"
 
 namespace game {
@@ -267,7 +268,12 @@ void UIGame::Build() {
     canvas->AddComponent<DesktopControls>()->ui = this;
 }
 
+UIGame* UIGame::Of(engine::App& app) {
+    return app.instances().Get<UIGame>();
+}
+
 void UIGame::Awake() {
+    app().instances().Set<UIGame>(this);
     Build();
     HideJoysticks();
     if (auto* audio = AudioManager::GetInstance()) audio->PlayMusic(1);
@@ -277,6 +283,12 @@ void UIGame::Awake() {
         c->AddCallbacks(this);
         callbacksOn_ = c;
     }
+    SubscribeMatchEvents();
+    // A dropped connection leaves the end-of-match panel on the screen.
+    SessionNotices::Of(app()).keepSceneOnDisconnect = [&app = app()] {
+        UIGame* ui = UIGame::Of(app);
+        return ui && ui->IsGameEndPanelOpen();
+    };
 }
 
 void UIGame::Start() {
@@ -291,6 +303,8 @@ void UIGame::Start() {
 void UIGame::OnDestroy() {
     if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
     callbacksOn_ = nullptr;
+    UnsubscribeMatchEvents();
+    app().instances().ClearIf<UIGame>(this);
 }
 
 UIGame::~UIGame() {

@@ -28,6 +28,7 @@ namespace game {
 
 class BasePanel;
 class FullScoreboard;
+class GameManager;
 class GameEndPanel;
 class GameOverPanel;
 class InformationPanel;
@@ -69,6 +70,9 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
     PausePanel* pausePanel = nullptr;
     // Panels other screens provide: settings and the in-match shop with its page setter.
     BasePanel* settingPanel = nullptr;
+    // Builds the settings panel (closed, drawn above the HUD) the first time the pause menu asks
+    // for it; given by the App's wiring, since the menus own that panel.
+    std::function<BasePanel*(engine::Transform& parent)> makeSettingPanel;
     BasePanel* miniShopPopup = nullptr;
     std::function<void(int page, bool)> miniShopSetPopup;
     SkillButtonUI* shieldButtonUI = nullptr;
@@ -82,7 +86,7 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
     StatsUI* statsUI = nullptr;
     engine::Label* pingTxt = nullptr;  // inside debugUI
 
-    // Match settings the HUD reads (set by the match manager at start).
+    // Match settings the HUD reads (from the match manager when it starts).
     int respawnTime = 5;
     std::function<void(PowerUpType)> onUsePowerup;
 
@@ -96,10 +100,13 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
     };
     GameOverData lastGameOver;
 
+    // The match screen of the App (nullptr outside a match scene).
+    static UIGame* Of(engine::App& app);
+
     // Builds the HUD's elements on a screen canvas under this object (a scene's HUD object).
     void Build();
 
-    // Called by the match manager.
+    // What the match's events show (see ui_game_events.cpp).
     void UpdateTargetText(int target);
     void SetAim(engine::Transform* shotTransform);
     void SetDeathText(const std::string& playerName, engine::Color teamColor);
@@ -113,7 +120,7 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
     void Disconnect(bool showInformationPanel);
     bool IsGameEndPanelOpen() const;
 
-    // Called by the local tank.
+    // The sticks; the local tank's start wires them to it.
     void ShowJoystick();
     void HideJoysticks();
     void ResetJoysticks();
@@ -154,6 +161,19 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
     void OnLeftRoom() override;
 
   private:
+    // The match events this screen follows, for as long as it lives.
+    void SubscribeMatchEvents();
+    void UnsubscribeMatchEvents();
+    void OnMatchStarted(GameManager& gm);
+    void WireJoysticks(Player& tank);
+    void UnwireJoysticks();
+    void OnLocalKill(Player& killer);
+    void OnDeathShown(const std::string& killerName, engine::Color teamColor, bool byOther);
+    void OnPowerupUsed(PowerUpType type, bool used);
+    std::vector<std::function<void()>> matchUnsubscribe_;
+    engine::Ref<Player> stickTank_;  // the tank the sticks drive
+    std::vector<engine::EventId> stickEvents_;
+
     void RefreshRoom();
     std::string FirstNicknameOfTeam(int team) const;
     // Rows waiting for their player's (or offline, their bot's) name are shown once it is known;

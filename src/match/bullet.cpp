@@ -12,10 +12,10 @@
 #include "match/game_manager.h"
 #include "match/match_layers.h"
 #include "match/player.h"
-#include "match/pool_manager.h"
 #include "match/tank_fx.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
+#include "util/pool_manager.h"
 
 namespace game {
 

@@ -2,21 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "account/lives_system.h"
-#include "account/login_service.h"
-#include "backend/api_manager.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/box_collider.h"
-#include "engine/ui/label.h"
-#include "hud/idle_check.h"
-#include "hud/skill_button_ui.h"
-#include "hud/ui_game.h"
 #include "match/follow_target.h"
+#include "match/idle_check.h"
+#include "match/match_events.h"
 #include "match/player.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
-#include "persistence/save_game_manager.h"
-#include "services/ads_manager.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
@@ -35,24 +28,18 @@ bool GameManager::isMaster() {
     return c && c->IsMasterClient();
 }
 
+MatchEvents& GameManager::events() {
+    return MatchEvents::Of(app());
+}
+
 void GameManager::Awake() {
     app().instances().Set<GameManager>(this);
-    if (!ui) ui = app().FindObjectOfType<UIGame>();
-    if (UIGame* hud = ui.get()) {
-        hud->respawnTime = respawnTime;
-        hud->onUsePowerup = [this](PowerUpType t) { OnUsePowerupTap(t); };
-        if (gameMode != GameMode::INFINITY_WAR) hud->UpdateTargetText(maxScore);
-    }
     IdleCheck::ReportAction(app());
     _isBadNetwork = false;
     _timeCountUpdatePing = -1;
     CacheHeart = 1;
-    if (auto* ads = AdsManager::Instance()) ads->HideBanner();
     pauseEvent_ = app().lifecycle().onPause.Add([this](bool paused) { OnApplicationPause(paused); });
-    if (APIManager* api = APIManager::Instance()) {
-        api_ = api;
-        closeWebTabEvent_ = api->OnCloseWebTab.Add([this] { OnCloseWebTab(); });
-    }
+    events().matchStarted.Raise(*this);
 }
 
 void GameManager::Start() {
@@ -63,7 +50,7 @@ void GameManager::Start() {
 void GameManager::OnDestroy() {
     app().log().Info("On Destroy");
     app().lifecycle().onPause.Remove(pauseEvent_);
-    if (auto* api = static_cast<APIManager*>(api_.get())) api->OnCloseWebTab.Remove(closeWebTabEvent_);
+    events().matchEnded.Raise(*this);
     app().instances().ClearIf(this);
 }
 
@@ -95,7 +82,7 @@ void GameManager::Update() {
 
 void GameManager::SetLocalPlayer(Player* player, engine::Transform* shotPoint) {
     localPlayer = player;
-    if (UIGame* hud = ui.get()) hud->SetAim(shotPoint);
+    if (player) events().localPlayerSet.Raise(*player, shotPoint);
 }
 
 int GameManager::GetTeamFill() const {
@@ -137,6 +124,7 @@ void GameManager::AddScore(ScoreType scoreType, int teamIndex) {
     int32_t add = scoreType == ScoreType::Kill ? 1 : (gameMode == GameMode::CTF ? 10 : 0);
     if (add == 0) return;
     RoomExtensions::AddScore(teamIndex, add);
+    events().score.Raise(scoreType, teamIndex);
 }
 
 bool GameManager::IsGameOver() const {
@@ -149,18 +137,13 @@ bool GameManager::IsGameOver() const {
 }
 
 void GameManager::DisplayDeath(bool) {
-    UIGame* hud = ui.get();
     Player* me = localPlayer.get();
-    if (!hud || !me) return;
-    if (hud->bulletBoxUI) hud->bulletBoxUI->SetActive(false);
-    for (SkillButtonUI* b : {hud->shieldButtonUI, hud->bounceBulletButtonUI, hud->powerBulletdButtonUI})
-        if (b) b->Disable();
+    if (!me) return;
     Player* killer = me->killedBy ? me->killedBy->GetComponent<Player>() : nullptr;
     if (!killer) killer = me;
     std::string name = "YOURSELF";
     if (killer != me) {
         if (auto* view = killer->GetView()) name = PlayerExtensions::GetName(*view);
-        if (hud->killCounter.size() == 2) UIGame::BumpCounter(hud->killCounter[1]);
     }
     engine::Color colour{1, 1, 1, 1};
     if (auto* view = killer->GetView()) {
@@ -168,11 +151,11 @@ void GameManager::DisplayDeath(bool) {
         if (team >= 0 && team < static_cast<int>(teams.size()))
             colour = teams[static_cast<std::size_t>(team)].teamColor;
     }
-    hud->SetDeathText(name, colour);
+    events().deathShown.Raise(name, colour, killer != me);
 }
 
 void GameManager::Respawn() {
-    if (auto* ads = AdsManager::Instance()) ads->OnRequestShowInterstitial();
+    events().respawnRequested.Raise();
     StopRoutine(respawnRoutine_);
     respawnRoutine_ = StartRoutine(RespawnCountdown());
 }
@@ -182,10 +165,10 @@ engine::Routine GameManager::RespawnCountdown() {
     for (;;) {
         double remaining = target - app().time().timeAsDouble;
         if (remaining <= 0) break;
-        if (UIGame* hud = ui.get()) hud->SetSpawnDelay(static_cast<float>(remaining));
+        events().respawnCountdown.Raise(static_cast<float>(remaining));
         co_await engine::NextFrame();
     }
-    if (UIGame* hud = ui.get()) hud->DisableDeath();
+    events().respawnCountdownDone.Raise();
     if (Player* me = localPlayer.get()) me->CmdRespawn();
 }
 
@@ -195,39 +178,31 @@ void GameManager::DisplayGameOver(int teamIndex) {
     if (auto* cam = app().FindObjectOfType<FollowTarget>()) cam->HideMask(true);
     StopRoutine(respawnRoutine_);
     respawnRoutine_ = {};
-    UIGame* hud = ui.get();
-    if (!hud || teamIndex < 0 || teamIndex >= static_cast<int>(teams.size())) return;
+    if (teamIndex < 0 || teamIndex >= static_cast<int>(teams.size())) return;
     bool won = false;
     if (me)
         if (auto* view = me->GetView()) won = PlayerExtensions::GetTeam(*view) == teamIndex;
-    hud->ShowGameOver(teams[static_cast<std::size_t>(teamIndex)],
-                      RoomExtensions::GetScore().value_or(std::vector<int32_t>{}), won);
+    events().gameOver.Raise(teams[static_cast<std::size_t>(teamIndex)],
+                            RoomExtensions::GetScore().value_or(std::vector<int32_t>{}), won);
 }
 
 void GameManager::DisplayDontHaveEnoughToken() {
-    if (UIGame* hud = ui.get()) hud->ShowPopupDontEnoughToken();
+    events().outOfTokensRequested.Raise();
 }
 
 void GameManager::DisplayGameOverPanel() {
-    if (UIGame* hud = ui.get()) hud->ShowDeathPanel();
+    events().deathPanelRequested.Raise();
+}
+
+void GameManager::LeaveMatch(bool idle) {
+    events().leaveRequested.Raise(idle);
 }
 
 void GameManager::OnUsePowerupTap(PowerUpType powerUpId) {
     if (auto* audio = AudioManager::GetInstance()) audio->Play2D(audio->playButtonSFX);
     app().log().Info(std::string("Touch: ") + PowerUpTypeName(powerUpId));
     bool ok = UsePowerUp(powerUpId);
-    UIGame* hud = ui.get();
-    if (!hud) return;
-    SkillButtonUI* button = powerUpId == PowerUpType::SHIELD          ? hud->shieldButtonUI
-                            : powerUpId == PowerUpType::BOUNCE_BULLET ? hud->bounceBulletButtonUI
-                                                                      : hud->powerBulletdButtonUI;
-    if (!button) return;
-    button->PlayButton(ok);
-    if (!ok) return;
-    GameData& data = GameData::Of(app());
-    button->UpdateAmount(powerUpId == PowerUpType::SHIELD          ? data.AmountPowerUpShield()
-                         : powerUpId == PowerUpType::BOUNCE_BULLET ? data.AmountPowerUpBounceBullet()
-                                                                   : data.AmountPowerUpPowerBullet());
+    events().powerupUsed.Raise(powerUpId, ok);
 }
 
 bool GameManager::UsePowerUp(PowerUpType type) {
@@ -269,7 +244,7 @@ bool GameManager::UsePowerUp(PowerUpType type) {
 
 void GameManager::IdleCheckTick() {
     if (!IdleCheck::IsIdle(app())) return;
-    if (UIGame* hud = ui.get()) hud->Disconnect(true);
+    LeaveMatch(true);
 }
 
 void GameManager::PingCheck() {
@@ -350,38 +325,6 @@ void GameManager::OnApplicationPause(bool paused) {
         }
         c->SendOutgoingCommands();
     }
-    // The held heart: nothing is charged for a life spent in the background alone.
-    Player* mine = localPlayer.get();
-    if (!mine || mine->isDeath || LoginService::IsGuestUser()) return;
-    const bool alone = !c || !c->CurrentRoom() || c->CurrentRoom()->players.size() <= 1;
-    if (paused) {
-        if (!alone) {
-            CacheHeart = 1;
-        } else if (CacheHeart == 1) {
-            CacheHeart = 0;
-            LivesSystem::Instance().AddLife(1);
-        }
-    } else if (CacheHeart == 0) {
-        LivesSystem::Instance().RemoveLife();
-        CacheHeart = 1;
-    }
-    SaveGameManager::Instance().ForceSaveGame();
-}
-
-void GameManager::OnCloseWebTab() {
-    Player* mine = localPlayer.get();
-    if (!mine || mine->isDeath || LoginService::IsGuestUser()) return;
-    LivesSystem& lives = LivesSystem::Instance();
-    app().log().Info(fmt::format("On Close Web Tab : {}-{}", mine->isDeath, lives.Lives()));
-    net::Client* c = CurrentClient();
-    const std::size_t players = c && c->CurrentRoom() ? c->CurrentRoom()->players.size() : 0;
-    const GameData& data = GameData::Of(app());
-    if (data.DeathInGame > 0 && players > 1)
-        lives.RemoveLife();
-    else if (data.DeathInGame == 0 && players <= 1)
-        lives.AddLife(1);
-    app().log().Info(fmt::format("AFTER On Close Web Tab : {}-{}", mine->isDeath, lives.Lives()));
-    if (UIGame* hud = ui.get()) hud->Disconnect(false);
 }
 
 }  // namespace game

@@ -1,7 +1,8 @@
 #pragma once
 // The rules object of a match: the scene's match settings, scores and game over, team fill and
 // spawn positions, the local player's respawn countdown, death and game-over displays, and the
-// power-ups spent from the saved stock. One per match scene, reached through GetInstance().
+// power-ups spent from the saved stock. One per match scene, reached through GetInstance(). It
+// knows no screen: what it decides is raised on the App's MatchEvents.
 
 #include <cstdint>
 #include <vector>
@@ -11,15 +12,14 @@
 
 namespace game {
 
+class MatchEvents;
 class Player;
-class UIGame;
 
 class GameManager : public engine::Behaviour<GameManager> {
   public:
     engine::Ref<Player> localPlayer;
     GameMode gameMode = GameMode::TDM;
     DeathModeType deathModeType = DeathModeType::COUNT_KILL;  // carried; no rule reads it
-    engine::Ref<UIGame> ui;
     std::vector<Team> teams;
     int32_t maxScore = 30;    // team score that ends a TDM or CTF match
     int32_t respawnTime = 5;  // seconds of the respawn countdown
@@ -42,6 +42,9 @@ class GameManager : public engine::Behaviour<GameManager> {
     void AddScore(ScoreType scoreType, int teamIndex);
     // A team has reached maxScore (never in INFINITY_WAR).
     bool IsGameOver() const;
+    // The App's match events this manager raises.
+    MatchEvents& events();
+
     // Local death display; skipAd has no effect.
     void DisplayDeath(bool skipAd = false);
     // Death panel's play again: asks for an interstitial, then runs the respawn countdown.
@@ -50,6 +53,8 @@ class GameManager : public engine::Behaviour<GameManager> {
     void DisplayGameOver(int teamIndex);
     void DisplayDontHaveEnoughToken();
     void DisplayGameOverPanel();
+    // Asks the screen to leave the match (idle: the menu explains an idle kick).
+    void LeaveMatch(bool idle);
     // Uses one power-up of the saved stock on the local tank (the HUD's buttons and keys 1, 2, 3).
     void OnUsePowerupTap(PowerUpType powerUpId);
 
@@ -60,7 +65,7 @@ class GameManager : public engine::Behaviour<GameManager> {
     void Update() override;
     void OnDestroy() override;
 
-    // Connection quality, idling, app pause and held heart.
+    // Connection quality, idling and app pause (the held heart is the rewards' part).
     // Every second: an idle player is sent back to the menu with the idle notice.
     void IdleCheckTick();
     // Every frame in a room: ping reports, or on the master client the slow-master hand-over.
@@ -68,7 +73,6 @@ class GameManager : public engine::Behaviour<GameManager> {
     // Hands the master role to the player with the lowest reported ping below the own one.
     void FindBestMasterClient();
     void OnApplicationPause(bool paused);
-    void OnCloseWebTab();
 
   private:
     engine::Routine RespawnCountdown();
@@ -77,8 +81,7 @@ class GameManager : public engine::Behaviour<GameManager> {
 
     engine::RoutineHandle respawnRoutine_;
     engine::RoutineHandle idleRoutine_;
-    engine::EventId pauseEvent_ = 0, closeWebTabEvent_ = 0;
-    engine::Ref<engine::Component> api_;  // the game API client whose close-web-tab event is followed
+    engine::EventId pauseEvent_ = 0;
 };
 
 }  // namespace game

@@ -1,5 +1,9 @@
 #include "match/match_events.h"
 
+#include <memory>
+
+#include "engine/core/app.h"
+
 #include "match/player.h"
 #include "match/player_bot.h"
 #include "net/engine/net_system.h"
@@ -7,6 +11,11 @@
 #include "session/player_extensions.h"
 
 namespace game {
+
+MatchEvents& MatchEvents::Of(engine::App& app) {
+    if (auto* hub = app.Service<MatchEvents>()) return *hub;
+    return *app.SetService(std::make_unique<MatchEvents>());
+}
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "match/collectible.h"
 #include "match/collectible_team.h"
-#include "match/pool_manager.h"
 #include "net/engine/net_system.h"
 #include "session/rpc_names.h"
+#include "util/pool_manager.h"
 
 namespace game {
 using engine::GameObject;

@@ -9,21 +9,18 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
-#include "hud/box_bullet_ui.h"
-#include "hud/ui_game.h"
 #include "match/bullet.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/match_types.h"
-#include "match/pool_manager.h"
 #include "match/tank_fx.h"
-#include "match/ui_joystick.h"
 #include "net/state_stream.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
 #include "session/rpc_names.h"
+#include "util/pool_manager.h"
 
 namespace game {
 
@@ -131,45 +128,9 @@ void Player::Awake() {
     }
 }
 
-UIGame* Player::Hud() {
-    GameManager* gm = GameManager::GetInstance();
-    return gm ? gm->ui.get() : nullptr;
-}
-
-void Player::WireJoysticks() {
-    UIGame* ui = Hud();
-    if (!ui || ui->controls.size() < 2 || !ui->controls[0] || !ui->controls[1]) return;
-    UIJoystick* move = ui->controls[0];
-    UIJoystick* aim = ui->controls[1];
-    sticks_ = {move, aim};
-    stickEvents_ = {move->onDrag.Add([this](glm::vec2 d) { Move(d); }),
-                    move->onDragEnd.Add([this](glm::vec2 d) { MoveEnd(d); }),
-                    aim->onDragBegin.Add([this] { ShootBegin(); }),
-                    aim->onDrag.Add([this](glm::vec2 d) { RotateTurret(d); }),
-                    aim->onDragEnd.Add([this](glm::vec2 d) { Shoot(d); })};
-    ui->ShowJoystick();
-}
-
-void Player::UnwireJoysticks() {
-    if (sticks_.size() < 2 || stickEvents_.size() < 5) return;
-    UIJoystick* move = sticks_[0].get();
-    UIJoystick* aim = sticks_[1].get();
-    if (move) {
-        move->onDrag.Remove(stickEvents_[0]);
-        move->onDragEnd.Remove(stickEvents_[1]);
-    }
-    if (aim) {
-        aim->onDragBegin.Remove(stickEvents_[2]);
-        aim->onDrag.Remove(stickEvents_[3]);
-        aim->onDragEnd.Remove(stickEvents_[4]);
-    }
-    sticks_.clear();
-    stickEvents_.clear();
-}
-
 void Player::OnDestroy() {
     if (spawnedView_) app().events().Emit("tank_removed", {{"view", spawnedView_}, {"name", spawnedName_}});
-    UnwireJoysticks();
+    MatchEvents::Of(app()).tankRemoved.Raise(*this);
     if (callbacksOn_) callbacksOn_->RemoveCallbacks(this);
     callbacksOn_ = nullptr;
     if (GameManager* gm = GameManager::GetInstance())
@@ -208,8 +169,8 @@ void Player::Start() {
         if (gm) gm->SetLocalPlayer(this, shotPos ? &shotPos->transform() : nullptr);
         camFollow = app().FindObjectOfType<FollowTarget>();
         if (camFollow) camFollow->target = camTarget;
-        WireJoysticks();
-        GameData& data = GameData::Instance();
+        MatchEvents::Of(app()).localTankStarted.Raise(*this);
+        GameData& data = GameData::Of(app());
         SetCameraHeight(data.CameraHeight());
         SetCameraDistance(data.CameraDistance());
     } else if (_curHeart < 0 || _curHeart > 20) {
@@ -261,14 +222,14 @@ void Player::OnShieldChange(int32_t value) {
 }
 
 void Player::OnBulletChange(int32_t ammo, int32_t bulletType) {
-    BoxBulletUI* box = IsLocalPlayer() ? BoxBulletUI::GetInstance() : nullptr;
+    const bool local = IsLocalPlayer();
     auto special = [&](engine::GameObject* getFx, engine::GameObject* aura, engine::GameObject* otherAura) {
         if (_curBulletType != bulletType || ammo > _curBulletAmount) {
             fx::Play(getFx);
             fx::Play(aura);
             fx::Stop(otherAura);
         }
-        if (box) box->Active(ammo, bulletType);
+        if (local) MatchEvents::Of(app()).localAmmoChanged.Raise(ammo, bulletType);
     };
     if (bulletType == static_cast<int32_t>(BulletType::RED_POWER)) {
         special(getRedBulletFX.get(), auraRedFX.get(), auraGreenFX.get());
@@ -277,7 +238,7 @@ void Player::OnBulletChange(int32_t ammo, int32_t bulletType) {
     } else {
         fx::Stop(auraRedFX.get());
         fx::Stop(auraGreenFX.get());
-        if (box) box->Deactive();
+        if (local) MatchEvents::Of(app()).localAmmoChanged.Raise(ammo, bulletType);
     }
     _curBulletType = bulletType;
     _curBulletAmount = ammo;

@@ -22,8 +22,6 @@ namespace game {
 
 class Bullet;
 class FollowTarget;
-class UIGame;
-class UIJoystick;
 
 class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
   public:
@@ -127,16 +125,9 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     double _currentPacketTime = 0, _lastPacketTime = 0;
     glm::vec3 _positionAtLastPacket{0.0f};
 
-    // The HUD of the match, if the scene has one.
-    static UIGame* Hud();
-
   private:
     void BindView();
     bool FromOwner(const net::RpcEvent& e) const;
-    void WireJoysticks();
-    void UnwireJoysticks();
-    std::vector<engine::Ref<UIJoystick>> sticks_;
-    std::vector<engine::EventId> stickEvents_;
     net::Client* callbacksOn_ = nullptr;
 };
 

@@ -1,12 +1,7 @@
 // The tank's hits, destruction, kill credit and respawn.
 #include <cmath>
 
-#include "account/lives_system.h"
-#include "account/login_service.h"
 #include "engine/physics/rigidbody.h"
-#include "hud/kill_streak_text.h"
-#include "hud/score_fx.h"
-#include "hud/ui_game.h"
 #include "match/bullet.h"
 #include "match/collectible.h"
 #include "match/follow_target.h"
@@ -15,16 +10,13 @@
 #include "match/match_types.h"
 #include "match/particle_color.h"
 #include "match/player.h"
-#include "match/pool_manager.h"
 #include "match/tank_fx.h"
-#include "menus/review_controller.h"
 #include "persistence/constants.h"
-#include "persistence/game_data.h"
-#include "services/tracking_manager.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
 #include "session/rpc_names.h"
+#include "util/pool_manager.h"
 
 namespace game {
 
@@ -97,7 +89,7 @@ void Player::RpcDeath(int16_t senderId) {
         app().log().Info("Death In Game");
         local->KillerHandle();
     }
-    if (UIGame* ui = Hud()) ui->ReportKill(killedBy ? killedBy->GetComponent<Player>() : nullptr, *this);
+    MatchEvents::Of(app()).death.Raise(*this, killedBy ? killedBy->GetComponent<Player>() : nullptr);
     PlayDeathEffects();
     if (IsLocalPlayer()) OnLocalDeath();
 }
@@ -125,51 +117,16 @@ void Player::OnLocalDeath() {
             camFollow->target = killer->camTarget ? killer->camTarget : killedBy;
         camFollow->HideMask(true);
     }
-    GameData& data = GameData::Instance();
-    data.SetTotalDeath(data.TotalDeath() + 1);
-    GameManager* gm = GameManager::GetInstance();
-    if (gm && gm->gameMode == GameMode::INFINITY_WAR) {
-        if (!LoginService::IsGuestUser()) {
-            if (LivesSystem::Instance().Lives() > 0)
-                LivesSystem::Instance().RemoveLife();
-            else
-                gm->CacheHeart -= 1;
-        }
-        data.DeathInGame += 1;
-        TrackingManager::Instance().TrackEvent(TrackingEventID::USE_HEART, {data.DeathInGame, 1});
-        data.SetTokenMemo("Token from play");
-        if (UIGame* ui = Hud()) {
-            if (LivesSystem::Instance().Lives() <= 0)
-                ui->ShowPopupDontEnoughToken();
-            else
-                ui->ShowDeathPanel();
-        }
-    }
+    // What the death costs (progress, hearts) and the panel that follows are the rewards' part.
+    MatchEvents::Of(app()).localDeath.Raise(*this);
     isDeath = true;
-    if (gm) gm->DisplayDeath(false);
+    if (GameManager* gm = GameManager::GetInstance()) gm->DisplayDeath(false);
 }
 
 void Player::KillerHandle() {
-    if (UIGame* ui = Hud())
-        if (!ui->killCounter.empty()) UIGame::BumpCounter(ui->killCounter[0]);
-    GameData& data = GameData::Instance();
-    data.SetTokenMemo("Token from play");
-    data.KillInGame += 1;
-    int32_t reward = Constants::KillReward();
-    data.TokenInGame += reward;
-    data.SetToken(data.Token() + reward);
-    data.SetTotalKill(data.TotalKill() + 1);
-    ReviewController::Instance().AddTokens(reward);
     _killStreak += 1;
-    if (_killStreak >= 2)
-        if (KillStreakText* streak = KillStreakText::GetInstance()) streak->Active(_killStreak);
-    if (scoreFx) {
-        if (engine::GameObject* o = PoolManager::Spawn(
-                scoreFx.get(), transform().position() + glm::vec3(0, 2, 0), glm::quat(1, 0, 0, 0))) {
-            if (auto* score = o->GetComponent<ScoreFX>()) score->SetText(reward);
-            PoolManager::Despawn(o, 2);
-        }
-    }
+    // The tokens, the counters and the floating reward follow the kill event.
+    MatchEvents::Of(app()).kill.Raise(*this);
 }
 
 void Player::CmdRespawn() {
@@ -202,12 +159,9 @@ void Player::RpcRespawn(int16_t spawnId) {
     EmitRespawn(*this, slot);
     if (view && view->IsMine()) {
         ResetPosition();
-        if (UIGame* ui = Hud()) ui->ShowJoystick();
-        if (gm && gm->CacheHeart <= 0) {
-            gm->CacheHeart = 1;
-            LivesSystem::Instance().RemoveLife();
-        }
+        MatchEvents::Of(app()).respawn.Raise(*this, true);
     } else {
+        MatchEvents::Of(app()).respawn.Raise(*this, false);
         app().log().Info("Respawn at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
                          std::to_string(p.z));
         if (mainObj) {
@@ -234,7 +188,7 @@ void Player::ResetPosition() {
         rb->MoveRotation(glm::quat(1, 0, 0, 0));
     }
     transform().SetRotation(glm::quat(1, 0, 0, 0));
-    if (UIGame* ui = Hud()) ui->ResetJoysticks();
+    MatchEvents::Of(app()).localReset.Raise(*this);
 }
 
 void Player::RpcGameOver(uint8_t teamIndex) {

@@ -1,9 +1,9 @@
 #include "engine/core/content.h"
 #include "match/match_kinds.h"
 #include "match/particle_color.h"
-#include "match/pool.h"
-#include "match/pool_manager.h"
 #include "match/pool_particle.h"
+#include "util/pool.h"
+#include "util/pool_manager.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/particle_system.h"
-#include "match/pool_manager.h"
+#include "util/pool_manager.h"
 
 namespace game {
 

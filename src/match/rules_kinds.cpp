@@ -1,8 +1,6 @@
 #include "engine/core/content.h"
 #include "engine/core/layers.h"
 #include "engine/render/material.h"
-#include "hud/hud_kinds.h"
-#include "hud/ui_game.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/match_kinds.h"
@@ -26,7 +24,6 @@ Component* BuildGameManager(GameObject& go, ContentReader& r) {
     gm->maxScore = r.Int("maxScore", 30);
     gm->respawnTime = r.Int("respawnTime", 5);
     gm->friendlyFire = r.Bool("friendlyFire", false);
-    r.RefComponent<UIGame>("ui", [gm](UIGame* ui) { gm->ui = ui; });
     auto teams = r.Array("teams");
     gm->teams.resize(teams.size());
     for (std::size_t i = 0; i < teams.size(); ++i) {
@@ -63,7 +60,6 @@ Component* BuildFollowTarget(GameObject& go, ContentReader& r) {
 void RegisterRulesKinds() {
     engine::ComponentKinds::Register("GameManager", BuildGameManager);
     engine::ComponentKinds::Register("FollowTarget", BuildFollowTarget);
-    RegisterHudKinds();
 }
 
 }  // namespace game

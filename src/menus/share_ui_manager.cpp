@@ -1,5 +1,7 @@
 #include "menus/share_ui_manager.h"
 
+#include "backend/api_constant.h"
+#include "backend/api_notices.h"
 #include "engine/core/app.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
@@ -10,6 +12,7 @@
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_tweens.h"
 #include "menus/base_panel.h"
+#include "session/session_notices.h"
 
 namespace game {
 using namespace engine;
@@ -30,6 +33,32 @@ void ShareUIManager::Awake() {
     coinSprites[0] = atlas->Find("coin2");
     coinSprites[1] = atlas->Find("guest_coin");
     Build();
+    FollowApiNotices();
+}
+
+// What the game API client reports about the game session, shown here.
+void ShareUIManager::FollowApiNotices() {
+    ApiNotices& n = ApiNotices::Of(app());
+    auto keep = [this](auto& event, auto handler) {
+        engine::EventId id = event.Add(std::move(handler));
+        unfollow_.push_back([&event, id] { event.Remove(id); });
+    };
+    keep(n.serverDown,
+         [this] { ShowToast(APIConstant::RESPONSE_CAN_NOT_CONNECT_TO_SERVER, APIConstant::TOAST_SECONDS); });
+    keep(n.versionOutdated, [this] {
+        ActiveLoadingPanel(false, "");
+        OpenUpdatePopup();
+    });
+    keep(n.sessionRefused, [this](const std::string& message) {
+        ActiveLoadingPanel(true, APIConstant::LOADING_TEXT);
+        ShowToast(message, APIConstant::TOAST_SECONDS);
+    });
+    keep(n.sessionEnded, [this] { ActiveLoadingPanel(false, ""); });
+    // And what the matchmaking reports.
+    SessionNotices& s = SessionNotices::Of(app());
+    keep(s.versionRefused, [this] { OpenUpdatePopup(); });
+    keep(s.loadingText, [this](const std::string& text) { ChangeLoadingText(text); });
+    keep(s.joinedRoom, [this] { ActiveLoadingPanel(false, ""); });
 }
 
 void ShareUIManager::Start() {
@@ -38,6 +67,8 @@ void ShareUIManager::Start() {
 
 void ShareUIManager::OnDestroy() {
     app().instances().ClearIf(this);
+    for (auto& unfollow : unfollow_) unfollow();
+    unfollow_.clear();
 }
 
 void ShareUIManager::Build() {

@@ -3,7 +3,9 @@
 // the full-screen loading overlay with its text, the token icons of guests and signed-in
 // players, and the sign-in and update pop-ups that other screens provide.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/tween/tweens.h"
@@ -64,6 +66,8 @@ class ShareUIManager : public engine::Component {
 
   private:
     void Build();
+    void FollowApiNotices();
+    std::vector<std::function<void()>> unfollow_;
 
     engine::Transform* canvas_ = nullptr;
     engine::TweenHandle toastTimer_;

@@ -1,5 +1,7 @@
 #include "menus/system_message_controller.h"
 
+#include "session/session_notices.h"
+
 #include <algorithm>
 
 #include "engine/ui/label.h"
@@ -48,10 +50,15 @@ void SystemMessageController::Awake() {
         m->parent = this;
         _freeMessage.push_back(m);
     }
+    // The matchmaking's joins and leaves, on the controller the scene registered last.
+    messageEvent_ = SessionNotices::Of(app()).systemMessage.Add([this](const std::string& text) {
+        if (app().instances().Get<SystemMessageController>() == this) ShowMessage(text);
+    });
 }
 
 void SystemMessageController::OnDestroy() {
     app().instances().ClearIf(this);
+    SessionNotices::Of(app()).systemMessage.Remove(messageEvent_);
 }
 
 void SystemMessageController::ShowMessage(const std::string& txt) {

@@ -34,6 +34,7 @@ class SystemMessageController : public engine::Behaviour<SystemMessageController
     void RemapReferences(const engine::CloneMap& map) override;
 
   private:
+    engine::EventId messageEvent_ = 0;
     std::vector<SystemMessage*> _freeMessage;
     std::vector<SystemMessage*> _showMessage;
 };

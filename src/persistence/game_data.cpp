@@ -2,11 +2,9 @@
 
 #include <ctime>
 
-#include "account/lives_system.h"
 #include "account/login_service.h"
 #include "engine/core/app.h"
 #include "persistence/save_game_manager.h"
-#include "services/tracking_manager.h"
 
 namespace game {
 
@@ -141,9 +139,6 @@ void GameData::OnJoinRoomCompleted() {
     KillInGame = 0;
     DeathInGame = 0;
     SetTotalPlay(TotalPlay() + 1);
-    engine::AppScope scope(app_);
-    if (!LoginService::IsGuestUser()) LivesSystem::Instance().RemoveLife();
-    TrackingManager::Instance().TrackEvent(TrackingEventID::START_ROUND, {});
 }
 
 float GameData::MusicVolume() const {

@@ -99,8 +99,8 @@ class GameData {
     int DisplayNetworkInformation() const;
     void SetDisplayNetworkInformation(int v);
 
-    // The player has joined a match room: the match counters start over, one more match is
-    // counted, a signed-in player pays one heart, and the round start is tracked.
+    // The player has joined a match room: the match counters start over and one more match is
+    // counted (the matchmaking charges the heart and tracks the round start).
     void OnJoinRoomCompleted();
 
     // Counters of the current match.

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/lives_system.h"
 #include "account/login_service.h"
 #include "backend/api_constant.h"
 #include "backend/api_manager.h"
@@ -15,9 +14,7 @@
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "persistence/pref_keys.h"
-#include "services/ad_modules.h"
-#include "services/ads_manager.h"
-#include "services/notification_manager.h"
+#include "persistence/progress_events.h"
 
 namespace game {
 namespace {
@@ -142,14 +139,10 @@ void SaveGameManager::Apply(const RequestUserInfor& infor, bool announce) {
     referralLink = app_.settings().GetString("game.default_referral_link", Constants::DEFAULT_REFERRAL_LINK);
     if (!guest) {
         if (!infor.ReferralLink.empty()) referralLink = infor.ReferralLink;
-        if (infor.GameConfig.time_show_ads > 0 || infor.GameConfig.tax_per_kill > 0) {
-            InterstitialAdModule::DelayShowInterstitial(app_) =
-                static_cast<float>(infor.GameConfig.time_show_ads);
+        if (infor.GameConfig.time_show_ads > 0 || infor.GameConfig.tax_per_kill > 0)
             Constants::PERCENT_TAX_PER_GAME = static_cast<float>(infor.GameConfig.tax_per_kill) / 100.0f;
-        }
     }
-    if (AdsManager* ads = AdsManager::Instance())
-        ads->ActiveAds(infor.SupporterLevel < APIConstant::TIER_CASUAL);
+    ProgressEvents::Of(app_).userInforApplied.Raise(infor, guest);
     TakeProgress(infor);
     if (!announce) return;
     if (!guest) {
@@ -158,10 +151,7 @@ void SaveGameManager::Apply(const RequestUserInfor& infor, bool announce) {
     }
     app_.events().Emit(
         "signed_in", {{"kind", LoginServiceTypeName(LoginService::CurLoginServiceType())}, {"guest", guest}});
-    LivesSystem::Instance().Init();
-    ReminderClock clock = ReminderClock::System(app_);
-    clock.nextFreeSpinTicks = [this] { return savedPack ? savedPack->SaveData.NextFreeSpin() : 0; };
-    NotificationManager::Create(app_, std::move(clock));
+    ProgressEvents::Of(app_).progressReady.Raise();
     GameData::Of(app_).SetToken(userData->Token());
     app_.events().Emit("progress_loaded", {{"guest", guest},
                                            {"token", userData->Token()},

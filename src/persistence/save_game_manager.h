@@ -67,6 +67,8 @@ class SaveGameManager {
     PlayerSavePack& SavedPack();
     UserData& User();
     bool loaded() const { return savedPack.has_value(); }
+    // The next free spin of the loaded progress (0 before a load).
+    std::int64_t NextFreeSpinTicks() const { return savedPack ? savedPack->SaveData.NextFreeSpin() : 0; }
     // A signed-in player's account has been loaded from the server (since the last session error).
     bool sessionReady() const { return sessionReady_; }
     const std::string& ReferralLink() const { return referralLink; }

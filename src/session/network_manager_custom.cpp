@@ -6,13 +6,9 @@
 #include "account/login_service.h"
 #include "backend/api_manager.h"
 #include "crypto/bit_shifting.h"
-#include "hud/ui_game.h"
 #include "match/collectible.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "menus/review_controller.h"
-#include "menus/share_ui_manager.h"
-#include "menus/system_message_controller.h"
 #include "net/engine/net_system.h"
 #include "persistence/constants.h"
 #include "persistence/game_data.h"
@@ -23,6 +19,7 @@
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
 #include "session/rpc_names.h"
+#include "session/session_notices.h"
 
 namespace game {
 namespace {
@@ -47,9 +44,9 @@ const char* ModeName(GameMode mode) {
 }
 
 // Joins and leaves on the system-message stack of the scene, when it has one.
-void ShowSystemMessage(const std::string& text) {
-    engine::App::Current()->log().Info(text);
-    if (SystemMessageController* messages = SystemMessageController::Instance()) messages->ShowMessage(text);
+void ShowSystemMessage(engine::App& app, const std::string& text) {
+    app.log().Info(text);
+    SessionNotices::Of(app).systemMessage.Raise(text);
 }
 
 nlohmann::ordered_json PlayerFields(const net::NetPlayer& p) {
@@ -261,13 +258,12 @@ void NetworkManagerCustom::OnDisconnected(net::DisconnectCause cause) {
     if (IsVersionRefusal(cause)) {
         // Not a connection failure: this build is older than the relay accepts.
         app().log().Warning("The relay refused this version of the game");
-        if (ShareUIManager* ui = ShareUIManager::Instance()) ui->OpenUpdatePopup();
+        SessionNotices::Of(app()).versionRefused.Raise();
     } else if (s.connectionFailedEvent.size() > 0 && cause != net::DisconnectCause::None &&
                cause != net::DisconnectCause::ClientRequested) {
         s.connectionFailedEvent.Raise();
     }
-    GameManager* gm = GameManager::GetInstance();
-    if (gm && gm->ui && gm->ui->IsGameEndPanelOpen()) return;
+    if (auto& keep = SessionNotices::Of(app()).keepSceneOnDisconnect; keep && keep()) return;
     if (app().scenes().GetActiveScene().buildIndex != offlineSceneIndex) {
         // Dropped from a match, not left: the menu says why.
         if (cause != net::DisconnectCause::None && cause != net::DisconnectCause::ClientRequested &&
@@ -286,9 +282,11 @@ void NetworkManagerCustom::OnJoinedRoom() {
         {{"room", c->CurrentRoom()->name}, {"actor", c->LocalActor()}, {"master", c->CurrentRoom()->master}});
     if (LoginService::IsGuestUser())
         if (AdsManager* ads = AdsManager::Instance()) ads->HideBanner();
-    GameData::Instance().OnJoinRoomCompleted();
-    ReviewController::Instance().StartGame();
-    if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(false, "");
+    GameData::Of(app()).OnJoinRoomCompleted();
+    // Entering a match costs a signed-in player a heart.
+    if (!LoginService::IsGuestUser()) LivesSystem::Of(app()).RemoveLife();
+    TrackingManager::Of(app()).TrackEvent(TrackingEventID::START_ROUND, {});
+    SessionNotices::Of(app()).joinedRoom.Raise();
     Statics().OnJoinedRoomCompleted.Raise();
     if (GameManager* gm = GameManager::GetInstance(); gm && gm->IsGameOver()) {
         c->Disconnect();
@@ -321,7 +319,7 @@ void NetworkManagerCustom::HandlePlayerEntered(const net::NetPlayer& player) {
     net::Client* c = Client();
     if (!c) return;
     if (player.actor != c->LocalActor())
-        ShowSystemMessage(fmt::format("{0} joined the room", player.nickname));
+        ShowSystemMessage(app(), fmt::format("{0} joined the room", player.nickname));
     if (!c->IsMasterClient()) return;
     GameManager* gm = GameManager::GetInstance();
     int team = gm ? gm->GetTeamFill() : 0;
@@ -360,7 +358,7 @@ void NetworkManagerCustom::OnPlayerLeftRoom(const net::NetPlayer& player) {
     nlohmann::ordered_json fields = PlayerFields(player);
     fields["team"] = team;
     if (c && player.actor != c->LocalActor())
-        ShowSystemMessage(fmt::format("{0} has left the room", player.nickname));
+        ShowSystemMessage(app(), fmt::format("{0} has left the room", player.nickname));
     if (!c || !c->IsMasterClient()) {
         app().events().Emit("player_left", fields);
         return;
@@ -418,7 +416,7 @@ void NetworkManagerCustom::OnConnectedToMaster() {
     app().events().Emit("connected", {{"region", c->CurrentRegion()}});
     Shared& s = Statics();
     if (s.IsJoiningGame) {
-        if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ChangeLoadingText("Joining Room ...");
+        SessionNotices::Of(app()).loadingText.Raise("Joining Room ...");
         if (!s.PrivateRoom.empty()) {
             // A private room is invisible to random joins; friends join it by its code.
             if (s.CreatePrivateRoom)

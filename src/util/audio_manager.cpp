@@ -4,9 +4,9 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
-#include "match/pool_manager.h"
 #include "persistence/game_data.h"
 #include "util/game_sounds.h"
+#include "util/pool_manager.h"
 
 namespace game {
 using engine::AudioSystem;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/client_setup.h"
+#include "app/game_wiring.h"
 #include "engine/core/app.h"
 #include "engine/core/layers.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -44,7 +45,10 @@ struct ArenaApp : enginetest::TestApp {
         o.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
         return o;
     }
-    ArenaApp() : TestApp(Options()) { app::InstallSimulation(*app); }
+    ArenaApp() : TestApp(Options()) {
+        app::InstallSimulation(*app);
+        app::WireGame(*app);
+    }
     void Load(int index) {
         auto op = app->scenes().LoadScene(index);
         // The file is read on a worker thread: give it real time.
@@ -99,7 +103,7 @@ TEST_P(EachArena, CarriesTheMatchSettingsTeamsAndBlocks) {
     EXPECT_EQ(gm[0]->maxScore, 30);
     EXPECT_EQ(gm[0]->respawnTime, 5);
     EXPECT_FALSE(gm[0]->friendlyFire);
-    ASSERT_NE(gm[0]->ui.get(), nullptr) << "the arena's HUD";
+    ASSERT_NE(game::UIGame::Of(*t.app), nullptr) << "the arena's HUD";
     ASSERT_EQ(gm[0]->teams.size(), 6u);
     std::set<std::string> colours, names;
     for (std::size_t i = 0; i < 6; ++i) {

@@ -9,11 +9,11 @@
 #include "hud/full_scoreboard.h"
 #include "hud/game_end_panel.h"
 #include "hud/game_over_panel.h"
-#include "hud/idle_check.h"
 #include "hud/kill_feed.h"
 #include "hud/leaderboard_ui.h"
 #include "hud/pause_panel.h"
 #include "hud/ranking_tab.h"
+#include "match/idle_check.h"
 #include "menus/yes_no_panel.h"
 #include "screen_fixture.h"
 #include "session/matchmaking_state.h"
@@ -41,7 +41,7 @@ struct ScreenRoom {
         for (std::size_t i = 0; i < t.room.size(); ++i) app(i).events().onEvent.Clear();
     }
     App& app(std::size_t i) { return t.room.app(i); }
-    UIGame& ui(std::size_t i) { return *t.Manager(i)->ui.get(); }
+    UIGame& ui(std::size_t i) { return *app(i).FindObjectOfType<UIGame>(); }
     bool Shown(std::size_t i, const std::string& name) { return gametest::Shown(app(i), name); }
     // Taps an element of client i and lets the tap and its answers travel.
     bool Tap(std::size_t i, const std::string& name) {

@@ -9,20 +9,20 @@
 #include <set>
 #include <thread>
 
+#include "app/autopilot.h"
 #include "app/client_setup.h"
 #include "app/offline_match.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_system.h"
 #include "engine/recorder.h"
 #include "engine/ui/label.h"
-#include "hud/idle_check.h"
 #include "hud/leaderboard_ui.h"
 #include "hud/ranking_tab.h"
 #include "hud/ui_game.h"
-#include "match/autopilot.h"
 #include "match/bot_driver.h"
 #include "match/bot_spawner.h"
 #include "match/game_manager.h"
+#include "match/idle_check.h"
 #include "match/player_ai.h"
 #include "match/player_bot.h"
 #include "persistence/constants.h"
@@ -112,7 +112,7 @@ TEST(OfflineBots, FiveBotsFightKillAndComeBackSoTheArenaNeverEmpties) {
     std::set<std::string> botNames;
     for (PlayerBot* b : bots) botNames.insert(b->myName);
     // The scoreboard names each bot's row after the bot, and only the player's tank is "mine".
-    game::UIGame* hud = game::GameManager::GetInstance()->ui.get();
+    game::UIGame* hud = game::UIGame::Of(game::GameManager::GetInstance()->app());
     ASSERT_NE(hud, nullptr);
     ASSERT_EQ(hud->leaderboardUI->shown().size(), 6u);
     int botRows = 0;

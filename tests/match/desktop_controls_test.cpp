@@ -9,9 +9,9 @@
 #include "engine/core/camera.h"
 #include "engine/input/input_system.h"
 #include "engine/ui/screen.h"
-#include "match/pool.h"
-#include "match/ui_joystick.h"
+#include "hud/ui_joystick.h"
 #include "support/tank_room.h"
+#include "util/pool.h"
 
 using namespace game;
 using engine::Key;

@@ -15,10 +15,10 @@
 #include "hud/game_end_panel.h"
 #include "hud/skill_button_ui.h"
 #include "hud/ui_game.h"
+#include "hud/ui_joystick.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "match/ui_joystick.h"
 #include "persistence/game_data.h"
 #include "persistence/save_game_manager.h"
 #include "session/player_extensions.h"
@@ -72,7 +72,6 @@ class MatchRules : public ::testing::Test {
         go->SetActive(false);
         a.gm = go->AddComponent<GameManager>();
         a.gm->gameMode = mode;
-        a.gm->ui = a.ui;
         for (int t = 0; t < 6; ++t) {
             GameObject* spawn = app.CreateObject("Spawn" + std::to_string(t));
             spawn->transform().SetPosition({-14.f + 5 * t, 0, 10});

@@ -11,6 +11,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
+#include "hud/hud_kinds.h"
 #include "match/bullet.h"
 #include "match/collectible_team.h"
 #include "match/collectible_zone.h"
@@ -18,10 +19,10 @@
 #include "match/match_kinds.h"
 #include "match/object_spawner.h"
 #include "match/player.h"
-#include "match/pool_manager.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
 #include "session/rpc_names.h"
+#include "util/pool_manager.h"
 
 namespace game {
 namespace {
@@ -56,6 +57,7 @@ const std::string& ContentDir() {
         engine::RegisterPhysicsKinds();
         engine::RegisterDataBlockKind();
         RegisterMatchKinds();
+        RegisterHudKinds();
         return true;
     }();
     (void)kinds;

@@ -6,8 +6,8 @@
 #include "engine/core/app.h"
 #include "engine/render/particle_system.h"
 #include "match/particle_color.h"
-#include "match/pool_manager.h"
 #include "match/pool_particle.h"
+#include "util/pool_manager.h"
 
 using namespace engine;
 using namespace game;

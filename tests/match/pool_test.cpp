@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
-#include "match/pool_manager.h"
+#include "util/pool_manager.h"
 
 using namespace engine;
 using namespace game;

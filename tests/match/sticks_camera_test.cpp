@@ -14,9 +14,9 @@
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_game.h"
+#include "hud/ui_joystick.h"
 #include "match/follow_target.h"
 #include "match/match_layers.h"
-#include "match/ui_joystick.h"
 
 using namespace engine;
 using namespace game;

@@ -8,9 +8,9 @@
 #include "account/login_service.h"
 #include "hud/game_over_panel.h"
 #include "hud/kill_streak_text.h"
+#include "hud/ui_joystick.h"
 #include "match/bullet.h"
 #include "match/lava_controller.h"
-#include "match/ui_joystick.h"
 #include "net/state_stream.h"
 #include "persistence/constants.h"
 #include "platform/analytics_sdk.h"
@@ -186,9 +186,9 @@ TEST_F(Tanks, AGuestsDeathInTheFreeForAllOpensTheDeathPanelAndKeepsTheirTenHeart
     EXPECT_TRUE(LoginService::IsGuestUser());
     EXPECT_EQ(t.Data(2).Heart(), 10) << "a guest starts with the stored default and pays no heart";
     GameManager* gm = GameManager::GetInstance();
-    ASSERT_TRUE(gm && gm->ui.get());
-    EXPECT_TRUE(gm->ui->deathPanel->IsOpen()) << "play again";
-    EXPECT_FALSE(gm->ui->dontHaveEnoughTokenPanel->IsOpen());
+    ASSERT_TRUE(gm && UIGame::Of(t.room.app(2)));
+    EXPECT_TRUE(UIGame::Of(t.room.app(2))->deathPanel->IsOpen()) << "play again";
+    EXPECT_FALSE(UIGame::Of(t.room.app(2))->dontHaveEnoughTokenPanel->IsOpen());
 }
 
 TEST(KillReward, IsComputedInSinglePrecision) {
@@ -255,9 +255,9 @@ TEST(TankGameOver, TheKillThatReachesMaxScoreEndsTheMatchWithoutADeath) {
     EXPECT_FALSE(t.room.client(2).CurrentRoom()->open) << "the room closes";
     for (std::size_t j = 0; j < 3; ++j) {
         EXPECT_FALSE(t.Tank(j, t.Actor(2))->isDeath) << "no RpcDeath for the winning kill";
-        EXPECT_TRUE(t.Manager(j)->ui->lastGameOver.shown) << "client " << j;
+        EXPECT_TRUE(UIGame::Of(t.room.app(j))->lastGameOver.shown) << "client " << j;
     }
-    EXPECT_TRUE(t.Manager(1)->ui->lastGameOver.isLocalPlayerWin);
+    EXPECT_TRUE(UIGame::Of(t.room.app(1))->lastGameOver.isLocalPlayerWin);
     EXPECT_EQ(t.Data(1).KillInGame, 0) << "no death, no credit";
 }
 
@@ -358,7 +358,10 @@ TEST(TankLateJoin, ACopyCreatedWhileItsTankIsDestroyedStaysHiddenUntilTheRespawn
     }
     ASSERT_TRUE(t.Until([&] { return mine->isDeath; }));
     // A third client joins the room now.
-    engine::App& late = room->Add("late", [](engine::App& a) { app::InstallSimulation(a); });
+    engine::App& late = room->Add("late", [](engine::App& a) {
+        app::InstallSimulation(a);
+        app::WireGame(a);
+    });
     TankRoom::Wall(late, {0, -0.5f, 0}, {400, 1, 400});
     {
         engine::AppScope s(late);
@@ -435,7 +438,7 @@ TEST_F(Tanks, ARemoteCopyMovesSmoothlyBetweenPacketsAndNeverJumpsToNaN) {
 }
 
 TEST_F(Tanks, TheAimStickFiresOnATapButNotOnADragReleasedWithinAQuarterSecond) {
-    UIGame* hud = t.Manager(1)->ui.get();
+    UIGame* hud = UIGame::Of(t.room.app(1));
     ASSERT_EQ(hud->controls.size(), 2u);
     UIJoystick* aim = hud->controls[1];
     auto shots = [&] {

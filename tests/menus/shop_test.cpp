@@ -353,7 +353,7 @@ TEST(MatchShop, WithoutHeartsPlayAgainAppearsOnceAHeartIsBoughtInTheMiniShop) {
     t.AddTank(1, {10, 0, 0}, 1);
     engine::App& me = t.room.app(1);
     gametest::InstallScreen(me);
-    game::UIGame& ui = *t.Manager(1)->ui.get();
+    game::UIGame& ui = *me.FindObjectOfType<game::UIGame>();
     {
         engine::AppScope s(me);
         LoginService::SetCurLoginServiceType(LoginServiceType::EMAIL);

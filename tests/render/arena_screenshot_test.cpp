@@ -24,6 +24,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/window/window.h"
+#include "hud/hud_kinds.h"
 #include "match/match_kinds.h"
 #include "match/player.h"
 
@@ -44,6 +45,7 @@ TEST(ArenaScreenshot, TanksAppearWhereTheyStandAndTheirLabelsHideBehindWallsAndU
     RegisterNavKinds();
     RegisterDataBlockKind();
     game::RegisterMatchKinds();
+    game::RegisterHudKinds();
     AppOptions ao;
     ao.contentDir = std::string(std::getenv("RF_SOURCE_DIR")) + "/content";
     App app(ao);

@@ -14,7 +14,7 @@ TEST(Leaving, ContinueOnTheEndPanelReachesTheMainMenu) {
     MatchRoom m;
     engine::App& app = m.Add("a");
     ASSERT_TRUE(m.PlayAndSpawn(0));
-    UIGame* ui = m.Manager(0)->ui.get();
+    UIGame* ui = UIGame::Of(app);
     {
         engine::AppScope s(app);
         ui->ShowGameOver(m.Manager(0)->teams[0], {3, 1, 0, 0, 0, 0}, true);

@@ -8,6 +8,7 @@
 #include "account/lives_system.h"
 #include "account/login_service.h"
 #include "app/client_setup.h"
+#include "app/game_wiring.h"
 #include "match/game_manager.h"
 #include "match/player.h"
 #include "menus/share_ui_manager.h"
@@ -36,6 +37,7 @@ class MatchRoom {
     engine::App& Add(const std::string& name, bool guest = true, int hearts = 0) {
         return room.Add(name, [guest, hearts](engine::App& a) {
             app::InstallSimulation(a);
+            app::WireGame(a);
             engine::AppScope s(a);
             a.CreateObject("NetworkManager")->AddComponent<game::NetworkManagerCustom>();
             a.CreateObject("ShareUIManager")->AddComponent<game::ShareUIManager>();

@@ -6,9 +6,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "hud/game_end_panel.h"
-#include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/collectible.h"
+#include "match/idle_check.h"
 #include "match/match_types.h"
 #include "match/object_spawner.h"
 #include "match_room_fixture.h"
@@ -151,7 +151,7 @@ TEST(Matchmaking, ADroppedConnectionLeadsToTheMenuUnlessTheEndPanelIsOpen) {
             engine::AppScope s(app);
             NetworkManagerCustom::Statics().connectionFailedEvent.Add([&] { ++failures; });
             if (endPanelOpen) {
-                UIGame* hud = GameManager::GetInstance()->ui.get();
+                UIGame* hud = UIGame::Of(app);
                 ASSERT_NE(hud, nullptr);
                 ASSERT_NE(hud->gameWinPanel, nullptr);
                 hud->gameWinPanel->Open();
@@ -176,7 +176,7 @@ TEST(Matchmaking, LeavingOnRequestIsNoConnectionFailure) {
     {
         engine::AppScope s(app);
         NetworkManagerCustom::Statics().connectionFailedEvent.Add([&] { ++failures; });
-        GameManager::GetInstance()->ui->Disconnect(true);
+        UIGame::Of(app)->Disconnect(true);
         EXPECT_TRUE(NetworkManagerCustom::Statics().IsKickFromRoom);
     }
     ASSERT_TRUE(m.room.FramesUntil([&] { return app.scenes().GetActiveScene().buildIndex == 1; }));

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/client_setup.h"
+#include "app/game_wiring.h"
 #include "engine/core/app.h"
 #include "engine/ui/button.h"
 #include "engine/ui/element_name.h"
@@ -42,6 +43,7 @@ class StartupClient {
         scope_ = std::make_unique<engine::AppScope>(*app);
         app->log().SetEcho(false);
         app::InstallSimulation(*app);
+        app::WireGame(*app);
         for (auto& [k, v] : settings) app->settings().Set(k, v);
         app->events().onEvent.Add([this](const nlohmann::ordered_json& e) { events.push_back(e); });
         app->log().onMessage.Add(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/client_setup.h"
+#include "app/game_wiring.h"
 #include "match/game_manager.h"
 #include "match/player.h"
 #include "net/engine/net_system.h"
@@ -21,7 +22,10 @@ class TankMatch {
     explicit TankMatch(const std::string& contentDir, int clients = 6, int arena = 2)
         : room(Register(contentDir), FastClockRelay()) {
         for (int i = 0; i < clients; ++i)
-            room.Add("tank" + std::to_string(i), [](engine::App& a) { app::InstallSimulation(a); });
+            room.Add("tank" + std::to_string(i), [](engine::App& a) {
+                app::InstallSimulation(a);
+                app::WireGame(a);
+            });
         room.JoinAll();
         for (std::size_t i = 0; i < room.size(); ++i) {
             auto op = room.app(i).scenes().LoadScene(arena);

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "app/client_setup.h"
+#include "app/game_wiring.h"
 #include "engine/core/layers.h"
 #include "engine/physics/box_collider.h"
 #include "hud/ui_game.h"
 #include "match/game_manager.h"
 #include "match/player.h"
-#include "match/pool_manager.h"
 #include "persistence/game_data.h"
 #include "session/player_extensions.h"
 #include "support/room_clients.h"
+#include "util/pool_manager.h"
 
 namespace gametest {
 
@@ -30,8 +31,10 @@ class TankRoom {
   public:
     explicit TankRoom(int clients, game::GameMode mode = game::GameMode::INFINITY_WAR) : room(Init()) {
         for (int i = 0; i < clients; ++i)
-            room.Add(i == 0 ? "master" : "p" + std::to_string(i + 1),
-                     [](engine::App& a) { app::InstallSimulation(a); });
+            room.Add(i == 0 ? "master" : "p" + std::to_string(i + 1), [](engine::App& a) {
+                app::InstallSimulation(a);
+                app::WireGame(a);
+            });
         room.JoinAll();
         for (std::size_t i = 0; i < room.size(); ++i) BuildWorld(i, mode);
         room.Frames(2);

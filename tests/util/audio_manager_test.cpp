@@ -10,10 +10,10 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/camera.h"
 #include "engine/recorder.h"
-#include "match/pool_manager.h"
 #include "persistence/game_data.h"
 #include "support/tank_room.h"
 #include "util/audio_manager.h"
+#include "util/pool_manager.h"
 
 namespace {
 

@@ -191,8 +191,7 @@ void SettingPanel::OnNextWorkDisplayToggle() {
 
 void SettingPanel::SetNetworkToggleState(bool isActive) {
     ShowSwitch(networkDisplayToggleBG, networkDisplayToggleCircle, isActive);
-    GameManager* gm = GameManager::GetInstance();
-    if (UIGame* hud = gm ? gm->ui.get() : nullptr)
+    if (UIGame* hud = UIGame::Of(app()))
         if (GameObject* overlay = hud->debugUI.get()) overlay->SetActive(isActive);
 }
 

@@ -12,8 +12,7 @@ namespace game {
 void MatchMiniShop::Install(engine::App& app) {
     app.scenes().sceneLoaded.Add([&app](const engine::Scene&) {
         engine::AppScope scope(app);
-        GameManager* gm = GameManager::GetInstance();
-        UIGame* hud = gm ? gm->ui.get() : nullptr;
+        UIGame* hud = UIGame::Of(app);
         if (!hud || hud->miniShopPopup) return;
         auto* shop = app.CreateObject("MiniShop")->AddComponent<MatchMiniShop>();
         shop->ui = hud;

@@ -140,8 +140,7 @@ void MiniShopPopup::Close() {
     if (!_isOpen) return;
     BasePanel::Close();
     if (StatsUI* bar = StatsUI::Instance()) bar->ActiveAddHeartBtn(true);
-    GameManager* gm = GameManager::GetInstance();
-    if (UIGame* hud = gm ? gm->ui.get() : nullptr) hud->OnCheckBuyHeartSuccessfull();
+    if (UIGame* hud = UIGame::Of(app())) hud->OnCheckBuyHeartSuccessfull();
 }
 
 void MiniShopPopup::OnNextPopup() {

@@ -63,8 +63,8 @@ void ShowShopInformation(const std::string& title, const std::string& message) {
         menu->ShowInformationPanel(title, message, {});
         return;
     }
-    GameManager* gm = GameManager::GetInstance();
-    if (UIGame* hud = gm ? gm->ui.get() : nullptr) hud->ShowInformationPanel(title, message);
+    engine::App* app = engine::App::Current();
+    if (UIGame* hud = app ? UIGame::Of(*app) : nullptr) hud->ShowInformationPanel(title, message);
 }
 
 void ShowShopItem(const std::string& title, const std::string& message, int amount, RewardType type) {
@@ -72,8 +72,8 @@ void ShowShopItem(const std::string& title, const std::string& message, int amou
         menu->ShowItemPanel(title, message, amount, static_cast<int>(type), {});
         return;
     }
-    GameManager* gm = GameManager::GetInstance();
-    if (UIGame* hud = gm ? gm->ui.get() : nullptr)
+    engine::App* app = engine::App::Current();
+    if (UIGame* hud = app ? UIGame::Of(*app) : nullptr)
         hud->ShowItemPanel(title, message, amount, static_cast<int>(type));
 }
 

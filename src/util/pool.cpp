@@ -1,9 +1,9 @@
-#include "match/pool.h"
+#include "util/pool.h"
 
 #include <fmt/format.h>
 #include <algorithm>
 
-#include "match/pool_manager.h"
+#include "util/pool_manager.h"
 
 namespace game {
 using engine::GameObject;

@@ -1,4 +1,4 @@
-#include "hud/idle_check.h"
+#include "match/idle_check.h"
 
 #include "engine/core/app.h"
 

@@ -1,4 +1,4 @@
-#include "match/pool_manager.h"
+#include "util/pool_manager.h"
 
 namespace game {
 using engine::App;

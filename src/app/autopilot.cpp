@@ -1,4 +1,4 @@
-#include "match/autopilot.h"
+#include "app/autopilot.h"
 
 #include <cmath>
 
@@ -7,10 +7,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "hud/game_over_panel.h"
-#include "hud/idle_check.h"
 #include "hud/ui_game.h"
 #include "match/follow_target.h"
 #include "match/game_manager.h"
+#include "match/idle_check.h"
 #include "match/lava_controller.h"
 #include "match/match_layers.h"
 #include "match/player.h"
@@ -42,7 +42,7 @@ Player* OwnTank() {
 
 // What the death panel's "play again" does: the panel closes and the respawn countdown runs.
 void PressPlayAgain(GameManager& gm) {
-    if (UIGame* ui = gm.ui.get())
+    if (UIGame* ui = gm.app().FindObjectOfType<UIGame>())
         for (GameOverPanel* panel : {ui->deathPanel, ui->dontHaveEnoughTokenPanel})
             if (panel) panel->Close();
     gm.Respawn();

@@ -1,11 +1,12 @@
 #pragma once
 // Finds the pool of a template or of an instance, creating pools on demand. Its operations are
-// static and act on the pools of the App running now.
+// static and act on the pools of the App running now. Pools hold any template (tanks' effects,
+// bullets, sound emitters).
 
 #include <vector>
 
 #include "engine/core/app.h"
-#include "match/pool.h"
+#include "util/pool.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "match/ui_joystick.h"
+#include "hud/ui_joystick.h"
 
 #include <algorithm>
 
