@@ -194,4 +194,15 @@ TEST(Tracking, AFullQueueDropsTheOldestWaitingEvents) {
     EXPECT_EQ(t.queued().size(), TrackingManager::kMaxQueuedEvents) << "nothing lost while the server is away";
 }
 
+// The SDK's records in memory stay bounded over a long run: the latest are kept, in order.
+TEST(AnalyticsSdk, KeepsOnlyTheLatestRecordsInMemory) {
+    platform::AnalyticsSdk sdk("");
+    sdk.Start("", false, false, false);
+    const std::size_t n = platform::AnalyticsSdk::kKeptRecords + 88;
+    for (std::size_t i = 0; i < n; ++i) sdk.LogEvent("e" + std::to_string(i));
+    ASSERT_EQ(sdk.records().size(), platform::AnalyticsSdk::kKeptRecords);
+    EXPECT_EQ(sdk.records().front()["name"], "e87") << "the start record went first";
+    EXPECT_EQ(sdk.records().back()["name"], "e" + std::to_string(n - 1));
+}
+
 }  // namespace
