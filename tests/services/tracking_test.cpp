@@ -201,7 +201,7 @@ TEST(AnalyticsSdk, KeepsOnlyTheLatestRecordsInMemory) {
     const std::size_t n = platform::AnalyticsSdk::kKeptRecords + 88;
     for (std::size_t i = 0; i < n; ++i) sdk.LogEvent("e" + std::to_string(i));
     ASSERT_EQ(sdk.records().size(), platform::AnalyticsSdk::kKeptRecords);
-    EXPECT_EQ(sdk.records().front()["name"], "e87") << "the start record went first";
+    EXPECT_EQ(sdk.records().front()["name"], "e88") << "the start record and the first 88 went";
     EXPECT_EQ(sdk.records().back()["name"], "e" + std::to_string(n - 1));
 }
 
