@@ -346,8 +346,8 @@ void GameManager::HandOver(const net::NetPlayer& to, int ping) {
         // Asked again every frame until the relay moves the role: logged once.
         handedTo_ = to.actor;
         ++handoversRequested_;
-        app().log().Info("Master hand-over to " + to.nickname + " (ping " + std::to_string(ping) + " ms, own " +
-                         std::to_string(c->Ping()) + " ms)");
+        app().log().Info("Master hand-over to " + to.nickname + " (ping " + std::to_string(ping) +
+                         " ms, own " + std::to_string(c->Ping()) + " ms)");
     }
     c->SetMasterClient(to.actor);
     c->SendOutgoingCommands();

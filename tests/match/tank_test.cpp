@@ -329,11 +329,13 @@ TEST_F(Tanks, DuplicateDeathsStrayRespawnsAndCallsFromTheWrongSenderAreIgnored) 
 TEST(TankHandOver, TwoMastersAnnouncingOneDeathLeaveOneKillerOnEveryClient) {
     for (const bool deathBeforeHandOver : {true, false}) {
         gametest::TankRoom t{3};
-        for (std::size_t i = 0; i < 3; ++i) t.AddTank(i, {10.f * static_cast<float>(i), 0, 0}, static_cast<int>(i));
+        for (std::size_t i = 0; i < 3; ++i)
+            t.AddTank(i, {10.f * static_cast<float>(i), 0, 0}, static_cast<int>(i));
         t.Seconds(2.5);
         auto announce = [&](std::size_t by) {
             engine::AppScope s(t.room.app(by));
-            t.Tank(by, t.Actor(2))->SendDeath(static_cast<int16_t>(t.Tank(by, t.Actor(by))->GetView()->viewId));
+            t.Tank(by, t.Actor(2))
+                ->SendDeath(static_cast<int16_t>(t.Tank(by, t.Actor(by))->GetView()->viewId));
         };
         {
             engine::AppScope s(t.room.app(0));

@@ -191,7 +191,8 @@ TEST(Tracking, AFullQueueDropsTheOldestWaitingEvents) {
     EXPECT_EQ(t.queued().back().json,
               "{\"Hearts\":" + std::to_string(TrackingManager::kMaxQueuedEvents + extra - 1) + "}");
     c.StepUntil([] { return false; }, 1.0 / 60, 60);
-    EXPECT_EQ(t.queued().size(), TrackingManager::kMaxQueuedEvents) << "nothing lost while the server is away";
+    EXPECT_EQ(t.queued().size(), TrackingManager::kMaxQueuedEvents)
+        << "nothing lost while the server is away";
 }
 
 // The SDK's records in memory stay bounded over a long run: the latest are kept, in order.

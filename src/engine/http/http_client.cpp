@@ -107,8 +107,7 @@ void HttpClient::Send(const std::shared_ptr<HttpRequest>& request) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     const double timeout = request->timeoutSeconds.value_or(timeoutSeconds_);
-    if (timeout > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(timeout * 1000)));
+    if (timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(timeout * 1000)));
     const std::string& method = request->method();
     if (request->uploadHandler) {
         const auto& body = request->uploadHandler->data();
