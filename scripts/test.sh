@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds the sanitizer test build and
-# runs every test, then builds the fuzz targets with clang and runs each one for a
+# The test command: installs what is missing, checks the layer order, builds the sanitizer test
+# build and runs every test, then builds the fuzz targets with clang and runs each one for a
 # bounded time. Usage: scripts/test.sh [--no-fuzz] [ctest args...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,6 +10,10 @@ if [[ "${1:-}" == "--no-fuzz" ]]; then fuzz=0; shift; fi
 
 bash scripts/setup.sh
 jobs=$(nproc)
+
+# The layer order (docs/architecture.md): prints the folder graph, fails on a new include that
+# runs up or across.
+python3 scripts/check-layers.py
 
 bash scripts/build.sh test
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
