@@ -2,7 +2,8 @@
 # The run command: installs what is missing, builds the three programs (release), starts a local
 # relay and game API server on their default addresses, says where they listen and what the
 # controls are, then runs the game client. Its own options come before "--", the client's after:
-#   bash scripts/run.sh [--no-servers] [--bots N] [--data-dir DIR] [-- CLIENT OPTIONS]
+#   bash scripts/run.sh [--no-servers] [--bots N] [--data-dir DIR] [--bin-dir DIR] [-- CLIENT OPTIONS]
+# An offline game (the client's --offline) needs no server, so none is started.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,16 +16,20 @@ runs the game. Everything after "--" goes to the client (see: bash scripts/run.s
   --no-servers     run only the client (servers started elsewhere keep serving it)
   --bots N         bot players waiting on every region of the local relay (default 4; 0 for none)
   --data-dir DIR   folder of the client's and servers' files (default: ~/.local/share/rivetfall)
+  --bin-dir DIR    run the programs already built in DIR (no set-up, no build)
   -h, --help       this text
+An offline game (-- --offline) starts no server: it plays against bots on this machine.
 Examples:
   bash scripts/run.sh
   bash scripts/run.sh -- --headless --scene 2 --frames 600
+  bash scripts/run.sh -- --offline
 EOF
 }
 
 servers=1
 bots=4
 data="${XDG_DATA_HOME:-$HOME/.local/share}/rivetfall"
+bin=""
 client_args=()
 while (($# > 0)); do
   case "$1" in
@@ -36,6 +41,9 @@ while (($# > 0)); do
     --data-dir)
       (($# >= 2)) || { echo "run.sh: --data-dir needs a folder" >&2; exit 2; }
       data="$2"; shift 2 ;;
+    --bin-dir)
+      [[ -x "${2:-}/rivetfall" ]] || { echo "run.sh: --bin-dir needs a folder holding a built rivetfall" >&2; exit 2; }
+      bin="$(cd "$2" && pwd)"; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *)
       echo "run.sh: unknown option $1; the client's options go after --, for example:" >&2
@@ -44,10 +52,21 @@ while (($# > 0)); do
   esac
 done
 
-bash scripts/setup.sh
-# Only the three programs: the benchmarks and tests are not needed to play.
-bash scripts/build.sh release rivetfall rivetfall-relay rivetfall-api
-bin="$root/build/release/bin"
+# Offline the client plays against bots on this machine: no relay, API server or bot players.
+offline=0
+for a in "${client_args[@]}"; do [[ "$a" == "--offline" ]] && offline=1; done
+if ((offline)); then servers=0; fi
+
+if [[ -z "$bin" ]]; then
+  bash scripts/setup.sh
+  # Only the programs this run starts: the benchmarks and tests are not needed to play.
+  if ((servers)); then
+    bash scripts/build.sh release rivetfall rivetfall-relay rivetfall-api
+  else
+    bash scripts/build.sh release rivetfall
+  fi
+  bin="$root/build/release/bin"
+fi
 mkdir -p "$data"
 
 pids=()
@@ -95,6 +114,9 @@ if ((servers)); then
   start_bot_players "$bots" "$bin" "$data" "$root/content"
   echo "friends:    to play together, run the game against this relay and press play in the same region;"
   echo "            guests share the bots' room of the map of the day, signed-in players get rooms of their own."
+fi
+if ((offline)); then
+  echo "offline:    a match against bots on this machine; no relay, API server or bot players are started"
 fi
 cat <<'EOF'
 controls:   WASD or the arrow keys drive (relative to the camera), the mouse aims the turret,

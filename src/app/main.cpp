@@ -135,6 +135,15 @@ int main(int argc, char** argv) {
     const bool shownWindow = !po.headless && !po.hiddenWindow && po.screenshotPath.empty();
     if (shownWindow) app::WindowKeeper::LoadInto(app, po);
     if (std::string err = engine::InstallPresentation(app, po); !err.empty()) {
+        if (shownWindow && !engine::WindowOf(app)) {
+            // A player would wait for a window that never comes: say so and stop.
+            std::fprintf(stderr,
+                         "rivetfall: no display: the game window cannot open (%s)\n"
+                         "  Run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), or pass --headless to run "
+                         "without a window (with --script, --offline or --play).\n",
+                         err.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "rivetfall: %s\n", err.c_str());
         if (!opt.screenshot.empty()) return 1;
     }

@@ -60,6 +60,8 @@ StatsUI* StatsUI::Create(Transform& parent) {
     ui->tokenTxt = CreateLabel(ui->tokenBarImage->transform(), "Amount", "0", 38, {220, 64}, {1, 1, 1, 1});
     ui->tokenTxt->align = TextAlign::MiddleLeft;
     RectOf(ui->tokenTxt->gameObject()).Place({0, 0.5f}, {200, 64}, {108, 0});
+    NameElement(ui->heartTxt->gameObject(), "stats.hearts");
+    NameElement(ui->tokenTxt->gameObject(), "stats.tokens");
     NameElement(*bar, "stats.bar");
     bar->SetActive(true);
     return ui;
@@ -80,11 +82,20 @@ void StatsUI::Start() {
     GameData& data = GameData::Of(app());
     UpdateHeartText(data.Heart());
     UpdateTokenText(data.Token());
+    balanceEvent_ = data.onBalanceChanged.Add([this] { ShowBalance(); });
     livesEvent_ = LivesSystem::Instance().onCountdownFinished.Add(
         [this](int32_t lives) { OnLivesCountdownFinished(lives); });
 }
 
+void StatsUI::ShowBalance() {
+    GameData& data = GameData::Of(app());
+    UpdateHeartText(data.Heart());
+    if (writesTokenText) UpdateTokenText(data.Token());
+}
+
 void StatsUI::OnDestroy() {
+    if (balanceEvent_)
+        if (auto* data = app().Service<GameData>()) data->onBalanceChanged.Remove(balanceEvent_);
     if (livesEvent_)
         if (auto* lives = app().Service<LivesSystem>()) lives->onCountdownFinished.Remove(livesEvent_);
     app().instances().ClearIf<StatsBar>(this);

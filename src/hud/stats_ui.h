@@ -30,6 +30,8 @@ class StatsUI : public engine::Behaviour<StatsUI>, public StatsBar {
     engine::Color tokenBarColors[2] = {{0.1f, 0.12f, 0.18f, 0.85f}, {0.36f, 0.22f, 0.5f, 0.85f}};
     // Opens the heart page of the mini-shop (set by the scene that has one).
     std::function<void()> openHeartShop;
+    // False where another component runs the token counter up to the balance (the main menu).
+    bool writesTokenText = true;
 
     // The bar of the App running now, if its scene shows one.
     static StatsUI* Instance();
@@ -52,7 +54,10 @@ class StatsUI : public engine::Behaviour<StatsUI>, public StatsBar {
     void RemapReferences(const engine::CloneMap& map) override;
 
   private:
+    // Shows the balances held now.
+    void ShowBalance();
     engine::EventId livesEvent_ = 0;
+    engine::EventId balanceEvent_ = 0;
 };
 
 }  // namespace game

@@ -80,6 +80,7 @@ std::int32_t GameData::Token() const {
 void GameData::SetToken(std::int32_t value) {
     Manager().User().SetToken(value);
     Manager().OnRequestSaveGame();
+    onBalanceChanged.Raise();
 }
 
 std::int32_t GameData::Heart() const {
@@ -91,6 +92,7 @@ void GameData::SetHeart(std::int32_t value) {
     user.SetDifHeart(user.DifHeart() + (value - user.Heart()));
     user.SetHeart(value);
     Manager().OnRequestSaveGame();
+    onBalanceChanged.Raise();
 }
 
 namespace {

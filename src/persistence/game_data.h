@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/event.h"
 #include "persistence/pref_keys.h"
 
 namespace engine {
@@ -67,6 +68,9 @@ class GameData {
     std::int32_t Heart() const;
     // Adds the change to the unreported heart change, stores the balance, asks for a save.
     void SetHeart(std::int32_t value);
+    // Raised after every change of the token or heart balance (also after the account's values
+    // are taken from the server), so that every counter on screen follows the balance.
+    engine::Event<> onBalanceChanged;
     // The name other players see: the one the player chose in the profile, else the account's
     // (for a guest "Temp_Name", drawn anew at each start until one is chosen).
     std::string NickName() const;

@@ -9,8 +9,12 @@
 
 namespace game {
 
+// The title of the menu's message after a match's connection dropped.
+inline constexpr const char* LOST_CONNECTION_TITLE = "Connection lost";
+
 struct MatchmakingState {
     bool IsKickFromRoom = false;  // sent back to the menu for idling; the menu explains it once
+    std::string LostConnection;   // why a match's connection dropped; the menu tells it once
     bool IsJoiningGame = false;   // true: the connection joins a match; false: it measures a region
     GameMode CurMode = GameMode::INFINITY_WAR;
     int MapId = 0;

@@ -67,6 +67,17 @@ bool IsVersionRefusal(net::DisconnectCause cause) {
     return cause == net::DisconnectCause::ProtocolMismatch;
 }
 
+std::string LostConnectionMessage(net::DisconnectCause cause) {
+    switch (cause) {
+        case net::DisconnectCause::ServerTimeout:
+            return "The game server stopped answering (server timeout). Check your network and play again.";
+        case net::DisconnectCause::ServerShutdown:
+            return "The game server shut down (server shutdown). Try again in a moment.";
+        default:
+            return fmt::format("The game server closed the connection ({}).", net::CauseName(cause));
+    }
+}
+
 net::Client* NetworkManagerCustom::Client() const {
     net::NetSystem* ns = net::NetSystem::Of(const_cast<engine::App&>(app()));
     return ns ? &ns->client() : nullptr;
@@ -257,8 +268,13 @@ void NetworkManagerCustom::OnDisconnected(net::DisconnectCause cause) {
     }
     GameManager* gm = GameManager::GetInstance();
     if (gm && gm->ui && gm->ui->IsGameEndPanelOpen()) return;
-    if (app().scenes().GetActiveScene().buildIndex != offlineSceneIndex)
+    if (app().scenes().GetActiveScene().buildIndex != offlineSceneIndex) {
+        // Dropped from a match, not left: the menu says why.
+        if (cause != net::DisconnectCause::None && cause != net::DisconnectCause::ClientRequested &&
+            !IsVersionRefusal(cause))
+            s.LostConnection = LostConnectionMessage(cause);
         app().scenes().LoadScene(offlineSceneIndex);
+    }
 }
 
 void NetworkManagerCustom::OnJoinedRoom() {

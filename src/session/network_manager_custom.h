@@ -90,5 +90,8 @@ class NetworkManagerCustom : public engine::Behaviour<NetworkManagerCustom>, pub
 
 // True for the disconnect causes that mean this build is too old for the relay.
 bool IsVersionRefusal(net::DisconnectCause cause);
+// What the player is told when a match's connection dropped for `cause` (under the title
+// LOST_CONNECTION_TITLE).
+std::string LostConnectionMessage(net::DisconnectCause cause);
 
 }  // namespace game

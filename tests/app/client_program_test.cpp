@@ -77,6 +77,43 @@ TEST(ClientProgram, RefusesBadUsageWithAMessage) {
     EXPECT_NE(r.output.find("--set expects key=value"), std::string::npos) << r.output;
 }
 
+TEST(ClientProgram, WithoutADisplayAWindowedRunStopsAtOnceSayingToRunHeadless) {
+    enginetest::TempDir data;
+    // `timeout` ends a run that goes on without a window (status 124).
+    ClientRun r = Client("--data-dir " + data.path(),
+                         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("rivetfall: no display: the game window cannot open"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+TEST(RunCommand, AnOfflineGameStartsNoServer) {
+    enginetest::TempDir data;
+    const std::string script = data.Write("s.txt", "wait-for hud.aim_stick 60\nquit\n");
+    const std::string events = data.path() + "/e.jsonl";
+    // The programs of this build; the API server's files would go under XDG_STATE_HOME.
+    std::string cmd =
+        "XDG_STATE_HOME=" + data.path() + "/state timeout 120 bash " + std::getenv("RF_SOURCE_DIR") +
+        "/scripts/run.sh --bin-dir " + std::getenv("RF_BIN_DIR") + " --data-dir " + data.path() +
+        "/game -- --offline --headless --map 0 --script " + script + " --events " + events + " 2>&1";
+    std::string output;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf{};
+    while (p && std::fgets(buf.data(), buf.size(), p)) output += buf.data();
+    const int status = p ? WEXITSTATUS(::pclose(p)) : -1;
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("offline:    a match against bots on this machine"), std::string::npos) << output;
+    EXPECT_EQ(output.find("relay:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("API server:"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "/game/relay.log"));
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "/game/bots"));
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "/state/rivetfall-api"));
+    auto lines = Events(events);
+    EXPECT_TRUE(FindEvent(lines, "joined_room")) << "the offline match started: " << output;
+    EXPECT_TRUE(FindEvent(lines, "script_done")) << output;
+}
+
 TEST(ScriptedClient, DrivesAndFiresOnAnArenaAndRecordsTheRunInTheEventsFile) {
     enginetest::TempDir data;
     std::string script = data.Write("s.txt",

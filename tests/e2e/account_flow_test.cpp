@@ -114,7 +114,7 @@ TEST_F(AccountFlow, AReturningGuestSignsInFromTheMenuAndFromTheSettingsAndSeesTh
                                "expect stats.bar 55\n"
                                "tap menu.sign_in\n" +
                                SignIn("ann@example.org", "correct horse") +
-                               "expect stats.bar \"7 1234\" 30\n"
+                               "expect stats.bar \"7 1,234\" 30\n"
                                "tap menu.settings\n"
                                "wait-for settings.sign_in 30\n"
                                "wait 0.5\n"
@@ -128,7 +128,7 @@ TEST_F(AccountFlow, AReturningGuestSignsInFromTheMenuAndFromTheSettingsAndSeesTh
                                "expect settings.sign_in \"Sign In\"\n"
                                "tap settings.sign_in\n" +
                                SignIn("ann@example.org", "correct horse") +
-                               "expect stats.bar \"7 1234\" 30\n"
+                               "expect stats.bar \"7 1,234\" 30\n"
                                "quit\n";
     ClientProcess again(dir.path(), "again", script, settings);
     ASSERT_EQ(again.Wait(), 0) << again.Report();

@@ -1,6 +1,7 @@
 // The panel base, the three dialogs, the system-message stack and the toast, as data on a
 // manual clock.
 
+#include "account/lives_system.h"
 #include "account/login_service.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -13,6 +14,7 @@
 #include "menus/system_message.h"
 #include "menus/system_message_controller.h"
 #include "menus/yes_no_panel.h"
+#include "persistence/game_data.h"
 #include "screen_fixture.h"
 
 using namespace engine;
@@ -254,6 +256,29 @@ TEST_F(Panels, TheStatsBarOfAGuestHasNoHeartsAndItsOwnTokenColours) {
     EXPECT_EQ(member->tokenTxt->text(), "12,500");
     member->UpdateHeartText(4);
     EXPECT_EQ(member->heartTxt->text(), "4");
+}
+
+TEST_F(Panels, TheStatsBarFollowsEveryChangeOfTheBalance) {
+    ShareUIManager::Create(*app);
+    LoginService::SetCurLoginServiceType(LoginServiceType::EMAIL);
+    GameData& data = GameData::Of(*app);
+    data.SetToken(1000);
+    data.SetHeart(5);
+    StatsUI* bar = StatsUI::Create(Canvas()->transform());
+    Frames(1);
+    EXPECT_EQ(bar->tokenTxt->text(), "1,000");
+    EXPECT_EQ(bar->heartTxt->text(), "5");
+    data.SetToken(data.Token() + 90);  // a kill's reward
+    EXPECT_EQ(bar->tokenTxt->text(), "1,090");
+    LivesSystem::Instance().RemoveLife();  // a death
+    EXPECT_EQ(bar->heartTxt->text(), "4");
+    data.SetHeart(7);  // the account's balance from the server
+    EXPECT_EQ(bar->heartTxt->text(), "7");
+    // Where the menu runs the count up to the balance, the bar leaves the token text to it.
+    bar->writesTokenText = false;
+    data.SetToken(50);
+    EXPECT_EQ(bar->tokenTxt->text(), "1,090");
+    LoginService::SetCurLoginServiceType(LoginServiceType::GUEST);
 }
 
 }  // namespace

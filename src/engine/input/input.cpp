@@ -5,28 +5,31 @@
 namespace engine {
 
 void Input::PointerDown(int id, glm::vec2 p) {
-    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Down, id, p}});
+    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Down, id, p}, Key::Unknown, {}});
 }
 void Input::PointerMove(int id, glm::vec2 p) {
-    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Move, id, p}});
+    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Move, id, p}, Key::Unknown, {}});
 }
 void Input::PointerUp(int id, glm::vec2 p) {
-    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Up, id, p}});
+    queue_.push_back({Queued::Kind::Pointer, {PointerEvent::Kind::Up, id, p}, Key::Unknown, {}});
 }
 void Input::KeyDown(Key key) {
-    queue_.push_back({Queued::Kind::KeyDown, {}, key});
+    queue_.push_back({Queued::Kind::KeyDown, {}, key, {}});
 }
 void Input::KeyUp(Key key) {
-    queue_.push_back({Queued::Kind::KeyUp, {}, key});
+    queue_.push_back({Queued::Kind::KeyUp, {}, key, {}});
+}
+void Input::KeyRepeat(Key key) {
+    queue_.push_back({Queued::Kind::KeyRepeat, {}, key, {}});
 }
 void Input::TypeText(std::string_view utf8) {
-    queuedText_ += utf8;
+    if (!utf8.empty()) queue_.push_back({Queued::Kind::Text, {}, Key::Unknown, std::string(utf8)});
 }
 void Input::Scroll(glm::vec2 delta) {
     queuedScroll_ += delta;
 }
 void Input::ReleaseAll() {
-    queue_.push_back({Queued::Kind::Release, {}, Key::Unknown});
+    queue_.push_back({Queued::Kind::Release, {}, Key::Unknown, {}});
 }
 
 const PointerState* Input::FindPointer(int id) const {
@@ -46,6 +49,8 @@ void Input::BeginFrame() {
     pressed_.fill(false);
     released_.fill(false);
     frameEvents_.clear();
+    frameKeys_.clear();
+    frameText_.clear();
     std::erase_if(pointers_, [](const PointerState& p) { return !p.held; });
     for (auto& p : pointers_) p.pressedThisFrame = p.releasedThisFrame = false;
 
@@ -61,11 +66,21 @@ void Input::BeginFrame() {
                 if (q.key == Key::Unknown) break;
                 if (!keys_[Index(q.key)]) pressed_[Index(q.key)] = true;
                 keys_[Index(q.key)] = true;
+                frameKeys_.push_back({KeyEvent::Kind::Down, q.key, {}});
                 break;
             case Queued::Kind::KeyUp:
                 if (q.key == Key::Unknown) break;
                 if (keys_[Index(q.key)]) released_[Index(q.key)] = true;
                 keys_[Index(q.key)] = false;
+                frameKeys_.push_back({KeyEvent::Kind::Up, q.key, {}});
+                break;
+            case Queued::Kind::KeyRepeat:
+                if (q.key != Key::Unknown && keys_[Index(q.key)])
+                    frameKeys_.push_back({KeyEvent::Kind::Repeat, q.key, {}});
+                break;
+            case Queued::Kind::Text:
+                frameText_ += q.text;
+                frameKeys_.push_back({KeyEvent::Kind::Text, Key::Unknown, q.text});
                 break;
             case Queued::Kind::Release:
                 for (size_t k = 0; k < keys_.size(); ++k)
@@ -106,8 +121,6 @@ void Input::BeginFrame() {
     // Hovering mouse moves leave no pointer behind.
     std::erase_if(pointers_, [](const PointerState& p) { return !p.held && !p.releasedThisFrame; });
     queue_.clear();
-    frameText_ = std::move(queuedText_);
-    queuedText_.clear();
     frameScroll_ = queuedScroll_;
     queuedScroll_ = {0, 0};
 }

@@ -2,7 +2,9 @@
 // Pointer and key state of one App. Events are queued as they arrive (from the window or a
 // test) and take effect together at the start of the next frame, so a frame sees one
 // consistent state: keys held, pressed or released this frame, and every pointer (each touch
-// finger, and the mouse as pointer 0) with its own press, moves and release.
+// finger, and the mouse as pointer 0) with its own press, moves and release. The frame's key
+// and text events are also kept in arrival order, so that typing faster than the frame rate
+// loses nothing.
 #include <array>
 #include <string>
 #include <string_view>
@@ -19,6 +21,14 @@ struct PointerEvent {
     Kind kind = Kind::Down;
     int pointerId = 0;
     glm::vec2 position{0, 0};  // screen pixels, origin bottom-left
+};
+
+// One key press, release, auto-repeat or piece of typed text, in the order they arrived.
+struct KeyEvent {
+    enum class Kind { Down, Up, Repeat, Text };
+    Kind kind = Kind::Down;
+    Key key = Key::Unknown;
+    std::string text;  // Text only: UTF-8
 };
 
 struct PointerState {
@@ -40,6 +50,8 @@ class Input {
     void PointerUp(int id, glm::vec2 position);
     void KeyDown(Key key);
     void KeyUp(Key key);
+    // The system's auto-repeat of a held key: no new press, but one more event for text entry.
+    void KeyRepeat(Key key);
     void TypeText(std::string_view utf8);
     void Scroll(glm::vec2 delta);
     // Drops everything held (focus lost): releases every pointer and key.
@@ -60,22 +72,26 @@ class Input {
     const std::vector<PointerState>& pointers() const { return pointers_; }
     const PointerState* FindPointer(int id) const;
     glm::vec2 mousePosition() const { return mousePosition_; }
+    // This frame's key and text events in arrival order (text entry reads these).
+    const std::vector<KeyEvent>& keyEvents() const { return frameKeys_; }
+    // All text typed this frame.
     const std::string& text() const { return frameText_; }
     glm::vec2 scrollDelta() const { return frameScroll_; }
 
   private:
     static size_t Index(Key key) { return static_cast<size_t>(key); }
     struct Queued {
-        enum class Kind { Pointer, KeyDown, KeyUp, Release } kind;
+        enum class Kind { Pointer, KeyDown, KeyUp, KeyRepeat, Text, Release } kind;
         PointerEvent pointer;
         Key key = Key::Unknown;
+        std::string text;
     };
     std::vector<Queued> queue_;
-    std::string queuedText_;
     glm::vec2 queuedScroll_{0, 0};
 
     std::array<bool, static_cast<size_t>(Key::Count)> keys_{}, pressed_{}, released_{};
     std::vector<PointerEvent> frameEvents_;
+    std::vector<KeyEvent> frameKeys_;
     std::vector<PointerState> pointers_;
     glm::vec2 mousePosition_{0, 0};
     std::string frameText_;

@@ -41,6 +41,16 @@ void TextField::Insert(std::string_view utf8) {
     SetText(text_ + std::string(utf8));
 }
 
+void TextField::EraseLast() {
+    if (text_.empty()) return;
+    size_t cut = text_.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
+    std::string t = text_.substr(0, cut);
+    text_.clear();  // shorter text always differs: raise the change
+    SetText(t);
+    if (t.empty()) onValueChanged.Raise(text_);
+}
+
 std::string TextField::displayText() const {
     if (contentType == ContentType::Password) return std::string(Utf8Length(text_), '*');
     return text_;
@@ -58,17 +68,19 @@ void TextField::Update() {
         OnFocus(false);
         return;
     }
-    Input& in = InputSystem::InputOf(app());
-    if (!in.text().empty()) Insert(in.text());
-    if (in.GetKeyDown(Key::Backspace) && !text_.empty()) {
-        size_t cut = text_.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
-        std::string t = text_.substr(0, cut);
-        text_.clear();  // shorter text always differs: raise the change
-        SetText(t);
-        if (t.empty()) onValueChanged.Raise(text_);
+    // Every key and piece of text of the frame, in the order typed: several may come in one frame.
+    for (const KeyEvent& e : InputSystem::InputOf(app()).keyEvents()) {
+        if (e.kind == KeyEvent::Kind::Text) {
+            Insert(e.text);
+        } else if (e.kind == KeyEvent::Kind::Up) {
+            continue;
+        } else if (e.key == Key::Backspace) {
+            EraseLast();
+        } else if (e.kind == KeyEvent::Kind::Down && (e.key == Key::Return || e.key == Key::Escape)) {
+            UiSystem::Of(app()).SetFocus(nullptr);
+            return;
+        }
     }
-    if (in.GetKeyDown(Key::Return) || in.GetKeyDown(Key::Escape)) UiSystem::Of(app()).SetFocus(nullptr);
     blink_ += app().time().unscaledDeltaTime;
 }
 

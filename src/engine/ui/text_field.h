@@ -40,6 +40,8 @@ class TextField final : public Behaviour<TextField>, public PointerHandler {
 
   private:
     void Insert(std::string_view utf8);
+    // Backspace: removes the last character (a whole UTF-8 sequence).
+    void EraseLast();
     std::string text_;
     bool focused_ = false;
     float blink_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/window/window.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -68,6 +70,17 @@ Key MapKey(SDL_Scancode sc) {
 std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("window: no video device: ") + SDL_GetError());
+    // Without a display SDL falls back to drawing off-screen: fine for a hidden window, but a
+    // window meant to be seen would never show.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!options.hidden && invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error(
+            "window: no display to show a window on (DISPLAY and WAYLAND_DISPLAY reach none)");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -180,8 +193,10 @@ bool Window::Pump(Input& input) {
                     minimized_ = false;
                 break;
             case SDL_KEYDOWN:
-                if (e.key.repeat) break;
-                input.KeyDown(MapKey(e.key.keysym.scancode));
+                if (e.key.repeat)
+                    input.KeyRepeat(MapKey(e.key.keysym.scancode));
+                else
+                    input.KeyDown(MapKey(e.key.keysym.scancode));
                 break;
             case SDL_KEYUP:
                 input.KeyUp(MapKey(e.key.keysym.scancode));

@@ -112,7 +112,7 @@ float TokenBar::SmoothDamp(float current, float target, float& velocity, float s
 void TokenBar::Start() {
     int tokens = GameData::Of(app()).Token();
     _fToken = static_cast<float>(tokens);
-    if (tokenTxt) tokenTxt->SetText(std::to_string(tokens));
+    if (tokenTxt) tokenTxt->SetText(Utility::ChangeThousandsSeparator(tokens));
 }
 
 void TokenBar::Update() {
@@ -128,7 +128,7 @@ void TokenBar::Update() {
 }
 
 void TokenBar::UpdateTokenText(int amount, bool isPlayAnim) {
-    if (tokenTxt) tokenTxt->SetText(std::to_string(amount));
+    if (tokenTxt) tokenTxt->SetText(Utility::ChangeThousandsSeparator(amount));
     _fToken = static_cast<float>(amount);
     _velocity = 0;
     (void)isPlayAnim;

@@ -85,6 +85,7 @@ void UIMainMenu::Build() {
     // The bar's token count runs up to a new balance.
     tokenBar = statsUI->tokenTxt->gameObject().AddComponent<TokenBar>();
     tokenBar->tokenTxt = statsUI->tokenTxt;
+    statsUI->writesTokenText = false;
 
     Button* play = MenuButton(root, "menu.play", "PLAY", {0.5f, 0.5f}, {520, 160}, {0, -120}, style::kGreen);
     play->onClick.Add([this] { OnFindMatchButtonTap(); });
@@ -174,6 +175,9 @@ void UIMainMenu::Start() {
     if (mm.IsKickFromRoom) {
         mm.IsKickFromRoom = false;
         ShowInformationPanel(AFK_TITLE, AFK_MESSAGE, [] {});
+    } else if (!mm.LostConnection.empty()) {
+        ShowInformationPanel(LOST_CONNECTION_TITLE, mm.LostConnection, {});
+        mm.LostConnection.clear();
     } else if (ReviewController::Instance().CanShowReview()) {
         ratingPanel->Open();
     }
