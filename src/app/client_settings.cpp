@@ -63,6 +63,8 @@ std::vector<engine::SettingSpec> Table() {
          "how the store's review form ends: ok, request_error, launch_error"},
         {"dev.cheats", Type::Bool, "false", "show the developer cheat panel in matches"},
         {"dev.fps", Type::Bool, "false", "show the frame time and frame rate in the bottom right corner"},
+        {"http.timeout_seconds", Type::Number, "15",
+         "seconds a request to the game API may take before it fails (0: no limit)", 0, 600},
         {"net.app_id", Type::Text, "rivetfall", "application id the relay serves"},
         {"net_time.url", Type::Text, "",
          "host whose \"date\" header gives the network time (default: the game API)"},

@@ -113,7 +113,9 @@ engine::Routine QuickPlay::QuitWhenDelivered() {
         game::SaveGameManager& save = game::SaveGameManager::Of(app());
         const bool saved = LoginService::IsGuestUser() ||
                            (save.pendingUpdates().empty() && !save.isRequestSave && !save.isSendDataToServer);
-        if (saved && engine::HttpClient::Of(app()).inFlight() == 0) break;
+        const auto* tracking = app().Service<game::TrackingManager>();
+        const bool tracked = !tracking || tracking->queued().empty();
+        if (saved && tracked && engine::HttpClient::Of(app()).inFlight() == 0) break;
         co_await engine::NextFrame();
     }
     app().Quit();

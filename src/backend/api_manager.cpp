@@ -128,9 +128,9 @@ engine::Routine APIManager::PostRequestNoAuthToken(std::string url, std::string 
 }
 
 engine::Routine APIManager::PostTracking(std::string url, std::int32_t EventID, std::string json,
-                                         Callback callback) {
+                                         Callback callback, std::optional<std::int64_t> eventTime) {
     TrackingData envelope;
-    envelope.EventTime = GetJavascriptTime(GameData::Instance().UTCNow());
+    envelope.EventTime = eventTime ? *eventTime : GetJavascriptTime(GameData::Instance().UTCNow());
     envelope.GameSessionId = _authData.GameSessionId;
     envelope.EventID = EventID;
     envelope.Data = Utf8Bytes(json);
@@ -313,13 +313,17 @@ void APIManager::RequestRewardByInvitation() {
                     }));
 }
 
-void APIManager::SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData) {
-    StartRoutine(PostTracking(Url(APIConstant::API_GAME), EventID, jsonTrackingData,
-                              [this](UWebResponse<std::string> r) {
-                                  if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS))
-                                      return CheckGameSession(r, OnSendTrackingFailed);
-                                  OnSendTrackingSuccess.Raise("Send Traking: " + r.GetResponseData());
-                              }));
+void APIManager::SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData,
+                                   Callback onAnswer, std::optional<std::int64_t> eventTime) {
+    StartRoutine(PostTracking(
+        Url(APIConstant::API_GAME), EventID, jsonTrackingData,
+        [this, onAnswer](UWebResponse<std::string> r) {
+            if (onAnswer) onAnswer(r);
+            if (!Succeeded(r, APIConstant::REQUEST_CODE_GET_USER_SUCCESS))
+                return CheckGameSession(r, OnSendTrackingFailed);
+            OnSendTrackingSuccess.Raise("Send Traking: " + r.GetResponseData());
+        },
+        eventTime));
 }
 
 void APIManager::RequestSignOut() {

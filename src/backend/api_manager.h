@@ -47,7 +47,10 @@ class APIManager : public engine::Component {
     void UpdateUserInfor(UserInfor userInfor, Callback onAnswer = nullptr);
     void RequestLeaderboardData();
     void RequestRewardByInvitation();
-    void SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData);
+    // onAnswer, when given, hears the raw answer first; eventTime, when given, is the time the
+    // event happened (an event sent again keeps it).
+    void SendTrackingEvent(std::int32_t EventID, const std::string& jsonTrackingData,
+                           Callback onAnswer = nullptr, std::optional<std::int64_t> eventTime = std::nullopt);
     // Ends the access token on the server and forgets it here; a failed request is logged and
     // the sign-out stands.
     void RequestSignOut();
@@ -68,7 +71,8 @@ class APIManager : public engine::Component {
     engine::Routine PostRequestNoAuthToken(std::string url, std::string eventName, std::string json,
                                            Callback callback);
     engine::Routine PostRequestNoAuthToken(std::string url, std::string eventName, Callback callback);
-    engine::Routine PostTracking(std::string url, std::int32_t EventID, std::string json, Callback callback);
+    engine::Routine PostTracking(std::string url, std::int32_t EventID, std::string json, Callback callback,
+                                 std::optional<std::int64_t> eventTime = std::nullopt);
     engine::Routine GetRequest(std::string url, Callback callback);
 
     engine::Event<std::string> OnRequestAccessTokenSuccess, OnRequestAccessTokenFailed;

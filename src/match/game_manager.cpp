@@ -252,21 +252,35 @@ void GameManager::PingCheck() {
     if (!c || !c->InRoom()) return;
     const float dt = app().time().deltaTime;
     if (c->IsMasterClient()) {
-        if (c->Ping() <= Constants::MAX_HIGH_PING_FOR_MASTER_CLIENT) {
+        if (!wasMaster_) {
+            wasMaster_ = true;
+            handedTo_ = 0;
+            handover_.BecameMaster();
+        }
+        const int own = c->Ping();
+        if (own <= Constants::MAX_HIGH_PING_FOR_MASTER_CLIENT) {
             _isBadNetwork = false;
+            handover_.Step(dt, own, 0, 0);
             return;
         }
         if (!_isBadNetwork) {
             _isBadNetwork = true;
             _timeCountUpdatePing = Constants::INTERVAL_UPDATE_PING;
         }
+        // Jitter must not move the role: the best candidate has to stay clearly better for the
+        // whole grace, and a new master keeps the role for a while.
+        int ping = 0;
+        const net::NetPlayer* candidate =
+            c->CurrentRoom()->players.size() > 1 ? BestMasterCandidate(ping) : nullptr;
+        const auto chosen = handover_.Step(dt, own, candidate ? candidate->actor : 0, ping);
         if (_timeCountUpdatePing > 0) {
             _timeCountUpdatePing -= dt;
             return;
         }
-        if (c->CurrentRoom()->players.size() > 1) FindBestMasterClient();
+        if (chosen && candidate) HandOver(*candidate, ping);
         return;
     }
+    wasMaster_ = false;
     if (_timeCountUpdatePing <= 0 && localPlayer) {
         _timeCountUpdatePing = Constants::INTERVAL_UPDATE_PING;
         if (const net::NetPlayer* me = c->LocalPlayer()) PlayerExtensions::SetPing(*me, c->Ping());
@@ -275,27 +289,42 @@ void GameManager::PingCheck() {
     _timeCountUpdatePing -= dt;
 }
 
-void GameManager::FindBestMasterClient() {
+const net::NetPlayer* GameManager::BestMasterCandidate(int& bestPing) {
     net::Client* c = CurrentClient();
-    if (!c || !c->InRoom()) return;
+    if (!c || !c->InRoom() || c->CurrentRoom()->players.size() <= 1) return nullptr;
     int best = c->Ping();
-    app().log().Info("FindBestMasterClient: " + std::to_string(best));
-    if (c->CurrentRoom()->players.size() <= 1) return;
     const net::NetPlayer* candidate = nullptr;
     for (const net::NetPlayer* p : c->PlayerList()) {
         if (p->actor == c->LocalActor()) continue;
-        int ping = PlayerExtensions::GetPing(*p);
-        app().log().Info(p->nickname + "-" + std::to_string(ping));
+        const int ping = PlayerExtensions::GetPing(*p);
         // Players that have not reported (0) are never chosen; the earlier of equal pings wins.
         if (ping > 0 && ping < best) {
             best = ping;
             candidate = p;
         }
     }
-    if (!candidate) return;
-    if (best >= Constants::MAX_HIGH_PING_FOR_MASTER_CLIENT && c->Ping() < best) return;
-    app().log().Info("Swicth to: " + candidate->nickname);
-    c->SetMasterClient(candidate->actor);
+    if (!candidate) return nullptr;
+    if (best >= Constants::MAX_HIGH_PING_FOR_MASTER_CLIENT && c->Ping() < best) return nullptr;
+    bestPing = best;
+    return candidate;
+}
+
+void GameManager::FindBestMasterClient() {
+    int ping = 0;
+    if (const net::NetPlayer* candidate = BestMasterCandidate(ping)) HandOver(*candidate, ping);
+}
+
+void GameManager::HandOver(const net::NetPlayer& to, int ping) {
+    net::Client* c = CurrentClient();
+    if (!c) return;
+    if (handedTo_ != to.actor) {
+        // Asked again every frame until the relay moves the role: logged once.
+        handedTo_ = to.actor;
+        ++handoversRequested_;
+        app().log().Info("Master hand-over to " + to.nickname + " (ping " + std::to_string(ping) +
+                         " ms, own " + std::to_string(c->Ping()) + " ms)");
+    }
+    c->SetMasterClient(to.actor);
     c->SendOutgoingCommands();
 }
 

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "engine/core/app.h"
+#include "match/master_handover.h"
 #include "match/match_types.h"
+
+namespace net {
+struct NetPlayer;
+}
 
 namespace game {
 
@@ -72,13 +77,22 @@ class GameManager : public engine::Behaviour<GameManager> {
     void PingCheck();
     // Hands the master role to the player with the lowest reported ping below the own one.
     void FindBestMasterClient();
+    // Master hand-overs this client asked for in this match.
+    int handoversRequested() const { return handoversRequested_; }
     void OnApplicationPause(bool paused);
 
   private:
+    // The other player with the lowest reported ping below the own round trip (nullptr: none).
+    const net::NetPlayer* BestMasterCandidate(int& ping);
+    void HandOver(const net::NetPlayer& to, int ping);
     engine::Routine RespawnCountdown();
     engine::Routine RepeatIdleCheck();
     bool UsePowerUp(PowerUpType type);
 
+    MasterHandover handover_;
+    bool wasMaster_ = false;
+    int32_t handedTo_ = 0;  // the last actor asked to take the role (logged once)
+    int handoversRequested_ = 0;
     engine::RoutineHandle respawnRoutine_;
     engine::RoutineHandle idleRoutine_;
     engine::EventId pauseEvent_ = 0;

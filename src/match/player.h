@@ -86,6 +86,10 @@ class Player : public engine::Behaviour<Player>, public net::RoomCallbacks {
     // Damage, death and respawn.
     void TakeDamage(const Bullet& bullet);
     void FallToLava();
+    // Master client: announces this tank's death by `killerViewId` (0 nobody, -1 lava). The call
+    // goes through the relay to every client, the sender too, so all apply the calls of a
+    // hand-over in one order and keep the same first death from the master of that moment.
+    void SendDeath(int16_t killerViewId);
     void KillerHandle();
     void CmdRespawn();
     void ResetPosition();

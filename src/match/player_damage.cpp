@@ -35,6 +35,7 @@ void Player::TakeDamage(const Bullet& bullet) {
     net::NetworkView* view = GetView();
     if (!view || !IsMaster()) return;
     int32_t health = Ext::GetHealth(*view);
+    if (health < 0) return;  // its death is announced already
     if (Ext::GetShield(*view) >= 1) {
         Ext::DecreaseShield(*view, 1);
         return;
@@ -59,19 +60,25 @@ void Player::TakeDamage(const Bullet& bullet) {
     int16_t killerId = shooterView ? static_cast<int16_t>(shooterView->viewId) : int16_t{0};
     if (gm && gm->IsGameOver()) {
         if (net::Client* c = CurrentClient()) c->SetRoomOpen(false);
-        view->Rpc(rpc::RpcGameOver, net::RpcTarget::All, {net::Value(static_cast<uint8_t>(killerTeam))});
+        view->Rpc(rpc::RpcGameOver, net::RpcTarget::AllViaServer,
+                  {net::Value(static_cast<uint8_t>(killerTeam))});
     } else {
-        view->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(killerId)});
+        SendDeath(killerId);
     }
+}
+
+void Player::SendDeath(int16_t killerViewId) {
+    if (net::NetworkView* view = GetView())
+        view->Rpc(rpc::RpcDeath, net::RpcTarget::AllViaServer, {net::Value(killerViewId)});
 }
 
 void Player::FallToLava() {
     net::NetworkView* view = GetView();
-    if (!view || !IsMaster() || isDeath) return;
+    if (!view || !IsMaster() || isDeath || Ext::GetHealth(*view) < 0) return;
     Collectible::DropAll(gameObject());
     Ext::SetHealth(*view, -1, 0);
     Ext::SetBullet(*view, static_cast<int32_t>(BulletType::NORMAL));
-    view->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(int16_t{-1})});
+    SendDeath(-1);
 }
 
 void Player::RpcDeath(int16_t senderId) {

@@ -8,6 +8,7 @@ AnalyticsSdk::AnalyticsSdk(std::string dataDir)
     : path_(dataDir.empty() ? "" : dataDir + "/analytics.jsonl") {}
 
 void AnalyticsSdk::Write(nlohmann::ordered_json record) {
+    if (records_.size() >= kKeptRecords) records_.pop_front();
     records_.push_back(record);
     if (path_.empty()) return;
     std::ofstream out(path_, std::ios::app);

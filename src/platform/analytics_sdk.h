@@ -3,6 +3,7 @@
 // user id, events with their parameters, timed events) is appended as JSON lines to
 // "analytics.jsonl" in the data folder. Push messages reach the listener the game sets.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,8 +46,9 @@ class AnalyticsSdk {
     // A push message arriving; true when the SDK displayed it itself.
     bool DeliverPush(const std::string& title);
 
-    // Every record written in this run, oldest first.
-    const std::vector<nlohmann::ordered_json>& records() const { return records_; }
+    // The latest records of this run, oldest first (at most kKeptRecords; the file has all).
+    const std::deque<nlohmann::ordered_json>& records() const { return records_; }
+    static constexpr std::size_t kKeptRecords = 512;
 
   private:
     void Write(nlohmann::ordered_json record);
@@ -54,7 +56,7 @@ class AnalyticsSdk {
     std::string path_;
     bool started_ = false;
     std::shared_ptr<PushListener> listener_;
-    std::vector<nlohmann::ordered_json> records_;
+    std::deque<nlohmann::ordered_json> records_;
 };
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace rftest {
 
@@ -36,6 +37,51 @@ inline int ClosedPort() {
     close(fd);
     return ntohs(addr.sin_port);
 }
+
+// A TCP listener on 127.0.0.1 that accepts every connection and never answers: the peer's
+// requests stay unanswered until the listener is gone.
+class SilentListener {
+  public:
+    SilentListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t length = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        listen(fd_, 16);
+        thread_ = std::thread([this] {
+            while (true) {
+                const int peer = accept(fd_, nullptr, nullptr);
+                if (peer < 0) return;  // the listener was shut down
+                std::lock_guard lock(mutex_);
+                peers_.push_back(peer);
+            }
+        });
+    }
+    ~SilentListener() {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+        for (int peer : peers_) close(peer);
+    }
+    std::string url(const std::string& path = "/") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::size_t accepted() {
+        std::lock_guard lock(mutex_);
+        return peers_.size();
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<int> peers_;
+    std::thread thread_;
+};
 
 class ClientApp {
   public:

@@ -179,6 +179,46 @@ TEST_F(HttpLayerTest, TransportErrorsAndWrongHandlersFailTheGuardedAccess) {
     EXPECT_THROW(DownloadHandlerJson::GetContent(buffered.get()), engine::HttpAccessError);
 }
 
+// A server that accepts and never answers: the request fails once its time-out has passed,
+// whether the time-out is the client's or the request's own; without one it would wait for ever.
+TEST(HttpTimeout, AnUnansweredRequestFailsAfterItsTimeOut) {
+    rftest::SilentListener silent;
+    struct Case {
+        double clientSeconds;
+        std::optional<double> requestSeconds;
+    };
+    for (const Case& c : {Case{0.3, std::nullopt}, Case{0, 0.3}, Case{600, 0.3}}) {
+        engine::HttpClient client;
+        client.SetTimeout(c.clientSeconds);
+        auto request = UWebRequestCreator::PostJson(silent.url("/api"), std::string("{}"),
+                                                    std::make_shared<DownloadHandlerJson>());
+        request->timeoutSeconds = c.requestSeconds;
+        client.Send(request);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!request->isDone() && std::chrono::steady_clock::now() < deadline) {
+            client.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(request->isDone()) << "client " << c.clientSeconds << " s";
+        EXPECT_EQ(request->result(), engine::HttpRequest::Result::ConnectionError);
+        EXPECT_NE(request->error().find("timed out"), std::string::npos) << request->error();
+        EXPECT_EQ(client.inFlight(), 0u);
+    }
+    EXPECT_GE(silent.accepted(), 3u) << "each request reached the listener";
+
+    // No limit: the request is still waiting well after the others' time-out.
+    engine::HttpClient patient;
+    patient.SetTimeout(0);
+    auto waiting = UWebRequestCreator::GetRequest(silent.url("/"), std::make_shared<DownloadHandlerJson>());
+    patient.Send(waiting);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+    while (std::chrono::steady_clock::now() < until) {
+        patient.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(waiting->isDone());
+}
+
 TEST(DownloadHandlerJson, EmptyChunksStopTheDownloadAndLengthPresizesTheBuffer) {
     DownloadHandlerJson handler;
     const std::uint8_t byte = 'x';

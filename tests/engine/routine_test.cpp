@@ -229,3 +229,24 @@ TEST(Routines, StartingOnAnInactiveObjectIsRefused) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("inactive"), std::string::npos);
 }
+
+// A long-lived component that starts one short routine after another (one per request, per
+// sound, ...) keeps a list as long as those still running, not one entry per routine ever
+// started; stopping all still reaches every running one.
+TEST(Routines, EndedRoutinesLeaveNoEntryBehindOnALongLivedComponent) {
+    TestApp t;
+    auto* h = t->CreateObject("h")->AddComponent<Host>();
+    int ticks = 0;
+    h->StartRoutine(Ticker(&ticks));
+    Journal j;
+    for (int round = 0; round < 2000; ++round) {
+        h->StartRoutine(Mark(&j, "m"));
+        t.Frames(1);
+    }
+    EXPECT_EQ(j.size(), 4000u) << "every routine ran to its end";
+    EXPECT_LE(h->routineEntries(), 32u);
+    h->StopAllRoutines();
+    const int before = ticks;
+    t.Frames(2);
+    EXPECT_EQ(ticks, before) << "the long-running one was still listed";
+}

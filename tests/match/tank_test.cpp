@@ -322,6 +322,46 @@ TEST_F(Tanks, DuplicateDeathsStrayRespawnsAndCallsFromTheWrongSenderAreIgnored) 
     }
 }
 
+// A hand-over in the middle of a kill: the old master (client 0) and the new one (client 1) each
+// announce the death of client 2's tank with themselves as the killer. Whichever call the relay
+// took from the master of that moment is the one every client keeps, its sender included; the
+// victim dies once and one killer is paid.
+TEST(TankHandOver, TwoMastersAnnouncingOneDeathLeaveOneKillerOnEveryClient) {
+    for (const bool deathBeforeHandOver : {true, false}) {
+        gametest::TankRoom t{3};
+        for (std::size_t i = 0; i < 3; ++i)
+            t.AddTank(i, {10.f * static_cast<float>(i), 0, 0}, static_cast<int>(i));
+        t.Seconds(2.5);
+        auto announce = [&](std::size_t by) {
+            engine::AppScope s(t.room.app(by));
+            t.Tank(by, t.Actor(2))
+                ->SendDeath(static_cast<int16_t>(t.Tank(by, t.Actor(by))->GetView()->viewId));
+        };
+        {
+            engine::AppScope s(t.room.app(0));
+            if (deathBeforeHandOver) announce(0);
+            ASSERT_TRUE(t.room.client(0).SetMasterClient(t.Actor(1)));
+            if (!deathBeforeHandOver) announce(0);  // not master any more when the relay takes it
+            t.room.client(0).SendOutgoingCommands();
+        }
+        ASSERT_TRUE(t.Until([&] { return t.room.client(1).IsMasterClient(); }));
+        announce(1);
+        ASSERT_TRUE(t.Until([&] {
+            for (Player* c : t.Copies(2))
+                if (!c || !c->isDeath) return false;
+            return true;
+        }));
+        t.room.Frames(10);
+        const std::size_t killer = deathBeforeHandOver ? 0 : 1;
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(t.Tank(j, t.Actor(2))->killedBy.get(), &t.Tank(j, t.Actor(killer))->gameObject())
+                << "client " << j << (deathBeforeHandOver ? ", death before the hand-over" : "");
+        EXPECT_EQ(t.Data(2).TotalDeath(), 1);
+        EXPECT_EQ(t.Data(killer).KillInGame, 1);
+        EXPECT_EQ(t.Data(1 - killer).KillInGame, 0);
+    }
+}
+
 TEST_F(Tanks, TheSpawnSlotWrapsFromThreeToZero) {
     {
         engine::AppScope s(t.room.app(0));

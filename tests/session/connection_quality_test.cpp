@@ -3,6 +3,8 @@
 // players that qualify, and the held heart of a player alone in the room.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "match_room_fixture.h"
 #include "persistence/constants.h"
 
@@ -72,6 +74,44 @@ TEST(ConnectionQuality, TheSearchSkipsUnreportedPingsAndPrefersTheEarlierOfEqual
         EXPECT_TRUE(t.m.Until([&] { return t.m.Master(1) == t.m.Actor(c.chosen); }, 1))
             << c.ping2 << " / " << c.ping3;
     }
+}
+
+// Every link at 100 +- 40 ms, changing ten times a second: nobody is clearly better connected,
+// so the role must stay put however the readings cross (a fixed limit alone moved it every
+// few seconds). A master that really is slow still hands over.
+TEST(ConnectionQuality, JitteryPingsDoNotMoveTheMasterBackAndForth) {
+    MatchRoom m;
+    for (const char* n : {"master", "p2", "p3", "p4"}) m.Add(n);
+    for (std::size_t i = 0; i < 4; ++i) ASSERT_TRUE(m.PlayAndSpawn(i)) << i;
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> jitter(0.060, 0.140);
+    int changes = 0;
+    int32_t master = m.Master(1);
+    // `slow`: the actor whose link is 150 ms slower than everyone's (0: none).
+    auto play = [&](double seconds, int32_t slow) {
+        for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+            if (f % 6 == 0)
+                for (std::size_t i = 0; i < 4; ++i)
+                    m.room.SetDelay(i, jitter(random) + (m.Actor(i) == slow ? 0.150 : 0));
+            m.room.Frames(1);
+            if (m.Master(1) != master) {
+                master = m.Master(1);
+                ++changes;
+            }
+        }
+    };
+    play(180, 0);
+    EXPECT_LE(changes, 1) << "master changes in 3 minutes of jitter";
+    int asked = 0;
+    for (std::size_t i = 0; i < 4; ++i) asked += m.Manager(i)->handoversRequested();
+    EXPECT_LE(asked, 1);
+
+    // The master's link gets 150 ms slower than everyone's: the role moves, once.
+    changes = 0;
+    const int32_t slow = m.Master(1);
+    play(40, slow);
+    EXPECT_NE(m.Master(1), slow);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST(ConnectionQuality, AMasterThatRecoversWithinTheGraceKeepsTheRole) {

@@ -350,6 +350,10 @@ RoutineHandle App::StartRoutine(Component& owner, Routine r) {
     s->owner = &owner;
     s->handle = h;
     h.promise().state = s.get();
+    if (owner.routines_.size() >= owner.routinesPruneAt_) {
+        std::erase_if(owner.routines_, [](const std::weak_ptr<RoutineState>& w) { return w.expired(); });
+        owner.routinesPruneAt_ = std::max<std::size_t>(16, owner.routines_.size() * 2);
+    }
     owner.routines_.push_back(s);
     routines_.push_back(s);
     Resume(s);

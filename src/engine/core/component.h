@@ -60,6 +60,8 @@ class Component : public Object {
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
+    // Entries of the started-routines list (ended ones included until they are dropped).
+    std::size_t routineEntries() const { return routines_.size(); }
 
     template <class T>
     T* GetComponent() const;
@@ -75,7 +77,10 @@ class Component : public Object {
     bool destroyed_ = false;
     bool finalized_ = false;
     long updateSlot_ = -1;
+    // The routines started here; ended ones are dropped as the list grows, so a long-lived
+    // component that starts one routine after another keeps a list as long as those running.
     std::vector<std::weak_ptr<RoutineState>> routines_;
+    std::size_t routinesPruneAt_ = 16;
 };
 
 // Base for copyable components: Clone() copies through Derived's copy constructor.

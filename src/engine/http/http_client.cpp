@@ -106,6 +106,8 @@ void HttpClient::Send(const std::shared_ptr<HttpRequest>& request) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    const double timeout = request->timeoutSeconds.value_or(timeoutSeconds_);
+    if (timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(timeout * 1000)));
     const std::string& method = request->method();
     if (request->uploadHandler) {
         const auto& body = request->uploadHandler->data();
@@ -195,6 +197,7 @@ void HttpClient::Pump() {
 HttpClient& HttpClient::Of(App& app) {
     if (auto* client = app.Service<HttpClient>()) return *client;
     auto* client = app.SetService(std::make_unique<HttpClient>());
+    client->SetTimeout(app.settings().GetDouble("http.timeout_seconds", kDefaultTimeoutSeconds));
     app.AddSystem(std::make_unique<HttpSystem>(*client));
     return *client;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -35,6 +36,8 @@ class HttpRequest : public AsyncOperation {
 
     std::unique_ptr<UploadHandlerRaw> uploadHandler;
     std::shared_ptr<DownloadHandler> downloadHandler;
+    // This request's own time-out in seconds, instead of the client's (0: no limit).
+    std::optional<double> timeoutSeconds;
     // Called on the main thread when the request is done.
     std::function<void(HttpRequest&)> onComplete;
 
