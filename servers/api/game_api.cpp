@@ -39,7 +39,7 @@ std::int64_t WeekStart(std::int64_t now) {
 }
 
 ApiReply Plain(int status, const Json& j) {
-    return {status, Dump(j), "application/json; charset=utf-8"};
+    return {status, Dump(j), "application/json; charset=utf-8", {}};
 }
 
 std::int64_t SteadyMs() {
@@ -60,7 +60,7 @@ bool KnownGameEvent(const std::string& name) {
 }  // namespace
 
 ApiReply SoftErrorReply(int errorType, const std::string& message) {
-    return {202, SoftError(errorType, message), "application/json; charset=utf-8"};
+    return {202, SoftError(errorType, message), "application/json; charset=utf-8", {}};
 }
 
 GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock)
@@ -224,7 +224,7 @@ ApiReply GameApi::UserInformation(std::int64_t accountId, const Envelope& envelo
         {"TierExpired", a.tierExpired},
         {"ReferralLink", config_.publicUrl + "auth/register?ref=" + a.referralCode},
         {"GameConfig", {{"time_show_ads", config_.timeShowAds}, {"tax_per_kill", config_.taxPerKill}}}};
-    return {200, Encrypt(answer), "text/plain; charset=utf-8"};
+    return {200, Encrypt(answer), "text/plain; charset=utf-8", {}};
 }
 
 ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
@@ -279,7 +279,7 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
 
 ApiReply GameApi::InviteReward(std::int64_t accountId) {
     const std::int64_t hearts = store_.ClaimInviteHearts(accountId, clock_());
-    return {201, Encrypt(Json{{"Heart", hearts}}), "text/plain; charset=utf-8"};
+    return {201, Encrypt(Json{{"Heart", hearts}}), "text/plain; charset=utf-8", {}};
 }
 
 ApiReply GameApi::Tracking(std::int64_t accountId, const Envelope& envelope) {
