@@ -7,7 +7,8 @@
 function(rf_slow_cases target label)
   set(text "")
   foreach(c IN LISTS ARGN)
-    string(APPEND text "if(\"${c}\" IN_LIST ${target}_TESTS)\n"
+    string(APPEND text "list(FIND ${target}_TESTS \"${c}\" at)\n"
+                       "if(NOT at EQUAL -1)\n"
                        "  set_tests_properties(\"${c}\" PROPERTIES LABELS \"${label};slow\")\n"
                        "endif()\n")
   endforeach()
