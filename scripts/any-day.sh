@@ -18,7 +18,8 @@ status=0
 for t in "${times[@]}"; do
   offset=$(($(date -u -d "$t UTC" +%s) - $(date -u +%s)))
   echo "any-day: $t UTC (offset ${offset}s), TZ=${TZ:-} LC_ALL=${LC_ALL:-}"
-  # The sanitizers accept the preload when they are not asked to be the first library.
+  # The sanitizers accept the preload when they are not asked to be the first library;
+  # the tests keep it from redis-server, which does not start with it.
   if ! LD_PRELOAD="$lib" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1" FAKETIME="$( ((offset >= 0)) && echo "+$offset" || echo "$offset")" \
     ctest --preset test -j "${JOBS:-4}" "${args[@]}"; then
