@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, checks the formatting, builds the sanitizer test
-# build (warnings are errors) and runs every test, then builds the fuzz targets with clang and
-# runs each one for a bounded time; at the end it prints each stage's time.
+# The test command: installs what is missing, checks the formatting and the layer order, builds
+# the sanitizer test build (warnings are errors) and runs every test, then builds the fuzz targets
+# with clang and runs each one for a bounded time; at the end it prints each stage's time.
 # Usage: scripts/test.sh [--fast | --no-fuzz] [ctest args...]
 #   --fast     the edit loop: the in-process tests without the slow ones (ctest -L fast -LE slow),
 #              no format check and no fuzzing
@@ -50,6 +50,13 @@ if ((!fast)); then
   fi
   echo "test.sh: the formatting is the repository's own"
   stage format
+fi
+
+# The layer order (docs/architecture.md): prints the folder graph, fails on a new include that
+# runs up or across.
+if ((!fast)); then
+  python3 scripts/check-layers.py
+  stage layers
 fi
 
 bash scripts/build.sh test

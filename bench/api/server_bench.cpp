@@ -1,20 +1,26 @@
 // The real rivetfall-api under load, pinned to one core: GetUserMobile and UpdateUser requests
 // per second with 1, 16 and 256 kept-alive connections (closed loop, a fresh sealed envelope per
-// request), p50 and p99, on SQLite and on PostgreSQL (RF_PG_URL, see docs/game-api.md). Then the
-// attacks of the test suite with the victim's latencies and the server's memory.
+// request), p50 and p99, on SQLite and on PostgreSQL (RF_PG_URL, see docs/game-api.md); UpdateUser
+// for one account whose ledger holds 0 to 1,000,000 rows of the last hour. Then the attacks of
+// the test suite with the victim's latencies and the server's memory, and 16 active clients
+// among 10,000 idle connections at the default settings.
 #include "api/api_client.h"
 #include "api/pg_database.h"
 #include "api/raw_http.h"
 #include "api/server_process.h"
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sched.h>
+#include <sqlite3.h>
 
 #include <dirent.h>
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -59,6 +65,18 @@ std::pair<double, double> Memory(pid_t pid) {
     return {rss, peak};
 }
 
+// User and system CPU seconds of a process so far.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct Player {
     std::string token, session, userId;
 };
@@ -73,7 +91,8 @@ struct Setup {
         if (postgres) pg = std::make_unique<rftest::PgDatabase>();
         const std::string config = "/tmp/rf-bench-api-" + std::to_string(getpid()) + ".toml";
         std::ofstream(config) << "[trust]\nregistrations_per_address_per_hour = 100000\n"
-                                 "max_token_gain_per_hour = 1000000000\n";
+                                 "max_token_gain_per_hour = 1000000000\nplay_kills_per_minute = 6000\n"
+                                 "play_burst_minutes = 1440\n";
         server = std::make_unique<rftest::ApiServer>(
             std::vector<std::string>{"--config", config, "--io-threads", "1", "--threads", "2",
                                      "--connections-per-address", "100000", "--log-level", "warning"},
@@ -286,6 +305,205 @@ BENCHMARK(BM_VictimUnderAttack)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// UpdateUser of one account whose ledger holds range(0) rows of the last hour, on 4 connections
+// (the shape that once slowed with the ledger): requests per second and per server CPU-second,
+// p50 and p99.
+void UpdateAtLedgerRows(benchmark::State& state, bool postgres) {
+    if (postgres && rftest::PostgresBase().empty()) {
+        state.SkipWithError("RF_PG_URL is not set");
+        return;
+    }
+    const std::int64_t rows = state.range(0);
+    std::unique_ptr<rftest::PgDatabase> pg;
+    if (postgres) pg = std::make_unique<rftest::PgDatabase>();
+    const std::string config = "/tmp/rf-bench-api-ledger-" + std::to_string(getpid()) + ".toml";
+    std::ofstream(config) << "[trust]\nmax_token_gain_per_hour = 2000000000\nplay_kills_per_minute = 6000\n"
+                             "play_burst_minutes = 1440\n";
+    rftest::ApiServer server(
+        {"--config", config, "--io-threads", "1", "--threads", "2", "--log-level", "warning"},
+        pg ? pg->url() : "");
+    PinServer(server.pid());
+    server.AddAccount("ledger@example.org", "ledger password", "Ledger");
+    ApiClient c(server.port(), server.key());
+    const std::string token = c.SignIn("ledger@example.org", "ledger password");
+    const Json info = c.UserInfo(token);
+    const std::string session = info["GameSessionId"], userId = info["UserID"];
+    // The rows, spread over the last hour, written straight into the database.
+    const std::int64_t now = std::time(nullptr);
+    const std::string fill =
+        postgres
+            ? "INSERT INTO ledger(account_id, kind, requested, applied, balance, memo, level, created_at) "
+              "SELECT " +
+                  userId + ", 'token', 1, 1, 1, 'Token from play', 0, " + std::to_string(now) +
+                  " - i % 3000 FROM generate_series(1, " + std::to_string(rows) + ") AS i"
+            : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                  std::to_string(rows) +
+                  ") INSERT INTO ledger(account_id, kind, requested, applied, balance, memo, level, "
+                  "created_at) SELECT " +
+                  userId + ", 'token', 1, 1, 1, 'Token from play', 0, " + std::to_string(now) +
+                  " - i % 3000 FROM n";
+    // Filled (or not) and analysed alike, so each size gets the same kind of plan.
+    {
+        if (postgres) {
+            PGconn* db = PQconnectdb(pg->url().c_str());
+            if (rows > 0) PQclear(PQexec(db, fill.c_str()));
+            PQclear(PQexec(db, "ANALYZE ledger"));
+            PQfinish(db);
+        } else {
+            sqlite3* db = nullptr;
+            sqlite3_open(server.db().c_str(), &db);
+            sqlite3_busy_timeout(db, 60000);
+            if (rows > 0) sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+    }
+    constexpr int kConnections = 4;
+    std::vector<std::vector<float>> latencies(kConnections);
+    std::atomic<int> failures{0};
+    std::atomic<bool> stop{false};
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuBefore = CpuSeconds(server.pid());
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kConnections; ++i) {
+            clients.emplace_back([&, i] {
+                ApiClient own(server.port(), server.key());
+                auto& mine = latencies[static_cast<std::size_t>(i)];
+                while (!stop) {
+                    const std::string body = rftest::FinalBody(
+                        rftest::RequestEnvelope(
+                            "UpdateUser", session,
+                            rftest::Update(userId, 10, 0, "Token from play", std::string(300, 's'))),
+                        server.key());
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const auto r = own.PostRaw("/api/game/rivetfall", body, token);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    if (r.status != 201) ++failures;
+                    mine.push_back(std::chrono::duration<float, std::milli>(t1 - t0).count());
+                }
+            });
+        }
+        std::this_thread::sleep_for(kRun);
+        stop = true;
+        for (auto& t : clients) t.join();
+        cpu = CpuSeconds(server.pid()) - cpuBefore;
+    }
+    std::vector<float> all;
+    for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    state.counters["req_per_s"] =
+        static_cast<double>(all.size()) / std::chrono::duration<double>(kRun).count();
+    state.counters["req_per_cpu_s"] = cpu > 0 ? static_cast<double>(all.size()) / cpu : 0;
+    state.counters["p50_ms"] = all.empty() ? 0 : all[all.size() / 2];
+    state.counters["p99_ms"] = all.empty() ? 0 : all[all.size() * 99 / 100];
+    state.counters["failed"] = failures.load();
+}
+
+void BM_UpdateUserAtLedgerRows_Sqlite(benchmark::State& s) {
+    UpdateAtLedgerRows(s, false);
+}
+void BM_UpdateUserAtLedgerRows_Postgres(benchmark::State& s) {
+    UpdateAtLedgerRows(s, true);
+}
+BENCHMARK(BM_UpdateUserAtLedgerRows_Sqlite)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_UpdateUserAtLedgerRows_Postgres)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// At the default settings (10,000 connections, 64 per address), range(0) idle connections (0 or
+// 10,000) from 200 addresses, reopened as soon as the server closes them, and 16 active clients each on one
+// kept-alive connection in a closed loop of GetUserMobile: the active clients' latencies.
+void BM_ActiveAmongIdleConnections(benchmark::State& state) {
+    const std::size_t fds = rftest::RaiseDescriptorLimit();
+    const int kIdle = static_cast<int>(state.range(0));
+    constexpr int kActive = 16;
+    if (fds < static_cast<std::size_t>(kIdle) + 512) {
+        state.SkipWithError("the descriptor limit is below 10,512 (ulimit -n)");
+        return;
+    }
+    rftest::ApiServer server({"--log-level", "warning"});
+    server.AddAccount("act@example.org", "active password", "Act");
+    ApiClient signer(server.port(), server.key());
+    const std::string token = signer.SignIn("act@example.org", "active password");
+    std::vector<int> idle(kIdle);
+    for (int i = 0; i < kIdle; ++i)
+        idle[static_cast<std::size_t>(i)] =
+            rftest::ConnectFrom(rftest::AttackerAddress(static_cast<std::size_t>(i / 50)), server.port());
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread holder([&] {
+        while (!stop) {
+            for (int i = 0; i < kIdle && !stop; ++i) {
+                int& fd = idle[static_cast<std::size_t>(i)];
+                if (fd >= 0 && !rftest::PeerClosed(fd)) continue;
+                if (fd >= 0) close(fd);
+                fd = rftest::ConnectFrom(rftest::AttackerAddress(static_cast<std::size_t>(i / 50)),
+                                         server.port());
+                ++reopened;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::vector<std::vector<float>> latencies(kActive);
+    std::atomic<int> failures{0};
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kActive; ++i) {
+            clients.emplace_back([&, i] {
+                ApiClient c(server.port(), server.key());
+                auto& mine = latencies[static_cast<std::size_t>(i)];
+                while (!done) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const auto r = c.Post(
+                        "/api/game/rivetfall",
+                        rftest::RequestEnvelope("GetUserMobile", "-1", Json{{"GameVersion", "1"}}), token);
+                    mine.push_back(
+                        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0)
+                            .count());
+                    failures += r.status != 200;
+                }
+            });
+        }
+        std::this_thread::sleep_for(kRun);
+        done = true;
+        for (auto& t : clients) t.join();
+    }
+    stop = true;
+    holder.join();
+    for (int fd : idle)
+        if (fd >= 0) close(fd);
+    std::vector<float> all;
+    for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    state.counters["active_req_per_s"] =
+        static_cast<double>(all.size()) / std::chrono::duration<double>(kRun).count();
+    state.counters["active_p50_ms"] = all.empty() ? 0 : all[all.size() / 2];
+    state.counters["active_p99_ms"] = all.empty() ? 0 : all[all.size() * 99 / 100];
+    state.counters["active_failed"] = failures.load();
+    state.counters["idle_reopened"] = reopened.load();
+    state.counters["rss_MiB"] = Memory(server.pid()).first;
+}
+BENCHMARK(BM_ActiveAmongIdleConnections)
+    ->Arg(0)
+    ->Arg(10000)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

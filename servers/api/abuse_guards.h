@@ -1,14 +1,14 @@
-// In-memory guards against abuse: sealed requests seen before, sign-in attempts with back-off,
-// and counted actions per key in a sliding hour. All are safe to use from several threads and
-// hold a bounded number of keys.
+// Guards against abuse, over a GuardStore (this process's memory, or the database that every
+// process of a deployment shares): sealed requests seen before, sign-in attempts with back-off,
+// and counted actions per key in a sliding hour. All are safe to use from several threads.
 #pragma once
 
+#include "api/guard_store.h"
+
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace api {
 
@@ -16,61 +16,55 @@ namespace api {
 // accepted once.
 class ReplayGuard {
   public:
-    ReplayGuard(std::int64_t keepSeconds, std::size_t maxEntries);
+    ReplayGuard(GuardStore& store, std::int64_t keepSeconds) : store_(store), keepMs_(keepSeconds * 1000) {}
     enum class Verdict { First, Repeated, Full };
-    Verdict Check(const std::string& mac, std::int64_t nowSeconds);
+    Verdict Check(const std::string& mac, std::int64_t nowMs);
 
   private:
-    std::mutex mutex_;
-    std::int64_t keepSeconds_;
-    std::size_t maxEntries_;
-    std::unordered_set<std::uint64_t> seen_;                     // hashes of the MACs
-    std::deque<std::pair<std::int64_t, std::uint64_t>> expiry_;  // in insertion (and so expiry) order
+    GuardStore& store_;
+    std::int64_t keepMs_;
 };
 
-// Attempts per key (an account, an address): `freeFailures` failures in a row are allowed, then
-// each further attempt waits twice as long as the one before (from `baseDelayMs` up to
+// Attempts per key (an account and address, an address): `freeFailures` failures are allowed,
+// then each further attempt waits twice as long as the one before (from `baseDelayMs` up to
 // `maxDelayMs`) after the last failure. Attempts in flight count as failures until they end, so
-// parallel guessers are held to the same number.
+// parallel guessers are held to the same number. A key is forgotten `maxDelayMs` after its last
+// failure; with `successClears` a success forgets it at once.
 class AttemptLimiter {
   public:
     struct Policy {
         int freeFailures = 5;
         std::int64_t baseDelayMs = 1000;
         std::int64_t maxDelayMs = 15 * 60 * 1000;
+        bool successClears = true;
     };
-    explicit AttemptLimiter(Policy policy, std::size_t maxKeys = 200000);
+    AttemptLimiter(GuardStore& store, std::string prefix, Policy policy)
+        : store_(store), prefix_(std::move(prefix)), policy_(policy) {}
 
     // 0 when the attempt may go ahead (and is then in flight), else milliseconds to wait.
     std::int64_t Begin(const std::string& key, std::int64_t nowMs);
     void End(const std::string& key, bool success, std::int64_t nowMs);
+    // An attempt begun here that did not happen after all (another key refused it).
+    void Cancel(const std::string& key, std::int64_t nowMs);
 
   private:
-    struct Entry {
-        int failures = 0;
-        int inFlight = 0;
-        std::int64_t lastFailureMs = 0;
-    };
-    std::int64_t WaitFor(const Entry& e, std::int64_t nowMs) const;
-    void Prune(std::int64_t nowMs);
-
+    GuardStore& store_;
+    std::string prefix_;
     Policy policy_;
-    std::size_t maxKeys_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
 };
 
-// At most `limit` actions per key in any hour.
+// At most `limit` actions per key in any hour (a sliding window of two fixed hours, the earlier
+// one weighed by how much of it is still inside the hour).
 class HourlyQuota {
   public:
-    HourlyQuota(std::int64_t limit, std::size_t maxKeys = 200000);
-    bool Take(const std::string& key, std::int64_t nowSeconds);
+    HourlyQuota(GuardStore& store, std::string prefix, std::int64_t limit)
+        : store_(store), prefix_(std::move(prefix)), limit_(limit) {}
+    bool Take(const std::string& key, std::int64_t nowMs);
 
   private:
+    GuardStore& store_;
+    std::string prefix_;
     std::int64_t limit_;
-    std::size_t maxKeys_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::deque<std::int64_t>> times_;
 };
 
 // At most `perSecond` log lines a second for each reason, so a flood of refusals cannot flood

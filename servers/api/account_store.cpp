@@ -154,7 +154,57 @@ CREATE TABLE IF NOT EXISTS applied_updates(
   created_at BIGINT NOT NULL,
   PRIMARY KEY(account_id, update_id));
 )sql"},
+    // Gains per account in five-minute buckets, so the hourly limit reads at most 13 rows however
+    // long the ledger; the budget of tokens from play (refilled with the time played); the state
+    // of the abuse guards that every process on one database shares. The buckets start with the
+    // ledger's last two hours.
+    {3, R"sql(
+CREATE TABLE IF NOT EXISTS gain_buckets(
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  kind TEXT NOT NULL,
+  bucket INTEGER NOT NULL,
+  gained INTEGER NOT NULL,
+  PRIMARY KEY(account_id, kind, bucket));
+INSERT INTO gain_buckets(account_id, kind, bucket, gained)
+  SELECT account_id, kind, created_at / 300 * 300, SUM(applied) FROM ledger
+  WHERE applied > 0 AND created_at >= CAST(strftime('%s', 'now') AS INTEGER) - 7200
+  GROUP BY account_id, kind, created_at / 300 * 300;
+ALTER TABLE accounts ADD COLUMN play_budget INTEGER NOT NULL DEFAULT -1;
+ALTER TABLE accounts ADD COLUMN play_budget_at INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE IF NOT EXISTS guard_state(
+  key TEXT PRIMARY KEY,
+  a INTEGER NOT NULL,
+  b INTEGER NOT NULL,
+  c INTEGER NOT NULL,
+  d INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS guard_state_by_expiry ON guard_state(expires_ms);
+)sql",
+     R"sql(
+CREATE TABLE IF NOT EXISTS gain_buckets(
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  kind TEXT NOT NULL,
+  bucket BIGINT NOT NULL,
+  gained BIGINT NOT NULL,
+  PRIMARY KEY(account_id, kind, bucket));
+INSERT INTO gain_buckets(account_id, kind, bucket, gained)
+  SELECT account_id, kind, created_at / 300 * 300, SUM(applied) FROM ledger
+  WHERE applied > 0 AND created_at >= CAST(EXTRACT(EPOCH FROM now()) AS BIGINT) - 7200
+  GROUP BY account_id, kind, created_at / 300 * 300;
+ALTER TABLE accounts ADD COLUMN play_budget BIGINT NOT NULL DEFAULT -1;
+ALTER TABLE accounts ADD COLUMN play_budget_at BIGINT NOT NULL DEFAULT 0;
+CREATE TABLE IF NOT EXISTS guard_state(
+  key TEXT PRIMARY KEY,
+  a BIGINT NOT NULL,
+  b BIGINT NOT NULL,
+  c BIGINT NOT NULL,
+  d BIGINT NOT NULL,
+  expires_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS guard_state_by_expiry ON guard_state(expires_ms);
+)sql"},
 };
+
+constexpr std::int64_t kBucketSeconds = 300;
 
 constexpr const char* kPlayMemo = "Token from play";
 constexpr const char* kPurchaseMemo = "GamePurchase Heart";
@@ -215,13 +265,41 @@ std::int64_t ApplyDifference(Connection& db, std::int64_t accountId, const char*
     return balance;
 }
 
-// Balance increases of one kind in [since, now].
-std::int64_t GainedSince(Connection& db, std::int64_t accountId, const char* kind, std::int64_t since) {
+// The first bucket that overlaps the hour before `now`: the hour's gains are counted whole from it
+// (up to five minutes more than the hour, never less).
+std::int64_t HourBucket(std::int64_t now) {
+    return (now - 3600) / kBucketSeconds * kBucketSeconds;
+}
+
+// Balance increases of one kind in the hour before `now`: at most 13 buckets.
+std::int64_t GainedThisHour(Connection& db, std::int64_t accountId, const char* kind, std::int64_t now) {
     auto s = db.Query(
-        "SELECT COALESCE(SUM(applied), 0) FROM ledger WHERE account_id = ?1 AND kind = ?2 AND applied > 0 "
-        "AND created_at >= ?3",
-        {accountId, std::string_view(kind), since});
+        "SELECT COALESCE(SUM(gained), 0) FROM gain_buckets WHERE account_id = ?1 AND kind = ?2 AND bucket >= "
+        "?3",
+        {accountId, std::string_view(kind), HourBucket(now)});
     return s.Next() ? s.Int(0) : 0;
+}
+
+// Counts an applied gain in its bucket and drops the account's buckets older than the hour.
+void CountGain(Connection& db, std::int64_t accountId, const char* kind, std::int64_t gained,
+               std::int64_t now) {
+    if (gained <= 0) return;
+    db.Query(
+        "INSERT INTO gain_buckets(account_id, kind, bucket, gained) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT(account_id, kind, bucket) DO UPDATE SET gained = gain_buckets.gained + excluded.gained",
+        {accountId, std::string_view(kind), now / kBucketSeconds * kBucketSeconds, gained});
+    db.Query("DELETE FROM gain_buckets WHERE account_id = ?1 AND kind = ?2 AND bucket < ?3",
+             {accountId, std::string_view(kind), HourBucket(now)});
+}
+
+// The play budget after refilling: `perMinute` tokens a minute since it was last used, up to `cap`
+// (a new account starts full).
+std::int64_t PlayBudget(std::int64_t stored, std::int64_t storedAt, std::int64_t now, std::int64_t perMinute,
+                        std::int64_t cap) {
+    if (stored < 0) return cap;
+    const std::int64_t elapsed = std::max<std::int64_t>(0, now - storedAt);
+    if (elapsed >= (cap - stored) * 60 / std::max<std::int64_t>(1, perMinute) + 60) return cap;
+    return std::min(cap, stored + elapsed * perMinute / 60);
 }
 
 #define RF_WEEK_SCORES                                                                               \
@@ -423,13 +501,24 @@ UpdateResult AccountStore::ApplyUpdate(std::int64_t accountId, const std::string
         }
     }
     if (session.empty() || account->gameSession != session) return result;
-    const std::int64_t hourAgo = now - 3600;
     if ((change.token > 0 &&
-         GainedSince(*db, accountId, "token", hourAgo) + change.token > limits.tokensPerHour) ||
+         GainedThisHour(*db, accountId, "token", now) + change.token > limits.tokensPerHour) ||
         (change.heart > 0 &&
-         GainedSince(*db, accountId, "heart", hourAgo) + change.heart > limits.heartsPerHour)) {
+         GainedThisHour(*db, accountId, "heart", now) + change.heart > limits.heartsPerHour)) {
         result.outcome = UpdateOutcome::OverLimit;
         return result;
+    }
+    // Tokens from play come out of a budget that refills with the time played.
+    const bool play = change.token > 0 && change.memo == kPlayMemo;
+    std::int64_t playBudget = -1;
+    if (play) {
+        auto s = db->Query("SELECT play_budget, play_budget_at FROM accounts WHERE id = ?1", {accountId});
+        if (!s.Next()) return result;
+        playBudget = PlayBudget(s.Int(0), s.Int(1), now, limits.playTokensPerMinute, limits.playBurstTokens);
+        if (change.token > playBudget) {
+            result.outcome = UpdateOutcome::OverPlayTime;
+            return result;
+        }
     }
     // The shop's purchases are paid in full or not at all (two devices may spend the same tokens).
     if (change.token < 0 && change.memo == kPurchaseMemo && account->token + change.token < 0) {
@@ -438,8 +527,14 @@ UpdateResult AccountStore::ApplyUpdate(std::int64_t accountId, const std::string
         result.heart = account->heart;
         return result;
     }
+    const std::int64_t oldToken = account->token, oldHeart = account->heart;
     account->token = ApplyDifference(*db, accountId, "token", account->token, change.token, change, now);
     account->heart = ApplyDifference(*db, accountId, "heart", account->heart, change.heart, change, now);
+    CountGain(*db, accountId, "token", account->token - oldToken, now);
+    CountGain(*db, accountId, "heart", account->heart - oldHeart, now);
+    if (play)
+        db->Query("UPDATE accounts SET play_budget = ?1, play_budget_at = ?2 WHERE id = ?3",
+                  {playBudget - change.token, now, accountId});
     account->gameSave = change.gameSave;
     account->memo = change.memo;
     db->Query("UPDATE accounts SET token = ?1, heart = ?2, game_save = ?3, memo = ?4 WHERE id = ?5",
@@ -529,6 +624,56 @@ bool AccountStore::RecordAnalytics(std::int64_t accountId, std::int64_t eventId,
         "?5)",
         {accountId, eventId, eventTime, std::string_view(data), now});
     return true;
+}
+
+std::int64_t AccountStore::UpdateGuard(const std::string& key, std::int64_t nowMs,
+                                       const GuardStore::Change& change) {
+    auto db = pool_.Acquire();
+    Transaction tx(*db, true);
+    // The row exists before it is locked, so two processes changing one key take turns.
+    db->Query(
+        "INSERT INTO guard_state(key, a, b, c, d, expires_ms) VALUES(?1, 0, 0, 0, 0, 0) ON CONFLICT(key) DO "
+        "NOTHING",
+        {std::string_view(key)});
+    GuardRecord r;
+    {
+        auto s = db->Query(db->dialect() == Dialect::Postgres
+                               ? "SELECT a, b, c, d, expires_ms FROM guard_state WHERE key = ?1 FOR UPDATE"
+                               : "SELECT a, b, c, d, expires_ms FROM guard_state WHERE key = ?1",
+                           {std::string_view(key)});
+        if (s.Next() && s.Int(4) > nowMs) {
+            r.a = s.Int(0);
+            r.b = s.Int(1);
+            r.c = s.Int(2);
+            r.d = s.Int(3);
+            r.expiresMs = s.Int(4);
+        }
+    }
+    const std::int64_t out = change(r);
+    if (r.expiresMs <= nowMs) {
+        db->Query("DELETE FROM guard_state WHERE key = ?1", {std::string_view(key)});
+    } else {
+        db->Query("UPDATE guard_state SET a = ?2, b = ?3, c = ?4, d = ?5, expires_ms = ?6 WHERE key = ?1",
+                  {std::string_view(key), r.a, r.b, r.c, r.d, r.expiresMs});
+    }
+    tx.Commit();
+    return out;
+}
+
+bool AccountStore::FirstGuardUse(const std::string& key, std::int64_t nowMs, std::int64_t expiresMs) {
+    auto db = pool_.Acquire();
+    // One statement: a new key, or an expired one taken again, changes a row; a live one does not.
+    return db->Query(
+                 "INSERT INTO guard_state(key, a, b, c, d, expires_ms) VALUES(?1, 0, 0, 0, 0, ?2) ON "
+                 "CONFLICT(key) "
+                 "DO UPDATE SET expires_ms = excluded.expires_ms WHERE guard_state.expires_ms <= ?3",
+                 {std::string_view(key), expiresMs, nowMs})
+               .affected() > 0;
+}
+
+void AccountStore::PruneGuards(std::int64_t nowMs) {
+    auto db = pool_.Acquire();
+    db->Query("DELETE FROM guard_state WHERE expires_ms <= ?1", {nowMs});
 }
 
 std::int64_t AccountStore::CountAnalytics(std::int64_t accountId) {

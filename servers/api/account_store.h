@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/database.h"
+#include "api/guard_store.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,10 +46,14 @@ struct BalanceChange {
     std::string updateId;  // applied once per account; "" applies every time
 };
 
-// Most tokens and hearts one account may gain in an hour (balance increases only).
+// Most tokens and hearts one account may gain in an hour (balance increases only), and the
+// tokens from play ("Token from play"): a budget of at most `playBurstTokens` that refills by
+// `playTokensPerMinute` each minute, so play earns at most what the time played allows.
 struct GainLimits {
     std::int64_t tokensPerHour = 200000;
     std::int64_t heartsPerHour = 200;
+    std::int64_t playTokensPerMinute = 60 * 90;
+    std::int64_t playBurstTokens = 10 * 60 * 90;
 };
 
 enum class UpdateOutcome {
@@ -56,6 +61,7 @@ enum class UpdateOutcome {
     Repeated,         // this update id was applied before: nothing changed
     StaleSession,     // not the current game session: nothing changed
     OverLimit,        // the gain would pass the hourly limit: nothing changed
+    OverPlayTime,     // more tokens from play than the time played allows: nothing changed
     NotEnoughTokens,  // a purchase above the token balance: nothing changed
 };
 
@@ -127,6 +133,11 @@ class AccountStore {
                          const std::string& data, std::int64_t now, std::int64_t dayStart,
                          std::int64_t perDay);
     std::int64_t CountAnalytics(std::int64_t accountId);
+
+    // The shared state of the abuse guards (table guard_state), see DatabaseGuardStore.
+    std::int64_t UpdateGuard(const std::string& key, std::int64_t nowMs, const GuardStore::Change& change);
+    bool FirstGuardUse(const std::string& key, std::int64_t nowMs, std::int64_t expiresMs);
+    void PruneGuards(std::int64_t nowMs);
 
     void Ping();  // throws DatabaseError when the database cannot be reached
     Dialect dialect();

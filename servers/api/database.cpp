@@ -1,14 +1,37 @@
 #include "api/database.h"
 
+#include "api/metrics.h"
+
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <exception>
 
 namespace api {
+namespace {
+
+// Times one statement for the metrics; one that ends by an exception counts as failed.
+class StatementTimer {
+  public:
+    StatementTimer() : start_(std::chrono::steady_clock::now()), exceptions_(std::uncaught_exceptions()) {}
+    ~StatementTimer() {
+        DatabaseTimings::Statement(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(),
+            std::uncaught_exceptions() > exceptions_);
+    }
+    StatementTimer(const StatementTimer&) = delete;
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+    int exceptions_;
+};
+
+}  // namespace
 
 bool IsPostgresUrl(std::string_view url) {
     return url.starts_with("postgresql://") || url.starts_with("postgres://");
@@ -127,6 +150,7 @@ class SqliteConnection final : public Connection {
     bool Healthy() const override { return true; }
 
     Result Query(const char* sql, std::initializer_list<Param> params) override {
+        const StatementTimer timer;
         Result r;
         r.sqlite_ = db_;
         auto it = statements_.find(sql);
@@ -212,6 +236,7 @@ class PostgresConnection final : public Connection {
     bool Healthy() const override { return PQstatus(conn_) == CONNECTION_OK; }
 
     Result Query(const char* sql, std::initializer_list<Param> params) override {
+        const StatementTimer timer;
         auto it = statements_.find(sql);
         if (it == statements_.end()) {
             const std::string name = "s" + std::to_string(statements_.size());

@@ -42,14 +42,21 @@ ApiReply Plain(int status, const Json& j) {
     return {status, Dump(j), "application/json; charset=utf-8", {}};
 }
 
-std::int64_t SteadyMs() {
+std::int64_t SystemMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-AttemptLimiter::Policy SignInPolicy(int freeFailures, const TrustSettings& t) {
-    return {freeFailures, t.signInBackoffMs, t.signInMaxBackoffMs};
+AttemptLimiter::Policy SignInPolicy(int freeFailures, const TrustSettings& t, bool successClears = true) {
+    return {freeFailures, t.signInBackoffMs, t.signInMaxBackoffMs, successClears};
+}
+
+// On PostgreSQL the guards live in the database, so every process on it shares them; a SQLite
+// file is served by one process, which keeps them in memory.
+std::unique_ptr<GuardStore> GuardsFor(AccountStore& store, const TrustSettings& t) {
+    if (store.dialect() == Dialect::Postgres) return std::make_unique<DatabaseGuardStore>(store);
+    return std::make_unique<MemoryGuardStore>(t.replayEntries);
 }
 
 bool KnownGameEvent(const std::string& name) {
@@ -63,14 +70,19 @@ ApiReply SoftErrorReply(int errorType, const std::string& message) {
     return {202, SoftError(errorType, message), "application/json; charset=utf-8", {}};
 }
 
-GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock)
+GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock, Clock clockMs)
     : store_(store),
       config_(std::move(config)),
       clock_(std::move(clock)),
+      clockMs_(clockMs ? std::move(clockMs) : Clock(SystemMs)),
+      guards_(GuardsFor(store, config_.trust)),
       // A MAC is kept as long as its envelope could still pass the time window.
-      replays_(2 * config_.trust.eventTimeWindowSeconds + 1, config_.trust.replayEntries),
-      accountAttempts_(SignInPolicy(config_.trust.signInFailuresPerAccount, config_.trust)),
-      addressAttempts_(SignInPolicy(config_.trust.signInFailuresPerAddress, config_.trust)),
+      replays_(*guards_, 2 * config_.trust.eventTimeWindowSeconds + 1),
+      pairAttempts_(*guards_, "p:", SignInPolicy(config_.trust.signInFailuresPerAccount, config_.trust)),
+      accountAttempts_(*guards_, "u:", SignInPolicy(config_.trust.signInFailuresPerAccount, config_.trust)),
+      // An address's failures count until they age out: its own account's sign-in does not clear them.
+      addressAttempts_(*guards_,
+                       "a:", SignInPolicy(config_.trust.signInFailuresPerAddress, config_.trust, false)),
       decoyHash_(HashPassword("decoy password of no account")) {}
 
 ApiReply GameApi::Refuse(const char* reason, const std::string& message, const std::string& detail) {
@@ -94,7 +106,7 @@ Envelope GameApi::Open(std::string_view body, std::optional<ApiReply>& refusal) 
 }
 
 std::optional<ApiReply> GameApi::CheckReplay(const Envelope& envelope) {
-    switch (replays_.Check(envelope.mac, clock_())) {
+    switch (replays_.Check(envelope.mac, clockMs_())) {
         case ReplayGuard::Verdict::First:
             return std::nullopt;
         case ReplayGuard::Verdict::Repeated:
@@ -133,15 +145,44 @@ ApiReply GameApi::Auth(std::string_view body, const Caller& caller) {
     return reply;
 }
 
+bool GameApi::KnownAddress(const std::string& account, const std::string& address, std::int64_t nowMs) {
+    const auto known = guards_->Update("k:" + account + "|" + address, nowMs,
+                                       [](GuardRecord& r) -> std::int64_t { return r.expiresMs > 0; });
+    return known && *known == 1;
+}
+
+void GameApi::RememberAddress(const std::string& account, const std::string& address, std::int64_t nowMs) {
+    guards_->Update("k:" + account + "|" + address, nowMs, [&](GuardRecord& r) -> std::int64_t {
+        r.expiresMs = nowMs + config_.trust.knownAddressDays * 86400 * 1000;
+        return 1;
+    });
+}
+
 ApiReply GameApi::EmailLogin(const ProfilePayload& profile, const Caller& caller) {
     const std::string accountKey = NormaliseEmail(profile.email);
-    const std::int64_t start = SteadyMs();
-    std::int64_t wait = addressAttempts_.Begin(caller.address, start);
-    if (wait == 0) {
-        wait = accountAttempts_.Begin(accountKey, start);
-        if (wait > 0) addressAttempts_.End(caller.address, true, start);  // not an attempt after all
+    const std::string pairKey = accountKey + "|" + caller.address;
+    const std::int64_t start = clockMs_();
+    // The owner's own address answers to the pair's back-off alone, so failures from elsewhere
+    // cannot keep the owner out; other addresses also answer to the account's back-off (guessing
+    // from many addresses) and their own budget over every account (guessing many accounts),
+    // which holds only for accounts that do not know the address, so one user behind a NAT does
+    // not lock the others out.
+    const bool known = KnownAddress(accountKey, caller.address, start);
+    struct Step {
+        AttemptLimiter* limiter;
+        const std::string* key;
+    };
+    std::vector<Step> steps = {{&pairAttempts_, &pairKey}};
+    if (!known) {
+        steps.push_back({&accountAttempts_, &accountKey});
+        steps.push_back({&addressAttempts_, &caller.address});
     }
+    std::int64_t wait = 0;
+    std::size_t begun = 0;
+    for (; begun < steps.size() && wait == 0; ++begun)
+        wait = steps[begun].limiter->Begin(*steps[begun].key, start);
     if (wait > 0) {
+        for (std::size_t i = 0; i + 1 < begun; ++i) steps[i].limiter->Cancel(*steps[i].key, start);
         const std::int64_t seconds = (wait + 999) / 1000;
         return Refuse("sign_in", fmt::format("Too many sign-in attempts. Please wait {} seconds.", seconds),
                       "sign-in attempts from " + caller.address + " or for one account are over the limit");
@@ -150,9 +191,9 @@ ApiReply GameApi::EmailLogin(const ProfilePayload& profile, const Caller& caller
     const auto credentials = store_.FindEmail(profile.email);
     const bool ok =
         VerifyPassword(credentials ? credentials->second : decoyHash_, profile.password) && credentials;
-    const std::int64_t end = SteadyMs();
-    accountAttempts_.End(accountKey, ok, end);
-    addressAttempts_.End(caller.address, ok, end);
+    const std::int64_t end = clockMs_();
+    for (const Step& step : steps) step.limiter->End(*step.key, ok, end);
+    if (ok) RememberAddress(accountKey, caller.address, end);
     if (!credentials) return SoftErrorReply(ACCOUNT_DOES_NOT_EXIST, "Account does not exist");
     if (!ok) return SoftErrorReply(WRONG_CREDENTIALS, "Wrong e-mail or password");
     return TokenAnswer(credentials->first);
@@ -254,8 +295,12 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
     }
     BalanceChange change{update.token, update.heart, update.gameSave,
                          update.memo,  update.level, update.updateId};
+    GainLimits limits = t.perHour;
+    const std::int64_t reward = std::max<std::int64_t>(0, 100 - config_.taxPerKill);
+    limits.playTokensPerMinute = t.playKillsPerMinute * reward;
+    limits.playBurstTokens = limits.playTokensPerMinute * t.playBurstMinutes;
     const UpdateResult result =
-        store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_(), t.perHour);
+        store_.ApplyUpdate(accountId, envelope.gameSessionId, change, clock_(), limits);
     switch (result.outcome) {
         case UpdateOutcome::StaleSession:
             return SoftErrorReply(GAME_SESSION_ERROR, kSessionMessage);
@@ -264,6 +309,11 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
                           "The update is refused: too many tokens or hearts gained this hour.",
                           fmt::format("account {}: {} tokens and {} hearts over the hourly limit", accountId,
                                       update.token, update.heart));
+        case UpdateOutcome::OverPlayTime:
+            return Refuse("play_rate",
+                          "The update is refused: more tokens from play than the time played allows.",
+                          fmt::format("account {}: {} tokens from play over the budget of the time played",
+                                      accountId, update.token));
         case UpdateOutcome::NotEnoughTokens:
             return Refuse("purchase_balance", "You don't have enough tokens to buy it!",
                           fmt::format("account {}: a purchase of {} tokens over a balance of {}", accountId,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,16 @@ struct TrustSettings {
     std::int64_t maxTokenGainPerUpdate = 100000;
     std::int64_t maxHeartGainPerUpdate = 100;
     GainLimits perHour{1000000, 500};
-    int signInFailuresPerAccount = 5;  // then back-off doubling from signInBackoffMs
+    // Tokens from play: the kills a minute possible in a room (5 rivals, each back after a 5 s
+    // respawn) at the rules' reward (100 less the tax), with `playBurstMinutes` of them at once.
+    std::int64_t playKillsPerMinute = 60;
+    std::int64_t playBurstMinutes = 10;
+    // E-mail sign-in: failures for one account from one address, then back-off doubling from
+    // signInBackoffMs; the same for the account from every address it has not signed in from,
+    // and for one address over every account it has not signed in to.
+    int signInFailuresPerAccount = 5;
     int signInFailuresPerAddress = 20;
+    std::int64_t knownAddressDays = 30;  // how long a sign-in makes its address known to the account
     std::int64_t signInBackoffMs = 1000;
     std::int64_t signInMaxBackoffMs = 15 * 60 * 1000;
     std::int64_t registrationsPerAddressPerHour = 5;
@@ -68,7 +77,9 @@ class GameApi {
   public:
     using Clock = std::function<std::int64_t()>;  // seconds since 1970-01-01 UTC
 
-    GameApi(AccountStore& store, ApiConfig config, Clock clock);
+    // `clockMs` (milliseconds since 1970) times the guards (replays, back-off, quotas); by default
+    // the system clock.
+    GameApi(AccountStore& store, ApiConfig config, Clock clock, Clock clockMs = {});
 
     ApiReply Auth(std::string_view body, const Caller& caller = {});
     ApiReply Game(std::string_view authorization, std::string_view body, const Caller& caller = {});
@@ -80,6 +91,11 @@ class GameApi {
 
     // Counted in the metrics as refused by a limit; set before serving starts.
     void OnRefused(std::function<void(const char* reason)> fn) { onRefused_ = std::move(fn); }
+
+    // Where the guards keep their state (shared by the processes of one PostgreSQL database).
+    GuardStore& guards() const { return *guards_; }
+    // The guards' clock (milliseconds since 1970): every record of the store is timed by it.
+    std::int64_t GuardNowMs() const { return clockMs_(); }
 
   private:
     // Opens the envelope and applies the time window; a refusal is returned in `refusal`.
@@ -98,13 +114,20 @@ class GameApi {
     bool Outdated(const std::string& version) const;
     std::string Encrypt(const Json& j) const;
 
+    // Whether the account has signed in from the address lately (or marks it so).
+    bool KnownAddress(const std::string& account, const std::string& address, std::int64_t nowMs);
+    void RememberAddress(const std::string& account, const std::string& address, std::int64_t nowMs);
+
     AccountStore& store_;
     ApiConfig config_;
     Clock clock_;
+    Clock clockMs_;
+    std::unique_ptr<GuardStore> guards_;
     ReplayGuard replays_;
-    AttemptLimiter accountAttempts_;
-    AttemptLimiter addressAttempts_;
-    std::string decoyHash_;  // verified for unknown e-mails, so they cost a wrong password's time
+    AttemptLimiter pairAttempts_;     // one account from one address
+    AttemptLimiter accountAttempts_;  // one account from addresses it does not know
+    AttemptLimiter addressAttempts_;  // one address for accounts that do not know it
+    std::string decoyHash_;           // verified for unknown e-mails, so they cost a wrong password's time
     std::function<void(const char*)> onRefused_;
     LogThrottle refusalLog_;
 };

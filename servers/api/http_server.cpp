@@ -1,5 +1,8 @@
 #include "api/http_server.h"
 
+#include "api/client_address.h"
+#include "common/server_log.h"
+
 #include <spdlog/spdlog.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -8,6 +11,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -75,23 +79,41 @@ std::int64_t NowSeconds() {
         .count();
 }
 
+// Every value of a header, joined by commas (a proxy chain may send several lines).
+std::string Joined(const http::request<http::string_body>& req, std::string_view name) {
+    std::string out;
+    for (auto [it, end] = req.equal_range(name); it != end; ++it) {
+        if (!out.empty()) out += ',';
+        out.append(it->value().data(), it->value().size());
+    }
+    return out;
+}
+
 }  // namespace
 
 class Session;
 
 struct HttpServer::Impl {
     Impl(std::string n, HttpHandler h, HttpLimits l, Metrics& m)
-        : name(std::move(n)), handler(std::move(h)), limits(l), metrics(m), workers(l.workers) {}
+        : name(std::move(n)),
+          handler(std::move(h)),
+          limits(l),
+          metrics(m),
+          proxies(l.trustedProxies),
+          workers(l.workers) {}
 
     // Declared before the io_context: sessions it still holds when it goes away use these.
     std::string name;
     HttpHandler handler;
     HttpLimits limits;
     Metrics& metrics;
+    TrustedProxies proxies;
     std::mutex mutex;
     std::condition_variable allClosed;
     std::unordered_map<std::string, std::size_t> perAddress;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    // Connections waiting for a request, the longest waiting first (guarded by `mutex`).
+    std::list<Session*> idle;
     std::atomic<bool> draining{false};
     std::atomic<std::size_t> queued{0};
 
@@ -100,11 +122,18 @@ struct HttpServer::Impl {
     tcp::acceptor acceptor{acceptStrand};
     asio::steady_timer acceptRetry{acceptStrand};
     std::vector<std::thread> threads;
+    // Keeps the I/O threads running while only workers hold requests (after the acceptor closed,
+    // a request in a worker is no work of the io_context, and its answer must still be written).
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     asio::thread_pool workers;
 
     void Accept();
     void OnAccept(tcp::socket socket);
     void Unregister(Session* s, const std::string& address);
+    // Marks a session as waiting for a request (or not); `where` is its place in `idle`.
+    void SetIdle(Session* s, std::optional<std::list<Session*>::iterator>& where, bool idle);
+    // When full: closes the longest idle connection; false when none is idle.
+    bool EvictIdle();
 };
 
 // One connection: waits for a request (idle deadline), reads it whole (request deadline), hands
@@ -113,7 +142,10 @@ class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(HttpServer::Impl& server, tcp::socket socket, std::string address)
         : server_(server), stream_(std::move(socket)), address_(std::move(address)) {}
-    ~Session() { server_.Unregister(this, address_); }
+    ~Session() {
+        server_.SetIdle(this, idleAt_, false);
+        server_.Unregister(this, address_);
+    }
 
     void Start() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
@@ -125,14 +157,28 @@ class Session : public std::enable_shared_from_this<Session> {
             if (!self->busy_) self->Close();
         });
     }
+    // Closes the connection if it still waits for a request (it was the longest idle one).
+    void Evict() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->busy_ || self->reading_) return;
+            self->server_.metrics.Refused("idle_evicted");
+            self->Close();
+        });
+    }
+
+    // Called under the server's mutex when the server took it off the idle list.
+    void ForgetIdlePlace() { idleAt_.reset(); }
 
   private:
     void WaitForRequest() {
         if (server_.draining) return Close();
         if (buffer_.size() > 0) return ReadRequest();
+        reading_ = false;
+        server_.SetIdle(this, idleAt_, true);
         stream_.expires_after(server_.limits.idleTimeout);
         stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->server_.SetIdle(self.get(), self->idleAt_, false);
                                     if (ec) {
                                         if (ec == beast::error::timeout)
                                             self->server_.metrics.Refused("idle_timeout");
@@ -144,6 +190,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void ReadRequest() {
+        reading_ = true;
+        if (server_.draining) return Close();  // not taken yet: the client may send it again
         started_ = std::chrono::steady_clock::now();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
@@ -155,6 +203,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void OnRead(beast::error_code ec) {
+        // Closed while the read completed (shutdown, eviction): the request is not taken.
+        if (closed_) return;
         if (ec == http::error::end_of_stream || ec == asio::error::eof ||
             ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
             return Close();
@@ -189,7 +239,11 @@ class Session : public std::enable_shared_from_this<Session> {
         r.contentType = std::string(req[http::field::content_type]);
         r.authorization = std::string(req[http::field::authorization]);
         r.body = std::move(req.body());
-        r.clientAddress = address_;
+        r.clientAddress = server_.proxies.empty()
+                              ? address_
+                              : server_.proxies.ClientOf(address_, Joined(req, "X-Forwarded-For"),
+                                                         Joined(req, "Forwarded"), req["X-Real-IP"]);
+        client_ = r.clientAddress;
         method_ = r.method;
         path_ = r.path;
         parser_.reset();
@@ -200,7 +254,9 @@ class Session : public std::enable_shared_from_this<Session> {
                          false);
         }
         busy_ = true;
+        reading_ = false;
         ++server_.queued;
+        server_.metrics.QueueChanged(+1);
         asio::post(server_.workers, [self = shared_from_this(), r = std::move(r)] {
             HttpResponse response;
             try {
@@ -212,6 +268,7 @@ class Session : public std::enable_shared_from_this<Session> {
                     "application/json; charset=utf-8", "error"};
             }
             --self->server_.queued;
+            self->server_.metrics.QueueChanged(-1);
             asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
                 self->Write(std::move(response), false);
             });
@@ -258,9 +315,18 @@ class Session : public std::enable_shared_from_this<Session> {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         const int status = static_cast<int>(res_.result_int());
         server_.metrics.Request(event_, status, seconds);
-        if (server_.limits.logRequests)
-            spdlog::info("{} {} {} {} {} {:.2f}ms", address_, method_, path_, event_.empty() ? "-" : event_,
+        if (server_.limits.logRequests) {
+            const std::string& client = client_.empty() ? address_ : client_;
+            const common::ScopedLogFields fields{
+                {"address", client},
+                {"method", method_},
+                {"path", path_},
+                {"event", event_.empty() ? "-" : event_},
+                {"status", std::to_string(status), true},
+                {"duration_ms", fmt::format("{:.3f}", seconds * 1000), true}};
+            spdlog::info("{} {} {} {} {} {:.2f}ms", client, method_, path_, event_.empty() ? "-" : event_,
                          status, seconds * 1000);
+        }
     }
 
     // Half-closes, then reads and drops what the client still sends (up to 8 bodies, 2 s) so it
@@ -284,6 +350,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void Close() {
+        closed_ = true;
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream_.socket().close(ec);
@@ -295,7 +362,11 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> res_;
     std::string address_;
+    std::string client_;  // the address the request was counted under (behind a proxy, the client's)
     std::string method_, path_, event_;
+    std::optional<std::list<Session*>::iterator> idleAt_;
+    bool reading_ = false;  // bytes of a request have arrived, not yet all of it
+    bool closed_ = false;
     std::chrono::steady_clock::time_point started_;
     std::size_t dropped_ = 0;
     bool keepAlive_ = true;
@@ -326,15 +397,20 @@ void HttpServer::Impl::OnAccept(tcp::socket socket) {
     if (ec) return;
     std::string address = remote.address().to_string();
     const char* refused = nullptr;
+    const bool proxy = proxies.Contains(address);
+    bool full = false;
     {
         std::lock_guard lock(mutex);
         if (draining)
             refused = "shutting_down";
-        else if (sessions.size() >= limits.maxConnections)
-            refused = "max_connections";
-        else if (perAddress[address] >= limits.connectionsPerAddress)
+        else if (const auto it = perAddress.find(address);
+                 !proxy && it != perAddress.end() && it->second >= limits.connectionsPerAddress)
             refused = "connections_per_address";
+        else if (sessions.size() >= limits.maxConnections)
+            full = true;
     }
+    // Full: the longest idle connection makes room, and only when none waits is the new one refused.
+    if (full && !EvictIdle()) refused = "max_connections";
     if (refused) {
         metrics.Refused(refused);
         static constexpr std::string_view kBusy =
@@ -353,6 +429,32 @@ void HttpServer::Impl::OnAccept(tcp::socket socket) {
     }
     metrics.ConnectionOpened();
     session->Start();
+}
+
+void HttpServer::Impl::SetIdle(Session* s, std::optional<std::list<Session*>::iterator>& where, bool isIdle) {
+    std::lock_guard lock(mutex);
+    if (isIdle && !where) {
+        where = idle.insert(idle.end(), s);
+    } else if (!isIdle && where) {
+        idle.erase(*where);
+        where.reset();
+    }
+}
+
+bool HttpServer::Impl::EvictIdle() {
+    std::shared_ptr<Session> oldest;
+    {
+        std::lock_guard lock(mutex);
+        while (!idle.empty() && !oldest) {
+            Session* s = idle.front();
+            idle.pop_front();
+            s->ForgetIdlePlace();
+            if (auto it = sessions.find(s); it != sessions.end()) oldest = it->second.lock();
+        }
+    }
+    if (!oldest) return false;
+    oldest->Evict();
+    return true;
 }
 
 void HttpServer::Impl::Unregister(Session* s, const std::string& address) {
@@ -394,12 +496,13 @@ int HttpServer::Bind(const ListenAddress& address) {
 }
 
 void HttpServer::Start() {
+    impl_->keepRunning.emplace(impl_->ioc.get_executor());
     asio::dispatch(impl_->acceptStrand, [impl = impl_.get()] { impl->Accept(); });
     for (std::size_t i = 0; i < impl_->limits.ioThreads; ++i)
         impl_->threads.emplace_back([impl = impl_.get()] { impl->ioc.run(); });
 }
 
-void HttpServer::Shutdown(std::chrono::milliseconds grace) {
+bool HttpServer::Shutdown(std::chrono::milliseconds grace) {
     Impl& s = *impl_;
     s.draining = true;
     asio::dispatch(s.acceptStrand, [&s] {
@@ -415,15 +518,21 @@ void HttpServer::Shutdown(std::chrono::milliseconds grace) {
     }
     for (auto& session : open) session->Drain();
     open.clear();
+    bool answered = false;
+    std::size_t left = 0;
     {
         std::unique_lock lock(s.mutex);
-        s.allClosed.wait_for(lock, grace, [&s] { return s.sessions.empty(); });
+        answered = s.allClosed.wait_for(lock, grace, [&s] { return s.sessions.empty(); });
+        left = s.sessions.size();
     }
+    if (!answered)
+        spdlog::warn("{}: the grace of {} ms ran out with {} connections open", s.name, grace.count(), left);
     s.workers.stop();
     s.workers.join();
     s.ioc.stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
+    return answered;
 }
 
 }  // namespace api

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace api {
 
@@ -40,13 +41,15 @@ struct HttpLimits {
     std::size_t maxHeaderBytes = 16 * 1024;
     std::chrono::milliseconds requestTimeout{10000};  // whole request, from its first byte
     std::chrono::milliseconds idleTimeout{30000};     // kept-alive connection without a request
-    std::size_t connectionsPerAddress = 64;
-    std::size_t maxConnections = 10000;
+    std::size_t connectionsPerAddress = 64;           // trusted proxies are not held to it
+    std::size_t maxConnections = 10000;               // when full, the longest idle connection makes room
     int backlog = 4096;
     std::size_t ioThreads = 2;
     std::size_t workers = 8;
     std::size_t maxQueued = 4096;  // requests waiting for a worker; more are answered 503
     bool logRequests = true;
+    // CIDRs of proxies whose X-Forwarded-For, Forwarded and X-Real-IP name the client.
+    std::vector<std::string> trustedProxies;
     std::function<std::int64_t()> clock;  // seconds since 1970 for the Date header; empty = the system's
 };
 
@@ -68,9 +71,10 @@ class HttpServer {
     // std::runtime_error with the cause.
     int Bind(const ListenAddress& address);
     void Start();
-    // Stops accepting, closes connections that wait for a request, lets requests in a handler
-    // finish and answer, and returns once all connections are closed or `grace` has passed.
-    void Shutdown(std::chrono::milliseconds grace);
+    // Stops accepting, closes connections that wait for a request or are still reading one,
+    // lets every request taken answer (then closes its connection), and returns as soon as no
+    // connection is left, or when `grace` has passed. True when nothing was cut by the grace.
+    bool Shutdown(std::chrono::milliseconds grace);
 
     struct Impl;
 

@@ -1,6 +1,7 @@
 // rivetfall-api: the reference game API server, and its operator commands.
 #include "api/account_store.h"
 #include "api/api_routes.h"
+#include "api/client_address.h"
 #include "api/game_api.h"
 #include "api/http_server.h"
 #include "api/key_file.h"
@@ -8,7 +9,9 @@
 #include "api/registration.h"
 #include "api/server_settings.h"
 
-#include <spdlog/pattern_formatter.h>
+#include "common/server_log.h"
+#include "common/settings_table.h"
+
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
@@ -62,56 +65,6 @@ std::string BesideDatabase(const std::string& db, const std::string& name) {
     return (dir.empty() ? std::filesystem::path(name) : dir / name).string();
 }
 
-// %v as the contents of a JSON string, for --log-format json.
-class JsonEscapedMessage final : public spdlog::custom_flag_formatter {
-  public:
-    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
-        for (char c : msg.payload) {
-            switch (c) {
-                case '"':
-                    dest.append(std::string_view("\\\""));
-                    break;
-                case '\\':
-                    dest.append(std::string_view("\\\\"));
-                    break;
-                case '\n':
-                    dest.append(std::string_view("\\n"));
-                    break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char esc[8];
-                        std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                        dest.append(std::string_view(esc));
-                    } else {
-                        dest.push_back(c);
-                    }
-            }
-        }
-    }
-    std::unique_ptr<custom_flag_formatter> clone() const override {
-        return std::make_unique<JsonEscapedMessage>();
-    }
-};
-
-void SetUpLogging(const std::string& level, const std::string& format) {
-    // Log lines go to stderr; stdout carries only the "listening on" lines.
-    auto logger = spdlog::stderr_logger_mt("rivetfall-api");
-    spdlog::set_default_logger(logger);
-    const auto parsed = spdlog::level::from_str(level);
-    if (parsed == spdlog::level::off && level != "off")
-        throw std::runtime_error("--log-level must be trace, debug, info, warning, error, critical or off");
-    spdlog::set_level(parsed);
-    spdlog::flush_on(spdlog::level::info);
-    if (format == "json") {
-        auto formatter = std::make_unique<spdlog::pattern_formatter>();
-        formatter->add_flag<JsonEscapedMessage>('*').set_pattern(
-            R"({"time":"%Y-%m-%dT%H:%M:%S.%e%z","level":"%l","message":"%*"})");
-        spdlog::set_formatter(std::move(formatter));
-    } else if (format != "text") {
-        throw std::runtime_error("--log-format must be text or json");
-    }
-}
-
 // The password of `account add`, from standard input (without echo on a terminal).
 std::string ReadPassword() {
     const bool tty = isatty(STDIN_FILENO);
@@ -145,6 +98,14 @@ std::size_t DescriptorBudget() {
     return limit.rlim_cur > 128 ? static_cast<std::size_t>(limit.rlim_cur) - 64 : 64;
 }
 
+// Loopback and private (RFC 1918, unique local) addresses, and localhost.
+bool IsPrivateHost(const std::string& host) {
+    if (host == "localhost") return true;
+    return api::TrustedProxies({"127.0.0.0/8", "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "::1/128",
+                                "fc00::/7", "fe80::/10"})
+        .Contains(host);
+}
+
 std::string ConfigArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -160,10 +121,12 @@ int main(int argc, char** argv) {
     ::umask(077);  // database, journal and key files are the owner's alone
     api::ServerSettings settings;
     settings.api.publicUrl.clear();
+    common::SettingsTable table;
+    api::DeclareSettings(table, settings);
     const std::string configFile = ConfigArgument(argc, argv);
     if (!configFile.empty()) {
         try {
-            api::LoadSettingsFile(configFile, settings);
+            table.LoadFile(configFile);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "rivetfall-api: %s\n", e.what());
             return 2;
@@ -171,49 +134,11 @@ int main(int argc, char** argv) {
     }
     CLI::App app{"rivetfall-api: the game API server"};
     std::string config = configFile;
-    std::int64_t requestMs = settings.http.requestTimeout.count(), idleMs = settings.http.idleTimeout.count();
     app.add_option("--config", config, "TOML settings file; options given here override it");
-    app.add_option("--listen", settings.listen,
-                   "HOST:PORT or [IPv6]:PORT to serve on (port 0 picks a free one)");
-    app.add_option("--admin", settings.admin, "HOST:PORT of the admin listener (/healthz, /metrics)");
-    app.add_option("--db", settings.db, "SQLite database file, or a postgresql:// URL");
-    app.add_option("--api-key-file", settings.apiKeyFile,
-                   "file with the envelope key text (default: api.key beside the database)");
-    app.add_option(
-        "--identity-key-file", settings.identityKeyFile,
-        "file with the local identity provider's secret (default: identity.key beside the database)");
-    app.add_option("--min-game-version", settings.api.minGameVersion, "oldest game version served");
-    app.add_option("--time-show-ads", settings.api.timeShowAds,
-                   "interstitial spacing in seconds sent to the game");
-    app.add_option("--tax-per-kill", settings.api.taxPerKill, "percentage taken from match payouts");
-    app.add_option("--public-url", settings.api.publicUrl,
-                   "base URL of referral links (default: http://LISTEN/)");
-    app.add_option("--max-body-bytes", settings.http.maxBodyBytes, "largest request body accepted")
-        ->check(CLI::Range(std::size_t{64}, std::size_t{1} << 30));
-    app.add_option("--token-days", settings.tokenDays, "lifetime of access tokens in days")
-        ->check(CLI::Range(std::int64_t{0}, std::int64_t{3650}));
-    app.add_option("--threads", settings.http.workers, "worker threads running requests")
-        ->check(CLI::Range(1, 1024));
-    app.add_option("--io-threads", settings.http.ioThreads, "threads holding the connections")
-        ->check(CLI::Range(1, 64));
-    app.add_option("--request-timeout-ms", requestMs, "time for a whole request, header and body")
-        ->check(CLI::Range(100, 600000));
-    app.add_option("--idle-timeout-ms", idleMs,
-                   "kept-alive connections without a request are closed after this")
-        ->check(CLI::Range(100, 3600000));
-    app.add_option("--connections-per-address", settings.http.connectionsPerAddress,
-                   "open connections one client address may hold")
-        ->check(CLI::Range(1, 1000000));
-    app.add_option("--event-time-window", settings.api.trust.eventTimeWindowSeconds,
-                   "seconds an envelope's EventTime may differ from the server's clock")
-        ->check(CLI::Range(1, 86400));
-    app.add_option("--grace-ms", settings.graceMs, "on SIGTERM, time for requests in flight to finish")
-        ->check(CLI::Range(0, 600000));
+    table.AddOptions(app);
     std::string utcNow;
     app.add_option("--utc-now", utcNow,
                    "the clock's date and time at start-up, YYYY-MM-DDTHH:MM:SSZ (default: the system's)");
-    app.add_option("--log-level", settings.logLevel, "trace, debug, info, warning, error, critical or off");
-    app.add_option("--log-format", settings.logFormat, "text or json");
 
     auto* account = app.add_subcommand("account", "manage accounts")->fallthrough();
     auto* add = account->add_subcommand("add", "create an e-mail account; the password is read from stdin")
@@ -236,13 +161,6 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    settings.http.requestTimeout = std::chrono::milliseconds(requestMs);
-    settings.http.idleTimeout = std::chrono::milliseconds(idleMs);
-    if (settings.tokenDays < 0 || settings.tokenDays > 3650) {
-        std::fprintf(stderr, "rivetfall-api: token_days must be 0 to 3650\n");
-        return 2;
-    }
-
     const api::GameApi::Clock Now = MakeClock(utcNow);
     if (!Now) {
         std::fprintf(stderr, "rivetfall-api: --utc-now: '%s' is not YYYY-MM-DDTHH:MM:SSZ\n", utcNow.c_str());
@@ -250,7 +168,9 @@ int main(int argc, char** argv) {
     }
     settings.http.clock = Now;
     try {
-        SetUpLogging(settings.logLevel, settings.logFormat);
+        // Log lines go to stderr; stdout carries only the "listening on" lines.
+        spdlog::set_default_logger(spdlog::stderr_logger_mt("rivetfall-api"));
+        common::SetUpLogging(settings.logLevel, settings.logFormat);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rivetfall-api: %s\n", e.what());
         return 2;
@@ -291,10 +211,17 @@ int main(int argc, char** argv) {
         try {
             listen = api::ParseListenAddress(settings.listen);
             if (!settings.admin.empty()) admin = api::ParseListenAddress(settings.admin);
+            // Refused up front: a bad proxy CIDR is a bad setting.
+            (void)api::TrustedProxies(settings.http.trustedProxies);
         } catch (const std::invalid_argument& e) {
-            std::fprintf(stderr, "rivetfall-api: --listen/--admin: %s\n", e.what());
+            std::fprintf(stderr, "rivetfall-api: --listen/--admin/--trusted-proxy: %s\n", e.what());
             return 2;
         }
+        if (!settings.admin.empty() && !IsPrivateHost(admin.host))
+            spdlog::warn(
+                "the admin listener on {} is reachable from other machines: /metrics and /healthz "
+                "belong on a loopback or private address",
+                settings.admin);
         const std::size_t budget = DescriptorBudget();
         if (settings.http.maxConnections > budget) {
             spdlog::warn("at most {} connections fit the descriptor limit", budget);
@@ -357,9 +284,10 @@ int main(int argc, char** argv) {
             spdlog::warn("signal {} again: exiting now", again);
             std::_Exit(1);
         }).detach();
-        server.Shutdown(std::chrono::milliseconds(settings.graceMs));
+        const bool answered = server.Shutdown(std::chrono::milliseconds(settings.graceMs));
         if (adminServer) adminServer->Shutdown(std::chrono::milliseconds(0));
-        spdlog::info("stopped");
+        spdlog::info(answered ? "stopped: every request taken was answered"
+                              : "stopped at the end of the grace");
         return 0;
     } catch (const std::exception& e) {
         spdlog::error("{}", e.what());

@@ -1,5 +1,6 @@
 // Counters of the server in the Prometheus text format: requests by event and status, a latency
-// histogram, open connections and what was refused by a limit.
+// histogram, open connections, what was refused by a limit, the worker queue, the database's
+// statements (latency and errors) and the process's memory, descriptors and CPU time.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ class Metrics {
     void ConnectionOpened() { ++open_; }
     void ConnectionClosed() { --open_; }
     std::int64_t openConnections() const { return open_.load(); }
+    void QueueChanged(int by) { queued_ += by; }
     std::string Render() const;
 
   private:
@@ -32,6 +34,13 @@ class Metrics {
     double latencySum_ = 0;
     std::uint64_t latencyCount_ = 0;
     std::atomic<std::int64_t> open_{0};
+    std::atomic<std::int64_t> queued_{0};
+};
+
+// Every database statement of the process: its time and whether it failed.
+struct DatabaseTimings {
+    static void Statement(double seconds, bool failed);
+    static std::string Render();
 };
 
 }  // namespace api

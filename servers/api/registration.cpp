@@ -96,7 +96,7 @@ ApiReply Registration::Submit(const std::string& kind, const FormFields& form, c
         if (value.size() > 4096 || !IsUtf8(value))
             return Refused("A field is too long or not readable text.");
     }
-    if (!perAddress_.Take(caller.address, clock_())) {
+    if (!perAddress_.Take(caller.address, api_.GuardNowMs())) {
         spdlog::warn("refused (registration): too many registrations from {}", caller.address);
         ApiReply r =
             Html(429, "Registration failed",

@@ -18,7 +18,7 @@ class Registration {
         : store_(store),
           api_(api),
           clock_(std::move(clock)),
-          perAddress_(api.config().trust.registrationsPerAddressPerHour) {}
+          perAddress_(api.guards(), "g:", api.config().trust.registrationsPerAddressPerHour) {}
 
     // kind: "register" (e-mail) or a provider name; unknown kinds answer 404.
     ApiReply Page(const std::string& kind, const FormFields& query) const;

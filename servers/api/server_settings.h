@@ -1,8 +1,10 @@
 // Settings of rivetfall-api: an optional TOML file (--config), then the command line on top.
+// Each setting is declared once, with its range, for both.
 #pragma once
 
 #include "api/game_api.h"
 #include "api/http_server.h"
+#include "common/settings_table.h"
 
 #include <string>
 
@@ -22,8 +24,11 @@ struct ServerSettings {
     HttpLimits http;
 };
 
-// Reads the file into `out`. Unknown keys and keys of the wrong type are errors
-// (std::runtime_error naming the file and the key).
+// Declares every setting of `out` (file key, option, help, range) in `table`.
+void DeclareSettings(common::SettingsTable& table, ServerSettings& out);
+
+// Reads the file into `out`. Unknown keys, keys of the wrong type and values out of range are
+// errors (std::runtime_error naming the file, the line and the key).
 void LoadSettingsFile(const std::string& path, ServerSettings& out);
 
 }  // namespace api

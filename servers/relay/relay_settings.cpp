@@ -3,9 +3,10 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 #include <CLI/CLI.hpp>
-#include <set>
+#include <limits>
 #include <stdexcept>
 
+#include "common/settings_table.h"
 #include "net/enet_transport.h"
 #include "net/region_table.h"
 
@@ -30,86 +31,46 @@ static RegionBinding ParseRegion(const std::string& text) {
     return b;
 }
 
-// A present key of the wrong type is an error, not a silent default.
-template <class T>
-static void Read(const toml::table& t, const char* key, T& out) {
-    if (!t.contains(key)) return;
-    auto v = t[key].value<T>();
-    if (!v) throw std::runtime_error(fmt::format("setting {} has the wrong type", key));
-    out = *v;
-}
-
+// The file's settings, each declared once with the type it must have.
 void LoadSettingsFile(const std::string& path, RelaySettings& out) {
-    toml::table t;
-    try {
-        t = toml::parse_file(path);
-    } catch (const toml::parse_error& e) {
-        throw std::runtime_error(fmt::format("{}: {}", path, e.description()));
-    }
-    Read(t, "app_id", out.core.appId);
-    Read(t, "transport", out.transport);
-    Read(t, "log_level", out.logLevel);
-    Read(t, "log_format", out.logFormat);
-    Read(t, "admin", out.admin);
-    Read(t, "stats_interval_s", out.statsSeconds);
-    Read(t, "listing", out.listing);
-    Read(t, "listing_lease_s", out.leaseSeconds);
-    Read(t, "advertise_host", out.advertiseHost);
-    Read(t, "log_file", out.logFile);
-    static const std::set<std::string> known = {
-        "app_id", "transport",        "log_level", "log_format",      "admin",          "regions",
-        "limits", "stats_interval_s", "listing",   "listing_lease_s", "advertise_host", "log_file"};
-    for (auto& [key, node] : t)
-        if (!known.count(std::string(key.str())))
-            throw std::runtime_error(fmt::format("{}: unknown setting {}", path, key.str()));
-    if (t.contains("regions") && !t["regions"].is_table())
-        throw std::runtime_error(path + ": regions must be a table of CODE = \"HOST:PORT\"");
-    if (t.contains("limits") && !t["limits"].is_table())
-        throw std::runtime_error(path + ": limits must be a table");
-    if (auto* regions = t["regions"].as_table()) {
+    common::SettingsTable table;
+    table.Text("app_id", "", "", out.core.appId);
+    table.Text("transport", "", "", out.transport);
+    table.Text("log_level", "", "", out.logLevel);
+    table.Text("log_format", "", "", out.logFormat);
+    table.Text("admin", "", "", out.admin);
+    table.Real("stats_interval_s", "", "", [&out](double v) { out.statsSeconds = v; });
+    table.Text("listing", "", "", out.listing);
+    table.Real("listing_lease_s", "", "", [&out](double v) { out.leaseSeconds = v; });
+    table.Text("advertise_host", "", "", out.advertiseHost);
+    table.Text("log_file", "", "", out.logFile);
+    table.Table("regions", [&out](const toml::node& node) {
+        const auto* regions = node.as_table();
+        if (!regions) throw std::runtime_error("must be a table of CODE = \"HOST:PORT\"");
         out.regions.clear();
         for (auto& [code, address] : *regions) {
             auto a = address.value<std::string>();
-            if (!a)
-                throw std::runtime_error(
-                    fmt::format("{}: region {} needs an address string", path, code.str()));
+            if (!a) throw std::runtime_error(fmt::format("region {} needs an address string", code.str()));
             out.regions.push_back(ParseRegion(std::string(code.str()) + "=" + *a));
         }
-    }
-    if (auto* limits = t["limits"].as_table()) {
-        int64_t maxPeers = static_cast<int64_t>(out.maxPeersPerHost),
-                maxRooms = static_cast<int64_t>(out.core.maxRooms);
-        int64_t maxCached = static_cast<int64_t>(out.core.maxCachedEvents);
-        Read(*limits, "max_peers_per_host", maxPeers);
-        Read(*limits, "max_rooms", maxRooms);
-        Read(*limits, "max_cached_events", maxCached);
-        Read(*limits, "max_players_per_room", out.core.maxPlayersPerRoom);
-        Read(*limits, "messages_per_second", out.core.messagesPerSecond);
-        Read(*limits, "message_burst", out.core.messageBurst);
-        Read(*limits, "address_share", out.core.addressShare);
-        Read(*limits, "connects_per_second", out.core.connectsPerSecond);
-        Read(*limits, "connect_burst", out.core.connectBurst);
-        if (limits->contains("exempt_addresses")) {
-            auto* list = (*limits)["exempt_addresses"].as_array();
-            if (!list) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
-            for (auto& a : *list) {
-                auto text = a.value<std::string>();
-                if (!text) throw std::runtime_error(path + ": exempt_addresses must be a list of addresses");
-                out.core.exemptAddresses.push_back(*text);
-            }
-        }
-        double pumpMs = out.pumpSeconds * 1000;
-        Read(*limits, "pump_ms", pumpMs);
-        out.pumpSeconds = pumpMs / 1000.0;
-        double windowMs = out.sendWindowSeconds * 1000;
-        Read(*limits, "send_window_ms", windowMs);
-        out.sendWindowSeconds = windowMs / 1000.0;
-        if (maxPeers <= 0 || maxRooms <= 0 || maxCached <= 0)
-            throw std::runtime_error(path + ": limits must be positive");
-        out.maxPeersPerHost = static_cast<size_t>(maxPeers);
-        out.core.maxRooms = static_cast<size_t>(maxRooms);
-        out.core.maxCachedEvents = static_cast<size_t>(maxCached);
-    }
+    });
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    table.Integer("limits.max_peers_per_host", "", "", out.maxPeersPerHost, 1, kMost);
+    table.Integer("limits.max_rooms", "", "", out.core.maxRooms, 1, kMost);
+    table.Integer("limits.max_cached_events", "", "", out.core.maxCachedEvents, 1, kMost);
+    table.Integer("limits.max_players_per_room", "", "", out.core.maxPlayersPerRoom,
+                  std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    table.Real("limits.messages_per_second", "", "", [&out](double v) { out.core.messagesPerSecond = v; });
+    table.Real("limits.message_burst", "", "", [&out](double v) { out.core.messageBurst = v; });
+    table.Real("limits.address_share", "", "", [&out](double v) { out.core.addressShare = v; });
+    table.Real("limits.connects_per_second", "", "", [&out](double v) { out.core.connectsPerSecond = v; });
+    table.Real("limits.connect_burst", "", "", [&out](double v) { out.core.connectBurst = v; });
+    std::vector<std::string> exempt;
+    table.List("limits.exempt_addresses", "", "", exempt);
+    table.Real("limits.pump_ms", "", "", [&out](double v) { out.pumpSeconds = v / 1000.0; });
+    table.Real("limits.send_window_ms", "", "", [&out](double v) { out.sendWindowSeconds = v / 1000.0; });
+    table.LoadFile(path);
+    out.core.exemptAddresses.insert(out.core.exemptAddresses.end(), exempt.begin(), exempt.end());
 }
 
 bool ParseSettings(int argc, char** argv, RelaySettings& out, std::string& helpText) {

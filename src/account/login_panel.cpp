@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "account/login_service.h"
+#include "backend/api_constant.h"
 #include "backend/api_manager.h"
 #include "backend/api_records.h"
 #include "backend/json_fields.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/text_field.h"
 #include "engine/ui/ui_factory.h"
 #include "menus/share_ui_manager.h"
+#include "menus/ui_style.h"
 
 namespace game {
 using namespace engine;
@@ -23,6 +25,7 @@ namespace {
 
 constexpr float kToastSeconds = 1.5f;
 constexpr const char* kLoading = "Loading...";
+const Color kWhite{1, 1, 1, 1};
 
 void Toast(const std::string& text, float seconds) {
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ShowToast(text, seconds);
@@ -32,102 +35,183 @@ void Overlay(bool on) {
     if (ShareUIManager* ui = ShareUIManager::Instance()) ui->ActiveLoadingPanel(on, on ? kLoading : "");
 }
 
-Button* PanelButton(Transform& parent, const char* name, const char* element, const char* text,
-                    glm::vec2 at) {
-    Button* b = CreateButton(parent, name, text, {520, 90});
-    RectOf(b->gameObject()).Place({0.5f, 0.5f}, {520, 90}, at);
-    NameElement(b->gameObject(), element);
-    return b;
+std::string Required(const char* field) {
+    return fmt::format("The {} field is required", field);
+}
+
+TextField* Field(Transform& parent, const char* name, const char* element, const char* placeholder, float y,
+                 bool password = false) {
+    TextField* f = CreateTextField(parent, name, placeholder, {520, 76}, password);
+    RectOf(f->gameObject()).Place({0.5f, 0.5f}, {520, 76}, {0, y});
+    NameElement(f->gameObject(), element);
+    return f;
+}
+
+GameObject* Page(Transform& parent, const char* name, const char* title) {
+    GameObject* page = CreateUiObject(parent, name, {760, 820});
+    RectOf(*page).Stretch();
+    Label* t = CreateLabel(page->transform(), "Title", title, 60, {700, 90}, kWhite);
+    RectOf(t->gameObject()).Place({0.5f, 0.5f}, {700, 90}, {0, 345});
+    return page;
 }
 
 }  // namespace
 
+// The frame stays clear of the bottom strip of the screen, where a guest's banner may show.
 LoginPanel* LoginPanel::Create(Transform& parent) {
-    Image* bg = CreatePanel(parent, "LoginPanel", {760, 900}, {0.1f, 0.12f, 0.18f, 0.95f});
-    RectOf(bg->gameObject()).Place({0.5f, 0.5f}, {760, 900});
-    NameElement(bg->gameObject(), "login.panel");
-    auto* panel = bg->gameObject().AddComponent<LoginPanel>();
-    Transform& t = bg->transform();
-    Label* title = CreateLabel(t, "Title", "Sign in", 64, {700, 100}, {1, 1, 1, 1});
-    RectOf(title->gameObject()).Place({0.5f, 1}, {700, 100}, {0, -70});
-    panel->emailField = CreateTextField(t, "Email", "E-mail", {520, 80});
-    RectOf(panel->emailField->gameObject()).Place({0.5f, 0.5f}, {520, 80}, {0, 250});
-    NameElement(panel->emailField->gameObject(), "login.email");
-    panel->passwordField = CreateTextField(t, "Password", "Password", {520, 80}, true);
-    RectOf(panel->passwordField->gameObject()).Place({0.5f, 0.5f}, {520, 80}, {0, 150});
-    NameElement(panel->passwordField->gameObject(), "login.password");
-    PanelButton(t, "Submit", "login.submit", "Sign in", {0, 40})->onClick.Add([panel] {
+    GameObject* root = style::PanelRoot(parent, "LoginPanel", false);
+    auto* panel = root->AddComponent<LoginPanel>();
+    panel->SetPanelName("login");
+    Image* frame = CreatePanel(root->transform(), "Popup", {760, 820}, {0.1f, 0.12f, 0.18f, 0.97f});
+    RectOf(frame->gameObject()).Place({0.5f, 0.5f}, {760, 820}, {0, 40});
+    Transform& t = frame->transform();
+
+    panel->messageTxt = CreateLabel(t, "Message", "", 30, {700, 64}, {1, 0.85f, 0.4f, 1});
+    RectOf(panel->messageTxt->gameObject()).Place({0.5f, 0.5f}, {700, 64}, {0, 268});
+    NameElement(panel->messageTxt->gameObject(), "login.message");
+
+    GameObject* signIn = Page(t, "SignInPage", "Sign in");
+    panel->signInPage = signIn;
+    Transform& s = signIn->transform();
+    panel->emailField = Field(s, "Email", "login.email", "E-mail", 195);
+    panel->passwordField = Field(s, "Password", "login.password", "Password", 105, true);
+    style::Action(s, "login.submit", "Sign in", {520, 84}, {0, 15}, style::kBlue)->onClick.Add([panel] {
         panel->OnClickLogin();
     });
-    PanelButton(t, "Facebook", "login.facebook", "Facebook", {0, -70})->onClick.Add([panel] {
-        panel->OnClickFBLogin();
-    });
-    PanelButton(t, "Google", "login.google", "Google", {0, -170})->onClick.Add([panel] {
+    style::Action(s, "login.create_account", "Create account", {520, 84}, {0, -80}, style::kGreen)
+        ->onClick.Add([panel] { panel->ShowRegisterPage(true); });
+    style::Action(s, "login.facebook", "Facebook", {168, 80}, {-176, -180}, style::kGrey)
+        ->onClick.Add([panel] { panel->OnClickFBLogin(); });
+    style::Action(s, "login.google", "Google", {168, 80}, {0, -180}, style::kGrey)->onClick.Add([panel] {
         panel->OnClickGGLogin();
     });
-    PanelButton(t, "Twitter", "login.twitter", "Twitter", {0, -270})->onClick.Add([panel] {
+    style::Action(s, "login.twitter", "Twitter", {168, 80}, {176, -180}, style::kGrey)->onClick.Add([panel] {
         panel->OnClickTwitterLogin();
     });
-    PanelButton(t, "Logout", "login.logout", "Log out", {0, -370})->onClick.Add([panel] {
+    style::Action(s, "login.logout", "Log out", {520, 80}, {0, -280}, style::kRed)->onClick.Add([panel] {
         panel->OnClickLogout();
     });
-    Button* close = CreateButton(t, "Close", "X", {80, 80});
-    RectOf(close->gameObject()).Place({1, 1}, {80, 80}, {-60, -60});
-    NameElement(close->gameObject(), "login.close");
+
+    GameObject* reg = Page(t, "RegisterPage", "Create account");
+    panel->registerPage = reg;
+    Transform& r = reg->transform();
+    panel->registerEmailField = Field(r, "Email", "login.register.email", "E-mail", 195);
+    panel->registerPasswordField =
+        Field(r, "Password", "login.register.password", "Password (8 characters or more)", 110, true);
+    panel->registerConfirmField =
+        Field(r, "Confirm", "login.register.confirm", "The password again", 25, true);
+    panel->registerNameField = Field(r, "Name", "login.register.name", "Display name", -60);
+    style::Action(r, "login.register.submit", "Create account", {520, 84}, {0, -165}, style::kGreen)
+        ->onClick.Add([panel] { panel->OnClickRegister(); });
+    style::Action(r, "login.register.back", "Back to sign in", {520, 80}, {0, -270}, style::kGrey)
+        ->onClick.Add([panel] { panel->ShowRegisterPage(false); });
+    reg->SetActive(false);
+
+    Button* close = style::Action(t, "login.close", "X", {80, 80}, {320, 350}, style::kRed);
     close->onClick.Add([panel] { panel->Close(); });
     panel->Init();
-    bg->gameObject().SetActive(false);
+    root->SetActive(false);
     return panel;
 }
 
+void LoginPanel::Install(App& app) {
+    ShareUIManager* ui = app.instances().Get<ShareUIManager>();
+    if (!ui || ui->loginPanel || !ui->canvas()) return;
+    LoginPanel* panel = Create(*ui->canvas());
+    panel->transform().SetAsFirstSibling();
+    ui->loginPanel = panel;
+}
+
+// Subscribes to the sign-in service and the API client, each once, as soon as it exists (the
+// panel may be made before the start-up scene brings the API client).
 void LoginPanel::Init() {
-    if (subscribed_) return;
-    LoginService* login = LoginService::Instance();
-    APIManager* api = APIManager::Instance();
-    if (login) {
-        loginResultSub_ = login->onLoginResult.Add([this](const ProfileData& p) { OnLoginResult(p); });
-        login->Init(LoginServiceType::GG);
-        login->Init(LoginServiceType::FB);
-        login->Init(LoginServiceType::TWITTER);
+    if (!loginSubscribed_) {
+        if (LoginService* login = LoginService::Instance()) {
+            loginResultSub_ = login->onLoginResult.Add([this](const ProfileData& p) { OnLoginResult(p); });
+            login->Init(LoginServiceType::GG);
+            login->Init(LoginServiceType::FB);
+            login->Init(LoginServiceType::TWITTER);
+            loginSubscribed_ = true;
+        }
     }
-    if (api) {
-        tokenOkSub_ =
-            api->OnRequestAccessTokenSuccess.Add([this](std::string b) { OnRequestAccessTokenSuccess(b); });
-        tokenFailSub_ =
-            api->OnRequestAccessTokenFailed.Add([this](std::string m) { OnRequestAccessTokenFailed(m); });
+    if (!apiSubscribed_) {
+        if (APIManager* api = APIManager::Instance()) {
+            tokenOkSub_ = api->OnRequestAccessTokenSuccess.Add(
+                [this](std::string b) { OnRequestAccessTokenSuccess(b); });
+            tokenFailSub_ =
+                api->OnRequestAccessTokenFailed.Add([this](std::string m) { OnRequestAccessTokenFailed(m); });
+            registerOkSub_ = api->OnRegistrationSuccess.Add([this] { OnRegistrationSuccess(); });
+            registerFailSub_ =
+                api->OnRegistrationFailed.Add([this](std::string m) { OnRegistrationFailed(m); });
+            apiSubscribed_ = true;
+        }
     }
-    subscribed_ = true;
 }
 
 void LoginPanel::OnDestroy() {
-    if (!subscribed_) return;
-    if (LoginService* login = LoginService::Instance()) login->onLoginResult.Remove(loginResultSub_);
-    if (APIManager* api = APIManager::Instance()) {
-        api->OnRequestAccessTokenSuccess.Remove(tokenOkSub_);
-        api->OnRequestAccessTokenFailed.Remove(tokenFailSub_);
+    if (loginSubscribed_)
+        if (LoginService* login = LoginService::Instance()) login->onLoginResult.Remove(loginResultSub_);
+    if (apiSubscribed_) {
+        if (APIManager* api = APIManager::Instance()) {
+            api->OnRequestAccessTokenSuccess.Remove(tokenOkSub_);
+            api->OnRequestAccessTokenFailed.Remove(tokenFailSub_);
+            api->OnRegistrationSuccess.Remove(registerOkSub_);
+            api->OnRegistrationFailed.Remove(registerFailSub_);
+        }
     }
-    subscribed_ = false;
+    loginSubscribed_ = apiSubscribed_ = false;
 }
 
 void LoginPanel::Open() {
-    gameObject().SetActive(true);
+    Init();
+    if (IsOpen()) return;
+    // Each opening starts empty, as a newly made panel does.
+    for (TextField* f : {emailField, passwordField, registerEmailField, registerPasswordField,
+                         registerConfirmField, registerNameField})
+        if (f) f->SetText("");
+    ShowRegisterPage(false);
+    SetMessage("");
+    BasePanel::Open();
     if (LoginService* login = LoginService::Instance()) login->SetFirstOpenApp(false);
 }
 
 void LoginPanel::Close() {
-    gameObject().SetActive(false);
+    if (!IsOpen()) return;
+    BasePanel::Close();
 }
 
-bool LoginPanel::isOpen() const {
-    return gameObject().activeSelf();
+// Nothing typed as a password outlives the panel.
+void LoginPanel::UIReset() {
+    for (TextField* f : {passwordField, registerPasswordField, registerConfirmField})
+        if (f) f->SetText("");
+}
+
+void LoginPanel::SetMessage(const std::string& text) {
+    message_ = text;
+    if (messageTxt) messageTxt->SetText(text);
+}
+
+void LoginPanel::ShowRegisterPage(bool show) {
+    if (signInPage) signInPage->SetActive(!show);
+    if (registerPage) registerPage->SetActive(show);
+    if (show && registerEmailField && emailField && registerEmailField->text().empty())
+        registerEmailField->SetText(emailField->text());
+    SetMessage("");
 }
 
 void LoginPanel::OnClickLogin() {
     const std::string email = emailField ? emailField->text() : "";
     const std::string password = passwordField ? passwordField->text() : "";
-    if (email.empty()) return Toast(fmt::format("The {} field is required", "email"), kToastSeconds);
-    if (password.empty()) return Toast(fmt::format("The {} field is required", "password"), kToastSeconds);
+    if (email.empty()) return Toast(Required("email"), kToastSeconds);
+    if (password.empty()) return Toast(Required("password"), kToastSeconds);
+    SetMessage("");
+    SignInWithEmail(email, password);
+    if (passwordField) passwordField->SetText("");
+}
+
+void LoginPanel::SignInWithEmail(const std::string& email, const std::string& password) {
     Overlay(true);
+    waitingForToken_ = true;
     if (LoginService* login = LoginService::Instance()) login->SetCacheLoginEmailType();
     ProfileData profile;
     profile.Status = LoginStatus::SUCCESS;
@@ -135,11 +219,64 @@ void LoginPanel::OnClickLogin() {
     profile.Email = email;
     profile.Password = password;
     if (APIManager* api = APIManager::Instance()) api->RequestAccessToken(profile);
-    if (passwordField) passwordField->SetText("");
+}
+
+// Checks what the player can fix before asking the server, which checks again and alone knows
+// whether the address is taken. One request at a time: the loading overlay takes the taps.
+void LoginPanel::OnClickRegister() {
+    const std::string email = registerEmailField ? registerEmailField->text() : "";
+    const std::string password = registerPasswordField ? registerPasswordField->text() : "";
+    const std::string confirm = registerConfirmField ? registerConfirmField->text() : "";
+    const std::string name = registerNameField ? registerNameField->text() : "";
+    std::string problem;
+    if (email.empty())
+        problem = Required("email");
+    else if (email.find('@') == std::string::npos)
+        problem = "Please give a valid e-mail address.";
+    else if (password.empty())
+        problem = Required("password");
+    else if (password.size() < kMinPasswordLength)
+        problem = fmt::format("The password needs at least {} characters.", kMinPasswordLength);
+    else if (confirm != password)
+        problem = "The two passwords are not the same.";
+    if (!problem.empty()) {
+        SetMessage(problem);
+        Toast(problem, kToastSeconds);
+        return;
+    }
+    SetMessage("");
+    pendingEmail_ = email;
+    pendingPassword_ = password;
+    APIManager* api = APIManager::Instance();
+    if (!api) return OnRegistrationFailed(APIConstant::RESPONSE_CAN_NOT_CONNECT_TO_SERVER);
+    ShareUIManager* ui = ShareUIManager::Instance();
+    if (ui) ui->ActiveLoadingPanel(true, "Creating your account...");
+    api->RequestRegistration(email, password, name);
+}
+
+void LoginPanel::OnRegistrationSuccess() {
+    if (pendingEmail_.empty()) return;  // not asked for by this panel
+    const std::string email = std::exchange(pendingEmail_, "");
+    const std::string password = std::exchange(pendingPassword_, "");
+    UIReset();
+    if (emailField) emailField->SetText(email);
+    SetMessage("Account created. Signing in...");
+    Toast("Account created", kToastSeconds);
+    SignInWithEmail(email, password);
+}
+
+void LoginPanel::OnRegistrationFailed(const std::string& message) {
+    if (pendingEmail_.empty()) return;
+    pendingEmail_.clear();
+    pendingPassword_.clear();
+    Overlay(false);
+    SetMessage(message);
+    Toast(message, 3.0f);
 }
 
 void LoginPanel::ProviderLogin(int type) {
     Overlay(true);
+    waitingForProvider_ = true;
     if (LoginService* login = LoginService::Instance()) login->Login(static_cast<LoginServiceType>(type));
 }
 
@@ -154,21 +291,26 @@ void LoginPanel::OnClickTwitterLogin() {
 }
 
 void LoginPanel::OnClickLogout() {
+    Close();
     if (LoginService* login = LoginService::Instance()) login->Logout();
 }
 
 void LoginPanel::OnLoginResult(const ProfileData& profile) {
+    if (!std::exchange(waitingForProvider_, false)) return;
     if (profile.Status == LoginStatus::SUCCESS) {
+        waitingForToken_ = true;
         if (APIManager* api = APIManager::Instance()) api->RequestAccessToken(profile);
         if (LoginService* login = LoginService::Instance()) login->LogOutSocialAccount();
         return;
     }
     Toast("Login Failed!", kToastSeconds);
+    SetMessage("Login Failed!");
     Overlay(false);
     app().log().Info("---------------message: " + profile.Message);
 }
 
 void LoginPanel::OnRequestAccessTokenSuccess(const std::string& body) {
+    if (!std::exchange(waitingForToken_, false)) return;
     Close();
     Overlay(false);
     RequestTokenData answer;
@@ -176,7 +318,7 @@ void LoginPanel::OnRequestAccessTokenSuccess(const std::string& body) {
         answer = FromJson<RequestTokenData>(body);
     } catch (const JsonRecordError& e) {
         app().log().Error(std::string("Login answer: ") + e.what());
-        OnRequestAccessTokenFailed("Something went wrong");
+        SignInFailed(APIConstant::RESPONSE_OTHER_ERROR_MSG);
         return;
     }
     Toast("Login Success, " + answer.data.first_name, kToastSeconds);
@@ -184,10 +326,28 @@ void LoginPanel::OnRequestAccessTokenSuccess(const std::string& body) {
     app().scenes().LoadScene(0);
 }
 
+// Only the outcomes of sign-ins this panel started are its own.
 void LoginPanel::OnRequestAccessTokenFailed(const std::string& message) {
+    if (std::exchange(waitingForToken_, false)) SignInFailed(message);
+}
+
+// An e-mail the server does not know leads to the create-account page with the address filled in.
+void LoginPanel::SignInFailed(const std::string& message) {
+    const APIManager* api = APIManager::Instance();
+    const bool unknownEmail =
+        api && api->lastAccessTokenErrorType() == APIConstant::ERROR_TYPE_ACCOUNT_DOES_NOT_EXIST &&
+        LoginService::Instance() &&
+        LoginService::Instance()->cacheLoginServiceType == LoginServiceType::EMAIL;
     if (LoginService* login = LoginService::Instance()) login->ClearData();
-    Toast("Login Failed: " + message + "!", 3.0f);
+    const std::string text = "Login Failed: " + message + "!";
+    Toast(text, 3.0f);
     Overlay(false);
+    if (unknownEmail && IsOpen()) {
+        ShowRegisterPage(true);
+        SetMessage("No account has this e-mail yet: create one here.");
+        return;
+    }
+    SetMessage(text);
 }
 
 }  // namespace game

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/login_panel.h"
 #include "backend/api_manager.h"
 #include "engine/core/app.h"
 #include "persistence/pref_keys.h"
+#include "persistence/save_game_manager.h"
 #include "platform/local_identity_provider.h"
 #include "platform/secure_key_storage.h"
 
@@ -22,6 +24,12 @@ LoginState& State() {
     engine::App& app = *engine::App::Current();
     if (auto* s = app.Service<LoginState>()) return *s;
     return *app.SetService(std::make_unique<LoginState>());
+}
+
+// A save still asked for is made as the player it belongs to, before the sign-in kind changes:
+// a guest's goes to the device, a signed-in player's to the account's unsent updates.
+void FlushPendingSave(engine::App& app) {
+    if (auto* saves = app.Service<SaveGameManager>(); saves && saves->isRequestSave) saves->ForceSaveGame();
 }
 
 constexpr const char* kSealedPrefix = "sealed:";
@@ -62,6 +70,10 @@ void LoginService::SetCurLoginServiceType(LoginServiceType type) {
 
 void LoginService::Awake() {
     app().ClaimPersistentInstance(this);
+}
+
+void LoginService::Start() {
+    if (Instance() == this) LoginPanel::Install(app());
 }
 
 void LoginService::OnDestroy() {
@@ -116,11 +128,13 @@ LoginData LoginService::LoadData() {
 }
 
 void LoginService::SaveLoginData(const std::string& accessToken) {
+    if (IsGuestUser() && cacheLoginServiceType != LoginServiceType::GUEST) FlushPendingSave(app());
     SetCurLoginServiceType(cacheLoginServiceType);
     Store(LoginData{cacheLoginServiceType, accessToken});
 }
 
 void LoginService::ClearData() {
+    if (!IsGuestUser()) FlushPendingSave(app());
     if (CurLoginServiceType() == LoginServiceType::FB && providerSession_) providerSession_ = false;
     cacheLoginServiceType = LoginServiceType::GUEST;
     SetCurLoginServiceType(LoginServiceType::GUEST);

@@ -22,14 +22,19 @@ class LoginService : public engine::Component {
     static bool IsGuestUser() { return CurLoginServiceType() == LoginServiceType::GUEST; }
 
     void Awake() override;
+    // Puts the sign-in pop-up on the shared UI, for every screen that offers signing in.
+    void Start() override;
     void OnDestroy() override;
 
     // The stored sign-in; when none is stored, an empty one of the pending kind is stored first.
     // Sets the run's kind to the stored one.
     LoginData LoadData();
-    // Stores the sign-in of the pending kind with this token, which becomes the run's kind.
+    // Stores the sign-in of the pending kind with this token, which becomes the run's kind. A
+    // guest's save still asked for is written to the device first: the guest's progress stays
+    // there, apart from the account's.
     void SaveLoginData(const std::string& accessToken);
-    // Forgets the sign-in: both kinds back to GUEST, the stored sign-in deleted.
+    // Forgets the sign-in: both kinds back to GUEST, the stored sign-in deleted (a signed-in
+    // player's save still asked for is queued for the account first).
     void ClearData();
     // Ends the access token on the server (APIManager::RequestSignOut), ClearData, then loads
     // the start-up scene (build index 0).

@@ -17,6 +17,8 @@
 #include "session/network_manager_custom.h"
 #include "startup/startup_kinds.h"
 #include "util/audio_manager.h"
+#include "util/game_sounds.h"
+#include "util/game_sprites.h"
 
 namespace app {
 
@@ -29,6 +31,8 @@ void RegisterAllKinds() {
     game::RegisterStartupKinds();
     game::RegisterMainMenuKinds();
     game::RegisterShopKinds();
+    game::RegisterGameSounds();
+    game::RegisterGameSprites();
 }
 
 void InstallSimulation(engine::App& app) {

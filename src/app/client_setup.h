@@ -8,7 +8,8 @@ class App;
 
 namespace app {
 
-// Registers every content kind the shipped content uses; safe to call more than once.
+// Registers every content kind the shipped content uses, and the game's layers, meshes, sounds
+// and sprites; safe to call more than once.
 void RegisterAllKinds();
 // Adds physics and navigation to an App (the systems every scene relies on).
 void InstallSimulation(engine::App& app);

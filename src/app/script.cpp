@@ -24,6 +24,7 @@ constexpr Word kWords[] = {{"tap", Kind::Tap},
                            {"wait-for", Kind::WaitFor},
                            {"wait-gone", Kind::WaitGone},
                            {"expect", Kind::Expect},
+                           {"expect-uncovered", Kind::ExpectUncovered},
                            {"app-pause", Kind::AppPause},
                            {"app-resume", Kind::AppResume},
                            {"screenshot", Kind::Screenshot},
@@ -50,6 +51,8 @@ std::string_view Usage(Kind kind) {
             return "wait-gone NAME [TIMEOUT]";
         case Kind::Expect:
             return "expect NAME TEXT [TIMEOUT] (TEXT in double quotes when it holds blanks)";
+        case Kind::ExpectUncovered:
+            return "expect-uncovered NAME";
         case Kind::AppPause:
             return "app-pause";
         case Kind::AppResume:
@@ -111,7 +114,7 @@ std::string ParseLine(std::string_view rawLine, std::string_view line, ScriptSte
     if (!found)
         return fmt::format(
             "unknown action \"{}\" (actions: tap, type, key, hold, drag, wait, wait-for, wait-gone, "
-            "expect, app-pause, app-resume, screenshot, quit)",
+            "expect, expect-uncovered, app-pause, app-resume, screenshot, quit)",
             word);
     step.kind = found->kind;
     auto usage = [&](std::string_view why) { return fmt::format("{}; write: {}", why, Usage(step.kind)); };
@@ -148,6 +151,7 @@ std::string ParseLine(std::string_view rawLine, std::string_view line, ScriptSte
     std::string err;
     switch (step.kind) {
         case Kind::Tap:
+        case Kind::ExpectUncovered:
             err = name();
             break;
         case Kind::Type: {

@@ -23,6 +23,7 @@ struct ScriptStep {
         WaitFor,
         WaitGone,
         Expect,
+        ExpectUncovered,
         AppPause,
         AppResume,
         Screenshot,
@@ -30,7 +31,7 @@ struct ScriptStep {
     };
     Kind kind = Kind::Quit;
     int line = 0;      // 1-based line of the script file
-    std::string name;  // element name (tap, type, drag, wait-for, wait-gone, expect)
+    std::string name;  // element name (tap, type, drag, wait-for, wait-gone, expect, expect-uncovered)
     std::string text;  // typed text, the expected text, or the screenshot file
     engine::Key key = engine::Key::Unknown;
     double seconds = 0;     // hold, drag and wait length; wait-for, wait-gone and expect time-out

@@ -49,6 +49,39 @@ std::string Describe(engine::GameObject& go) {
     return "\"" + go.name() + "\"";
 }
 
+// The shown named elements that `cover` hides from a tap somewhere: points where, were `cover`
+// not there, the tap would reach the element. Empty when `cover` is not shown.
+std::vector<std::string> HiddenUnder(engine::App& app, engine::GameObject* cover) {
+    std::vector<std::string> hidden;
+    auto* coverRect = cover ? cover->GetComponent<engine::RectTransform>() : nullptr;
+    if (!coverRect || !cover->activeInHierarchy()) return hidden;
+    engine::UiSystem& ui = engine::UiSystem::Of(app);
+    const glm::vec4 c = coverRect->screenBounds();
+    constexpr int kSamples = 6;  // a grid of points on each axis of the overlap
+    for (const std::string& name : engine::ActiveElementNames(app)) {
+        engine::GameObject* go = engine::FindElement(app, name);
+        if (!go || go->transform().IsChildOf(&cover->transform()) ||
+            cover->transform().IsChildOf(&go->transform()))
+            continue;
+        auto* rt = go->GetComponent<engine::RectTransform>();
+        if (!rt) continue;
+        const glm::vec4 e = rt->screenBounds();
+        const glm::vec4 o{std::max(e.x, c.x), std::max(e.y, c.y), std::min(e.z, c.z), std::min(e.w, c.w)};
+        if (o.z <= o.x || o.w <= o.y) continue;
+        bool under = false;
+        for (int i = 0; i < kSamples * kSamples && !under; ++i) {
+            const glm::vec2 p{o.x + (o.z - o.x) * (static_cast<float>(i % kSamples) + 0.5f) / kSamples,
+                              o.y + (o.w - o.y) * (static_cast<float>(i / kSamples) + 0.5f) / kSamples};
+            engine::GameObject* beneath = ui.Raycast(p, cover);
+            if (!beneath || !beneath->transform().IsChildOf(&go->transform())) continue;
+            engine::GameObject* top = ui.Raycast(p);
+            under = top && top->transform().IsChildOf(&cover->transform());
+        }
+        if (under) hidden.push_back(name);
+    }
+    return hidden;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(engine::App& app, std::vector<ScriptStep> steps, std::string source)
@@ -200,6 +233,13 @@ ScriptRunner::Tick ScriptRunner::Run(const ScriptStep& step) {
             else
                 Fail(step, fmt::format("expect {} \"{}\": after {:g} s it reads \"{}\"", step.name, step.text,
                                        step.seconds, seen));
+            return Tick::Done;
+        }
+        case Kind::ExpectUncovered: {
+            std::vector<std::string> hidden = HiddenUnder(app_, engine::FindElement(app_, step.name));
+            if (!hidden.empty())
+                Fail(step,
+                     fmt::format("expect-uncovered {}: it lies over {}", step.name, fmt::join(hidden, ", ")));
             return Tick::Done;
         }
         case Kind::AppPause:

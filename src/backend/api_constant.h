@@ -12,6 +12,9 @@ struct APIConstant {
     static constexpr const char* API_GAME = "/api/game/rivetfall";
     static constexpr const char* API_GAME_GUEST = "/api/game/rivetfall-guest";
     static constexpr const char* API_NET_TIME = "/api/game/rivetfall/status";
+    // The server's e-mail registration form (a page, not an API path), joined to the base URL.
+    static constexpr const char* PAGE_REGISTER = "auth/register";
+    static constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
     static constexpr const char* EVENT_EMAIL_LOGIN = "EmailLogin";
     static constexpr const char* EVENT_SOCIAL_LOGIN = "SocialLogin";
@@ -27,6 +30,9 @@ struct APIConstant {
     static constexpr int REQUEST_CODE_GET_USER_SUCCESS = 201;
     static constexpr int REQUEST_CODE_BAD_REQUEST = 202;
     static constexpr int REQUEST_CODE_SERVER_DOWN = 521;
+    // Answers of the registration form: a refusal with its reason, and too many new accounts.
+    static constexpr int REQUEST_CODE_BAD_REQUEST_PAGE = 400;
+    static constexpr int REQUEST_CODE_TOO_MANY_REQUESTS = 429;
 
     static constexpr int ERROR_TYPE_ACCOUNT_DOES_NOT_EXIST = 0;
     static constexpr int ERROR_TYPE_GAME_SESSION_ERROR = 4;

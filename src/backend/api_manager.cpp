@@ -3,6 +3,7 @@
 #include "account/login_service.h"
 #include "backend/api_constant.h"
 #include "backend/download_handler_json.h"
+#include "backend/registration_form.h"
 #include "backend/u_web_request_creator.h"
 #include "crypto/bit_shifting.h"
 #include "crypto/crypt_util.h"
@@ -155,12 +156,16 @@ engine::Routine APIManager::Send(std::string url, std::string envelopeJson, std:
     callback(ResponseOf(*request));
 }
 
-engine::Routine APIManager::GetRequest(std::string url, Callback callback) {
-    auto request =
-        UWebRequestCreator::GetRequest(url, std::make_shared<DownloadHandlerJson>(), _authData.AuthToken);
+engine::Routine APIManager::SendRequest(RequestPtr request, Callback callback) {
     engine::HttpClient::Of(app()).Send(request);
     co_await engine::WaitFor(std::static_pointer_cast<engine::AsyncOperation>(request));
     callback(ResponseOf(*request));
+}
+
+engine::Routine APIManager::GetRequest(std::string url, Callback callback) {
+    return SendRequest(
+        UWebRequestCreator::GetRequest(url, std::make_shared<DownloadHandlerJson>(), _authData.AuthToken),
+        std::move(callback));
 }
 
 UWebResponse<std::string> APIManager::ResponseOf(const engine::HttpRequest& request) const {
@@ -177,6 +182,7 @@ UWebResponse<std::string> APIManager::ResponseOf(const engine::HttpRequest& requ
 
 void APIManager::RequestAccessToken(const ProfileData& profileData) {
     _cacheLoginServiceType = profileData.ProfileType;
+    lastAccessTokenErrorType_ = -1;
     const char* eventName = profileData.ProfileType == LoginServiceType::EMAIL
                                 ? APIConstant::EVENT_EMAIL_LOGIN
                                 : APIConstant::EVENT_SOCIAL_LOGIN;
@@ -198,17 +204,47 @@ void APIManager::RequestAccessToken(const ProfileData& profileData) {
                     return;
                 }
                 message = status.message;
+                lastAccessTokenErrorType_ = status.data.error_type;
                 if (status.data.error_type == APIConstant::ERROR_TYPE_ACCOUNT_DOES_NOT_EXIST) {
                     const char* page = _cacheLoginServiceType == LoginServiceType::TWITTER ? "auth/twitter"
                                        : _cacheLoginServiceType == LoginServiceType::GG    ? "auth/google"
                                        : _cacheLoginServiceType == LoginServiceType::FB    ? "auth/facebook"
                                                                                            : nullptr;
-                    if (page) app().device().OpenURL(serverHostUrl + page);
+                    if (page) app().device().OpenURL(JoinUrl(serverHostUrl, page));
                 }
             }
             OnRequestAccessTokenFailed.Raise(message);
             _cacheLoginServiceType = LoginServiceType::NONE;
         }));
+}
+
+void APIManager::RequestRegistration(const std::string& email, const std::string& password,
+                                     const std::string& displayName) {
+    const std::string body =
+        FormUrlEncode({{"email", email}, {"password", password}, {"name", displayName}, {"ref", ""}});
+    auto request =
+        UWebRequestCreator::PostRequest(Url(APIConstant::PAGE_REGISTER), std::optional<std::string>(body),
+                                        std::make_shared<DownloadHandlerJson>());
+    request->uploadHandler->contentType = APIConstant::FORM_CONTENT_TYPE;
+    StartRoutine(SendRequest(std::move(request), [this](UWebResponse<std::string> answer) {
+        const std::int64_t code = answer.ResponseCode();
+        if (code == APIConstant::REQUEST_CODE_SUCCESS) {
+            OnRegistrationSuccess.Raise();
+            return;
+        }
+        std::string message = RegistrationPageMessage(answer.GetResponseData());
+        if (code == 0 || code == APIConstant::REQUEST_CODE_SERVER_DOWN) {
+            message = APIConstant::RESPONSE_CAN_NOT_CONNECT_TO_SERVER;
+        } else if (code == APIConstant::REQUEST_CODE_TOO_MANY_REQUESTS && message.empty()) {
+            message = "Too many accounts were made from here. Please try again later.";
+        } else if (code != APIConstant::REQUEST_CODE_BAD_REQUEST_PAGE &&
+                   code != APIConstant::REQUEST_CODE_TOO_MANY_REQUESTS) {
+            message.clear();  // a page the game cannot read as a reason
+        }
+        if (message.empty()) message = APIConstant::RESPONSE_OTHER_ERROR_MSG;
+        app().log().Info("Registration refused: status " + std::to_string(code));
+        OnRegistrationFailed.Raise(message);
+    }));
 }
 
 void APIManager::RequestUserInfor() {

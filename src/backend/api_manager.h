@@ -5,6 +5,7 @@
 
 #include "account/login_types.h"
 #include "backend/api_records.h"
+#include "backend/u_web_request_creator.h"
 #include "backend/u_web_response.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -34,6 +35,13 @@ class APIManager : public engine::Component {
     void OnDestroy() override;
 
     void RequestAccessToken(const ProfileData& profileData);
+    // The error type of the last refused access-token request (-1 when it had none).
+    int lastAccessTokenErrorType() const { return lastAccessTokenErrorType_; }
+    // Creates an e-mail account through the server's registration form; raises
+    // OnRegistrationSuccess, or OnRegistrationFailed with the reason to show the player. Never
+    // sent again by itself: the server limits new accounts per address.
+    void RequestRegistration(const std::string& email, const std::string& password,
+                             const std::string& displayName);
     void RequestUserInfor();
     // onAnswer, when given, hears the raw answer before the success or failure event.
     void UpdateUserInfor(UserInfor userInfor, Callback onAnswer = nullptr);
@@ -64,6 +72,8 @@ class APIManager : public engine::Component {
     engine::Routine GetRequest(std::string url, Callback callback);
 
     engine::Event<std::string> OnRequestAccessTokenSuccess, OnRequestAccessTokenFailed;
+    engine::Event<> OnRegistrationSuccess;
+    engine::Event<std::string> OnRegistrationFailed;
     engine::Event<const game::RequestUserInfor&> OnRequestUserInforSuccess;
     engine::Event<std::string> OnRequestUserInforFailed;
     engine::Event<std::string> OnUpdateUserInforSuccess, OnUpdateUserInforFailed;
@@ -90,16 +100,19 @@ class APIManager : public engine::Component {
     void LoadKey();
     // authToken "" sends no authorization header.
     engine::Routine Send(std::string url, std::string envelopeJson, std::string authToken, Callback callback);
+    // Sends a request made by the caller and calls back with its outcome.
+    engine::Routine SendRequest(std::shared_ptr<engine::HttpRequest> request, Callback callback);
     engine::Routine SaveStep();
     engine::Routine SignOutAfterDelay(bool signOut);
     UWebResponse<std::string> ResponseOf(const engine::HttpRequest& request) const;
     std::string EnvelopeJson(const std::string& eventName, const std::string& sessionId,
                              const std::string& json) const;
     void CheckGameSession(const UWebResponse<std::string>& response, engine::Event<std::string>& onComplete);
-    std::string Url(const char* path) const { return serverHostUrl + path; }
+    std::string Url(const char* path) const { return JoinUrl(serverHostUrl, path); }
 
     AuthencationData _authData;
     LoginServiceType _cacheLoginServiceType = LoginServiceType::NONE;
+    int lastAccessTokenErrorType_ = -1;
     engine::RoutineHandle saveStep_;
 };
 

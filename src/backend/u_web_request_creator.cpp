@@ -1,6 +1,15 @@
 #include "backend/u_web_request_creator.h"
 
 namespace game {
+
+std::string JoinUrl(const std::string& base, const std::string& path) {
+    if (base.empty() || path.empty()) return base + path;
+    const bool slashEnd = base.back() == '/', slashStart = path.front() == '/';
+    if (slashEnd && slashStart) return base + path.substr(1);
+    if (!slashEnd && !slashStart) return base + "/" + path;
+    return base + path;
+}
+
 namespace {
 
 RequestPtr Post(const std::string& uri, std::optional<std::vector<std::uint8_t>> body,

@@ -16,6 +16,10 @@ namespace game {
 using RequestPtr = std::shared_ptr<engine::HttpRequest>;
 using DownloaderPtr = std::shared_ptr<engine::DownloadHandler>;
 
+// `base` followed by `path` with exactly one "/" between them, whether the base ends in one
+// and the path begins with one or not ("http://host/" + "/api/x" is "http://host/api/x").
+std::string JoinUrl(const std::string& base, const std::string& path);
+
 class UWebRequestCreator {
   public:
     static constexpr const char* kJsonContentType = "application/json; charset=utf-8";

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/camera.h"
 #include "engine/input/input_system.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_game.h"

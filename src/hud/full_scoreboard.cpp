@@ -7,6 +7,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/ui_factory.h"
 #include "match/game_manager.h"
+#include "session/bot_values.h"
 #include "session/net_access.h"
 #include "session/player_extensions.h"
 #include "session/room_extensions.h"
@@ -21,7 +22,7 @@ Label* Cell(Transform& row, const std::string& name, const std::string& text, fl
     Label* l = CreateLabel(row, name, text, 34, {width, 60}, {1, 1, 1, 1});
     l->align = align;
     l->wrap = false;
-    RectOf(l->gameObject()).Place({0, 0.5f}, {width, 60}, {x + width / 2, 0});
+    RectOf(l->gameObject()).Place({0, 0.5f}, {width, 60}, {x, 0});  // pivot on its left edge, at x
     return l;
 }
 
@@ -71,7 +72,9 @@ void FullScoreboard::Show() {
     Refresh();
     if (!gameObject().activeSelf()) {
         gameObject().SetActive(true);
-        app().events().Emit("panel_opened", {{"name", "scoreboard"}});
+        std::vector<std::string> names;
+        for (const Row& r : rows_) names.push_back(r.name);
+        app().events().Emit("panel_opened", {{"name", "scoreboard"}, {"players", names}});
     }
 }
 
@@ -101,6 +104,19 @@ void FullScoreboard::Refresh() {
             r.ping = p->isLocal ? client->Ping() : PlayerExtensions::GetPing(*p);
             rows_.push_back(r);
         }
+        // Offline, the bots play without network players: their tanks name them.
+        if (client->OfflineMode())
+            for (GameObject* g : app().AllObjects())
+                if (auto* bot = g->GetComponent<BotValues>(); bot && !g->isPrefab() && !g->IsDestroyed()) {
+                    Row r;
+                    r.name = bot->myName;
+                    r.team = bot->teamIndex;
+                    r.score = r.team >= 0 && r.team < static_cast<int>(score.size())
+                                  ? score[static_cast<std::size_t>(r.team)]
+                                  : 0;
+                    r.ping = -1;
+                    rows_.push_back(r);
+                }
     }
     std::stable_sort(rows_.begin(), rows_.end(),
                      [](const Row& a, const Row& b) { return a.score > b.score; });
@@ -112,7 +128,8 @@ void FullScoreboard::Refresh() {
             continue;
         }
         const Row& r = rows_[i];
-        FillRow(*row, std::to_string(i + 1), r.name, std::to_string(r.score), std::to_string(r.ping) + " ms");
+        FillRow(*row, std::to_string(i + 1), r.name, std::to_string(r.score),
+                r.ping < 0 ? "-" : std::to_string(r.ping) + " ms");
         Color c{1, 1, 1, 1};
         if (gm && r.team >= 0 && r.team < static_cast<int>(gm->teams.size()))
             c = gm->teams[static_cast<std::size_t>(r.team)].teamColor;

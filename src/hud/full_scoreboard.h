@@ -1,6 +1,6 @@
 #pragma once
 // The full scoreboard held up with Tab on the desktop: every player of the room with rank, name
-// in the team colour, score and ping, highest score first.
+// in the team colour, score and ping, highest score first; offline, the bots with them.
 
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ class FullScoreboard : public engine::Behaviour<FullScoreboard> {
         std::string name;
         int team = 0;
         int score = 0;
-        int ping = 0;
+        int ping = 0;  // ms; -1 for an offline bot
     };
 
     // Builds the board (hidden) under a canvas element.

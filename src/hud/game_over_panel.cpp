@@ -3,6 +3,7 @@
 #include "account/lives_system.h"
 #include "account/login_service.h"
 #include "engine/ui/button.h"
+#include "engine/ui/element_name.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/ui_factory.h"
@@ -31,6 +32,8 @@ GameOverPanel* GameOverPanel::Create(Transform& parent, const std::string& name,
     style::Text(f, "DeathsCaption", "DEATHS", 34, {300, 50}, {170, 110}, {0.7f, 0.75f, 0.85f, 1});
     panel->killTxt = style::Text(f, "Kills", "0", 72, {300, 90}, {-170, 40}, {1, 1, 1, 1});
     panel->deathTxt = style::Text(f, "Deaths", "0", 72, {300, 90}, {170, 40}, {1, 1, 1, 1});
+    NameElement(panel->killTxt->gameObject(), "death.kills");
+    NameElement(panel->deathTxt->gameObject(), "death.deaths");
 
     Button* again = style::Action(f, "death.play_again", "PLAY AGAIN", {340, 100}, {-185, -110});
     again->onClick.Add([panel] { panel->OnPlayAgainTap(); });
@@ -63,6 +66,11 @@ void GameOverPanel::SetData(const std::string& kill, const std::string& death) {
     if (backHomeBtn) backHomeBtn->SetActive(false);
     HoldBackHome();
     OnCheckPlayAgain();
+}
+
+void GameOverPanel::ShowCounts(const std::string& kill, const std::string& death) {
+    if (killTxt && killTxt->text() != kill) killTxt->SetText(kill);
+    if (deathTxt && deathTxt->text() != death) deathTxt->SetText(death);
 }
 
 void GameOverPanel::Open() {

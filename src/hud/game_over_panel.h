@@ -35,6 +35,8 @@ class GameOverPanel : public engine::Behaviour<GameOverPanel, BasePanel> {
     static GameOverPanel* Create(engine::Transform& parent, const std::string& name, UIGame* ui);
 
     void SetData(const std::string& kill, const std::string& death);
+    // The match's kills and deaths as the HUD counts them.
+    void ShowCounts(const std::string& kill, const std::string& death);
     void Open() override;
     void OnCheckPlayAgain();
     void OnTapToBackHomeButtonClick();

@@ -33,6 +33,7 @@ void LeaderboardUI::ActiveUser(int id, const std::string& userName, Color player
     if (id < 0 || id >= static_cast<int>(_rankingTabs.size())) return;
     RankingTab* tab = _rankingTabs[static_cast<std::size_t>(id)];
     tab->ActiveUser(id, userName, playerColor);
+    app().events().Emit("leaderboard_row", {{"id", id}, {"name", userName}});
     if (std::find(_showedRankingTab.begin(), _showedRankingTab.end(), tab) == _showedRankingTab.end())
         _showedRankingTab.push_back(tab);
     ReSortList();

@@ -1,6 +1,6 @@
 #include "hud/ui_billboard.h"
 
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 
 namespace game {
 

@@ -39,6 +39,7 @@
 #include "menus/share_ui_manager.h"
 #include "menus/system_message_controller.h"
 #include "menus/yes_no_panel.h"
+#include "persistence/constants.h"
 #include "persistence/game_data.h"
 #include "services/tracking_manager.h"
 #include "session/bot_values.h"
@@ -247,8 +248,6 @@ void UIGame::Build() {
     RectOf(spawnDelaySlider->gameObject()).Place({0.5f, 0.5f}, {700, 28}, {0, 30});
     NameElement(spawnDelaySlider->gameObject(), "hud.respawn_bar");
 
-    fullScoreboard = FullScoreboard::Create(root);
-
     for (const char* icon : {"heart", "ammo_green", "ammo_red", "shield"})
         itemIcons.push_back(atlas->Find(icon));
 
@@ -258,6 +257,8 @@ void UIGame::Build() {
     gameLosePanel = GameEndPanel::Create(root, "end_lose", "DEFEAT", kTeams, this);
     deathPanel = GameOverPanel::Create(root, "death", this);
     dontHaveEnoughTokenPanel = GameOverPanel::Create(root, "death_no_heart", this);
+    // Held up with Tab over the death and end panels; the dialogs stay above it.
+    fullScoreboard = FullScoreboard::Create(root);
     pausePanel = PausePanel::Create(root, this);
     yesNoPanel = YesNoPanel::Create(root);
     informationPanel = InformationPanel::Create(root);
@@ -313,6 +314,10 @@ void UIGame::Update() {
         else
             OnPauseGameTap();
     }
+    // A death counted after the panel opened reaches the panel too.
+    if (killCounter.size() == 2)
+        for (GameOverPanel* panel : {deathPanel, dontHaveEnoughTokenPanel})
+            if (panel && panel->IsOpen()) panel->ShowCounts(killCounter[0]->text(), killCounter[1]->text());
     if (fullScoreboard) {
         if (input.GetKey(Key::Tab))
             fullScoreboard->Show();
@@ -459,8 +464,8 @@ void UIGame::OnHomeButtonTap() {
     GameData& data = GameData::Of(app());
     const bool signedIn = !LoginService::IsGuestUser();
     const std::string message = signedIn && data.DeathInGame > 0 && players >= 2
-                                    ? RETURN_TO_MAIN_MENU_SCREEN_REMOVE_HEART
-                                    : RETURN_TO_MAIN_MENU_SCREEN;
+                                    ? Constants::RETURN_TO_MAIN_MENU_SCREEN_REMOVE_HEART
+                                    : Constants::RETURN_TO_MAIN_MENU_SCREEN;
     if (!yesNoPanel) return;
     yesNoPanel->SetData(message, [this, signedIn] {
         net::Client* client = CurrentClient();
@@ -580,6 +585,7 @@ void UIGame::OnPlayerPropertiesUpdate(const net::NetPlayer&, const net::Table& c
 
 void UIGame::NameUnknownRows() {
     if (!leaderboardUI) return;
+    if (auto size = RoomExtensions::GetSize()) OnTeamSizeChanged(*size);
     for (RankingTab* tab : leaderboardUI->shown())
         if (tab->userNameTxt && tab->userNameTxt->text() == "unknown") {
             std::string name = FirstNicknameOfTeam(tab->PlayerID);
@@ -627,9 +633,11 @@ void UIGame::OnTeamSizeChanged(const std::vector<int32_t>& size) {
     if (!leaderboardUI) return;
     for (int id = 0; id < static_cast<int>(size.size()); ++id) {
         const bool one = size[static_cast<std::size_t>(id)] == 1;
-        if (one && !leaderboardUI->IsUserActived(id))
-            leaderboardUI->ActiveUser(id, FirstNicknameOfTeam(id), TeamColor(id));
-        else if (!one && leaderboardUI->IsUserActived(id))
+        if (one && !leaderboardUI->IsUserActived(id)) {
+            // A row waits for its player's name (a team property or a bot's own, a frame later).
+            const std::string name = FirstNicknameOfTeam(id);
+            if (name != "unknown") leaderboardUI->ActiveUser(id, name, TeamColor(id));
+        } else if (!one && leaderboardUI->IsUserActived(id))
             leaderboardUI->DeactiveUser(id);
     }
 }

@@ -45,9 +45,6 @@ class YesNoPanel;
 
 class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
   public:
-    static constexpr const char* RETURN_TO_MAIN_MENU_SCREEN = "Return to main menu screen?";
-    static constexpr const char* RETURN_TO_MAIN_MENU_SCREEN_REMOVE_HEART =
-        "Return to main menu screen? You still lose one heart.";
     static constexpr int MASTER_HANDOVER_MAX_PING = 500;
     static constexpr int kMainMenuScene = 1;  // where Restart waits to start again
 
@@ -159,7 +156,8 @@ class UIGame : public engine::Behaviour<UIGame>, public net::RoomCallbacks {
   private:
     void RefreshRoom();
     std::string FirstNicknameOfTeam(int team) const;
-    // Rows still named "unknown" get their player's (or offline, their bot's) name once known.
+    // Rows waiting for their player's (or offline, their bot's) name are shown once it is known;
+    // rows still named "unknown" get it.
     void NameUnknownRows();
     engine::Color TeamColor(int team) const;
     engine::Routine RestartWhenDisconnected();

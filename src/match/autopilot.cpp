@@ -12,6 +12,7 @@
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/lava_controller.h"
+#include "match/match_layers.h"
 #include "match/player.h"
 #include "match/tank_fx.h"
 #include "session/player_extensions.h"
@@ -64,7 +65,7 @@ engine::Routine Autopilot::Sensing() {
         Player* me = OwnTank();
         if (me && !me->isDeath)
             if (net::NetworkView* view = me->GetView())
-                driver_.Sense(*me, PlayerExtensions::GetTeam(*view), engine::Layers::Player, driver_.range);
+                driver_.Sense(*me, PlayerExtensions::GetTeam(*view), MatchLayers::Player, driver_.range);
         co_await engine::WaitSeconds(1.0f);
     }
 }

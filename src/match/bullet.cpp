@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "match/game_manager.h"
+#include "match/match_layers.h"
 #include "match/player.h"
 #include "match/pool_manager.h"
 #include "match/tank_fx.h"
@@ -129,7 +130,7 @@ void Bullet::Damage(Player* touched) {
     const Player* shooter = owner ? owner->GetComponent<Player>() : nullptr;
     if (maxTargets > 1) {
         for (engine::Collider* c : engine::Physics::OverlapSphere(transform().position(), explosionRange,
-                                                                  1u << engine::Layers::Player)) {
+                                                                  1u << MatchLayers::Player)) {
             if (static_cast<int>(targets.size()) >= maxTargets) break;
             Player* t = c->gameObject().GetComponentInParent<Player>();
             if (!t || std::find(targets.begin(), targets.end(), t) != targets.end()) continue;

@@ -1,11 +1,20 @@
 #include "match/follow_target.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
+#include "engine/core/layers.h"
+#include "engine/physics/physics.h"
 #include "persistence/constants.h"
 
 namespace game {
+namespace {
+
+// The room the camera keeps from a wall it comes in front of.
+constexpr float kCameraRadius = 0.3f;
+
+}  // namespace
 
 void FollowTarget::Awake() {
     cam = GetComponent<engine::Camera>();
@@ -29,7 +38,14 @@ void FollowTarget::LateUpdate() {
     const glm::vec3 p = focus - flatForward * d;
     camTransform->SetPosition({p.x, focus.y + std::fabs(height), p.z});
     camTransform->LookAt(focus);
-    camTransform->SetPosition(focus - camTransform->forward() * d);
+    // A wall between the target and the camera's place would hide the target: the camera comes
+    // in to the near side of it.
+    const glm::vec3 back = -camTransform->forward();
+    float reach = d;
+    if (auto hit = engine::Physics::SphereCast(focus, kCameraRadius, back, d, 1u << engine::Layers::Default,
+                                               engine::QueryTriggers::Ignore))
+        reach = std::max(hit->distance - kCameraRadius, 0.0f);
+    camTransform->SetPosition(focus + back * reach);
 }
 
 void FollowTarget::HideMask(bool shouldHide) {

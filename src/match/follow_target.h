@@ -1,6 +1,7 @@
 #pragma once
 // The camera rig that follows the local tank from above and behind, at a set height and a set
-// distance along its view; hides the respawn mask's layers while the tank is down.
+// distance along its view, nearer when a wall stands between; hides the respawn mask's layers
+// while the tank is down.
 
 #include <cstdint>
 

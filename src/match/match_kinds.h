@@ -1,6 +1,7 @@
 #pragma once
-// Registers the content kinds of the match folder; call once at start-up. Each group of
-// components registers its own kinds in its own file.
+// Registers the content kinds of the match folder, its meshes, its layers (MatchLayers) and the
+// game's sounds its content names; call once at start-up. Each group of components registers its
+// own kinds in its own file.
 
 namespace game {
 

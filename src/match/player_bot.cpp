@@ -9,6 +9,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "match/game_manager.h"
 #include "match/match_events.h"
+#include "match/match_layers.h"
 #include "match/tank_fx.h"
 #include "net/engine/net_system.h"
 #include "persistence/constants.h"
@@ -44,7 +45,7 @@ void PlayerBot::Start() {
 engine::Routine PlayerBot::Sensing() {
     co_await engine::EndOfFrame();
     for (;;) {
-        if (!isDead) driver_.Sense(*this, teamIndex, engine::Layers::Player, driver_.range);
+        if (!isDead) driver_.Sense(*this, teamIndex, MatchLayers::Player, driver_.range);
         co_await engine::WaitSeconds(1.0f);
     }
 }

@@ -44,6 +44,7 @@ void ShareUIManager::Build() {
     GameObject* canvas = CreateCanvas(app(), "Share Canvas");
     canvas->GetComponent<Canvas>()->sortingOrder = kSortingOrder;
     canvas->transform().SetParent(&transform(), false);
+    canvas_ = &canvas->transform();
 
     Image* bar = CreatePanel(canvas->transform(), "Toast", {1000, 80}, {0.1f, 0.12f, 0.18f, 0.94f}, 24);
     bar->shadowSize = 8;  // stays above the screen's top edge while hidden
@@ -106,7 +107,10 @@ void ShareUIManager::ChangeLoadingText(const std::string& msg) {
 }
 
 void ShareUIManager::OpenLoginPopup() {
-    if (loginPanel) loginPanel->Open();
+    if (loginPanel)
+        loginPanel->Open();
+    else
+        app().log().Error("There is no sign-in pop-up to open");
 }
 
 void ShareUIManager::OpenUpdatePopup() {

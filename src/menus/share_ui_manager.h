@@ -12,6 +12,7 @@ namespace engine {
 class GameObject;
 class Label;
 class RectTransform;
+class Transform;
 struct Sprite;
 }  // namespace engine
 
@@ -47,6 +48,7 @@ class ShareUIManager : public engine::Component {
     void ShowToast(const std::string& info, float time);
     void ActiveLoadingPanel(bool isActive, const std::string& msg);
     void ChangeLoadingText(const std::string& msg);
+    // Opens the sign-in pop-up (LoginPanel::Install puts it on this canvas).
     void OpenLoginPopup();
     void OpenUpdatePopup();
     const engine::Sprite* GetCointSprite(bool isGuest) const { return coinSprites[isGuest ? 1 : 0]; }
@@ -57,10 +59,13 @@ class ShareUIManager : public engine::Component {
     bool loadingActive() const { return loadingActive_; }
     const std::string& loadingText() const { return loadingText_; }
     bool updatePopupOpen() const;
+    // The service's own canvas, where the shared pop-ups are placed.
+    engine::Transform* canvas() const { return canvas_; }
 
   private:
     void Build();
 
+    engine::Transform* canvas_ = nullptr;
     engine::TweenHandle toastTimer_;
     std::string toastText_;
     bool loadingActive_ = false;

@@ -9,15 +9,25 @@
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
 #include "engine/ui/ui_factory.h"
+#include "engine/ui/ui_system.h"
 #include "platform/local_ad_network.h"
 
 namespace platform {
+namespace {
+
+constexpr float kBannerHeight = 150;  // in the placeholder canvas's reference units
+
+}  // namespace
 
 void AdPlaceholder::Awake() {
     engine::App& app = this->app();
-    // Its own canvas, drawn above every screen of the game.
-    if (auto* canvas = gameObject().GetComponent<engine::Canvas>()) canvas->sortingOrder = 1000;
+    // Its own canvas, drawn above every screen of the game; the banner's strip is kept for it.
+    if (auto* canvas = gameObject().GetComponent<engine::Canvas>()) {
+        canvas->sortingOrder = 1000;
+        canvas->coversReservedStrip = true;
+    }
     auto& root = transform();
     engine::Image* shade =
         engine::CreatePanel(root, "AdOverlay", {1920, 1080}, {0.05f, 0.06f, 0.09f, 0.97f}, 0);
@@ -38,11 +48,21 @@ void AdPlaceholder::Awake() {
     });
     overlay_->SetActive(false);
 
-    engine::Image* strip = engine::CreatePanel(root, "AdBanner", {960, 150}, {0.95f, 0.95f, 0.97f, 1}, 8);
+    // The strip runs the whole width of the screen's bottom edge, the banner in its middle.
+    engine::Image* strip =
+        engine::CreatePanel(root, "AdStrip", {1920, kBannerHeight}, {0.04f, 0.05f, 0.08f, 1}, 0);
     banner_ = &strip->gameObject();
-    engine::RectOf(*banner_).Place({0.5f, 0}, {960, 150}, {0, 75});
+    engine::RectTransform& stripRect = engine::RectOf(*banner_);
+    stripRect.anchorMin = {0, 0};
+    stripRect.anchorMax = {1, 0};
+    stripRect.pivot = {0.5f, 0};
+    stripRect.sizeDelta = {0, kBannerHeight};
+    stripRect.anchoredPosition = {0, 0};
     engine::NameElement(*banner_, "ad.banner");
-    engine::CreateLabel(banner_->transform(), "AdBannerText", "Advertisement (banner)", 36, {900, 120});
+    engine::Image* ad = engine::CreatePanel(banner_->transform(), "AdBanner", {960, kBannerHeight - 16},
+                                            {0.95f, 0.95f, 0.97f, 1}, 8);
+    engine::RectOf(ad->gameObject()).Place({0.5f, 0.5f}, {960, kBannerHeight - 16}, {0, 0});
+    engine::CreateLabel(ad->transform(), "AdBannerText", "Advertisement (banner)", 36, {900, 120});
     banner_->SetActive(false);
     (void)app;
 }
@@ -52,12 +72,20 @@ void AdPlaceholder::LateUpdate() {
     if (overlay_->activeSelf() != showing) overlay_->SetActive(showing);
     bool banner = network && network->bannerVisible() && !showing;
     if (banner_->activeSelf() != banner) banner_->SetActive(banner);
+    // While the banner shows, the game's screens are laid out above it and never under it.
+    auto* canvas = gameObject().GetComponent<engine::Canvas>();
+    const float scale = canvas ? canvas->ScaleFactorFor(engine::Screen::Size(app())) : 1;
+    engine::UiSystem::Of(app()).reservedBottom = banner ? kBannerHeight * scale : 0;
     if (!showing) return;
     bool video = network->shownFormat() == AdFormat::Rewarded;
     title_->SetText(video ? "Rewarded video (placeholder)" : "Advertisement (placeholder)");
     int left = static_cast<int>(std::ceil(network->shownRemaining()));
     countdown_->SetText(left > 0 ? (video ? "Reward in " : "Closes in ") + std::to_string(left) + " s"
                                  : std::string(video ? "Reward granted" : ""));
+}
+
+void AdPlaceholder::OnDestroy() {
+    if (auto* ui = app().GetSystem<engine::UiSystem>()) ui->reservedBottom = 0;
 }
 
 }  // namespace platform

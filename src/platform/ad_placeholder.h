@@ -1,7 +1,8 @@
 #pragma once
 // The local ad network's visible face: a full-screen placeholder over everything while an
 // interstitial or rewarded video is shown, with its countdown and a close button
-// ("ad.close"), and a strip at the bottom while a banner is visible ("ad.banner").
+// ("ad.close"), and a strip at the bottom while a banner is visible ("ad.banner"). The banner's
+// strip is the screen's own: the game's screens are laid out in what is left above it.
 
 #include "engine/core/component.h"
 
@@ -20,6 +21,7 @@ class AdPlaceholder final : public engine::Behaviour<AdPlaceholder> {
 
     void Awake() override;
     void LateUpdate() override;
+    void OnDestroy() override;
 
   private:
     engine::GameObject* overlay_ = nullptr;

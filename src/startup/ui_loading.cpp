@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "account/login_panel.h"
 #include "engine/core/app.h"
 #include "engine/ui/button.h"
 #include "engine/ui/element_name.h"
@@ -11,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_factory.h"
+#include "menus/share_ui_manager.h"
 #include "startup/loading_panel.h"
 
 namespace game {
@@ -78,7 +78,6 @@ void UILoading::Build() {
         if (auto action = okAction_) action();
     });
 
-    loginPanel = LoginPanel::Create(root);
     loadingPanel = LoadingPanel::Create(root);
 
     touchToStartBtn->gameObject().SetActive(false);
@@ -127,7 +126,7 @@ void UILoading::ShowInformationPanel(const std::string& title, const std::string
 }
 
 void UILoading::OnSignInTap() {
-    if (loginPanel) loginPanel->Open();
+    if (ShareUIManager* ui = ShareUIManager::Instance()) ui->OpenLoginPopup();
 }
 
 void UILoading::ShowPlayOfflineOffer(bool show) {

@@ -17,7 +17,6 @@ class Slider;
 
 namespace game {
 
-class LoginPanel;
 class LoadingPanel;
 
 class UILoading : public engine::Component {
@@ -33,6 +32,7 @@ class UILoading : public engine::Component {
     void OnUpdateLoadingProgress(float value);
     void ShowInformationPanel(const std::string& title, const std::string& msg,
                               std::function<void()> okAction);
+    // Opens the shared sign-in pop-up.
     void OnSignInTap();
     void ShowPlayOfflineOffer(bool show);
 
@@ -48,7 +48,6 @@ class UILoading : public engine::Component {
     engine::Label* informationMessage = nullptr;
     engine::Button* informationOk = nullptr;
     engine::Button* playOfflineBtn = nullptr;
-    LoginPanel* loginPanel = nullptr;
     LoadingPanel* loadingPanel = nullptr;
 
   private:

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_system.h"
 #include "match/pool_manager.h"
 #include "persistence/game_data.h"
+#include "util/game_sounds.h"
 
 namespace game {
 using engine::AudioSystem;
@@ -23,6 +24,7 @@ AudioManager* AudioManager::Create(engine::App& app) {
 
 void AudioManager::Awake() {
     if (!app().ClaimPersistentInstance(this)) return;
+    RegisterGameSounds();  // the game's sound set, for the clips below
     if (!musicSource) {
         musicSource = gameObject().AddComponent<engine::AudioSource>();
         musicSource->loop = true;

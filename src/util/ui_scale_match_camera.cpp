@@ -1,7 +1,7 @@
 #include "util/ui_scale_match_camera.h"
 
 #include "engine/core/app.h"
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 
 namespace game {
 

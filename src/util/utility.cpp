@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/camera.h"
 #include "engine/core/device.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/sprite_atlas.h"
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace rftest {
@@ -158,6 +159,16 @@ TEST(ApiOperations, AdminListenerHealthMetricsAndOneLogLinePerRequest) {
     }
     EXPECT_NE(metrics->body.find("rivetfall_api_request_duration_seconds_bucket{le=\"+Inf\"} 5"),
               std::string::npos);
+    // The database, the worker queue and the process: counted, idle, alive.
+    for (const char* name :
+         {"rivetfall_api_db_statement_duration_seconds_count", "process_resident_memory_bytes",
+          "process_open_fds", "process_max_fds", "process_cpu_seconds_total"}) {
+        const auto at = metrics->body.find(std::string("\n") + name + " ");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << metrics->body;
+        EXPECT_GT(std::atof(metrics->body.c_str() + at + 2 + std::strlen(name)), 0) << name;
+    }
+    EXPECT_NE(metrics->body.find("\nrivetfall_api_db_errors_total 0\n"), std::string::npos);
+    EXPECT_NE(metrics->body.find("\nrivetfall_api_worker_queue_depth 0\n"), std::string::npos);
     EXPECT_EQ(admin.Get("/nothing")->status, 404);
 
     // Every log line is a JSON object; each request has one with the address, outcome and time,
@@ -169,13 +180,23 @@ TEST(ApiOperations, AdminListenerHealthMetricsAndOneLogLinePerRequest) {
         const Json j = Json::parse(line, nullptr, false);
         ASSERT_TRUE(j.is_object()) << line;
         const std::string message = j["message"];
-        if (message.rfind("127.0.0.1 POST /api/", 0) == 0 && message.find("ms") != std::string::npos)
+        if (message.rfind("127.0.0.1 POST /api/", 0) == 0 && message.find("ms") != std::string::npos) {
             ++requestLines;
+            // The request's fields are members of the line, not only words of its message.
+            EXPECT_EQ(j.value("address", ""), "127.0.0.1") << line;
+            EXPECT_TRUE(j["status"].is_number_integer()) << line;
+            EXPECT_TRUE(j["duration_ms"].is_number()) << line;
+            EXPECT_NE(j.value("event", ""), "") << line;
+        }
     }
     EXPECT_EQ(requestLines, 5u) << log;
     EXPECT_EQ(log.find(token), std::string::npos);
     EXPECT_EQ(log.find("ops password"), std::string::npos);
     EXPECT_EQ(log.find(server.key()), std::string::npos);
+    EXPECT_EQ(log.find("reachable from other machines"), std::string::npos);
+    // An admin listener on every interface is served, with a warning.
+    ApiServer open({"--admin", "0.0.0.0:0"});
+    EXPECT_NE(open.Log().find("reachable from other machines"), std::string::npos) << open.Log();
 }
 
 }  // namespace

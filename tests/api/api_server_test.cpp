@@ -753,7 +753,7 @@ INSERT INTO applied_updates VALUES(1, 'old-1', 50, 7, 1);
     }
     // Started again, the server finds the migrations done and runs none twice.
     { ApiServer again({}, db); }
-    EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM applied_updates"), 2);
     EXPECT_EQ(
         QueryInt(db, "SELECT COUNT(*) FROM pragma_table_info('invite_rewards') WHERE name = 'earned_at'"), 1);

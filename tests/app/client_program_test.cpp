@@ -120,6 +120,10 @@ TEST(ScriptedClient, AFailedWaitForOrAHiddenElementExitsNonZeroNamingTheElement)
         // The sticks show only while the local tank lives, and a hidden element takes no tap.
         {"tap hud.move_stick\nquit\n", "line 1: tap hud.move_stick: hud.move_stick is not shown"},
         {"\ntap menu.play\n", "line 2: tap menu.play: no element is named menu.play"},
+        // expect reads what the player reads, and says what it read when the text never comes.
+        {"wait-for hud.kills\nexpect hud.kills 0 5\nexpect hud.kills 999 0.5\nquit\n",
+         "line 3: expect hud.kills \"999\": after 0.5 s it reads \"0\""},
+        {"expect menu.play PLAY 0.5\nquit\n", "line 1: expect menu.play \"PLAY\": the element is not shown"},
     };
     for (const Case& c : cases) {
         std::string script = data.Write("s.txt", c.script);

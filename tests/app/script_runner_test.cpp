@@ -143,3 +143,31 @@ TEST(ScriptRunner, WaitGoneGoesOnOnceTheElementIsHiddenOrAbsent) {
     EXPECT_TRUE(r.done());
     EXPECT_FALSE(r.failed()) << r.error();
 }
+
+// expect-uncovered fails naming what lies under the element where a tap would reach it, and
+// passes once nothing does (the element moved aside or hidden).
+TEST(ScriptRunner, ExpectUncoveredNamesTheElementsUnderTheCover) {
+    struct Case {
+        glm::vec2 anchor;
+        bool shown;
+        std::string error;
+    } cases[] = {
+        {{0.75f, 0.5f}, true, "s.txt: line 1: expect-uncovered ad.banner: it lies over menu.shop"},
+        {{0.5f, 0.5f}, true, ""},
+        {{0.75f, 0.5f}, false, ""},
+    };
+    for (const Case& c : cases) {
+        Screen ui;
+        GameObject* cover = ui.app.FindObject("Cover");
+        ASSERT_NE(cover, nullptr);
+        NameElement(*cover, "ad.banner");
+        RectOf(*cover).Place(c.anchor, {500, 300});
+        cover->GetComponent<Image>()->raycastTarget = true;
+        cover->SetActive(c.shown);
+        ui.app.StepFrames(1);
+        app::ScriptRunner& r = ui.Run("expect-uncovered ad.banner\n");
+        ui.Until(r);
+        EXPECT_EQ(r.error(), c.error) << c.anchor.x << " shown " << c.shown;
+        EXPECT_EQ(r.failed(), !c.error.empty());
+    }
+}

@@ -1,4 +1,5 @@
 // Mixing, the silent device, stock clips and audio sources.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@
 #include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
 #include "engine/core/clock.h"
-#include "engine/ui/camera.h"
 
 namespace engine {
 namespace {
@@ -63,21 +64,30 @@ TEST(SilentDeviceTest, AdvancesVoicesInRealTime) {
     EXPECT_FALSE(m.IsPlaying(v));
 }
 
-TEST(SynthTest, EveryStockClipIsAudible) {
-    for (auto name : StockClipNames()) {
-        SCOPED_TRACE(std::string(name));
-        auto clip = SynthesizeClip(name);
-        ASSERT_NE(clip, nullptr);
-        EXPECT_GT(clip->length(), 0.02f);
-        float peak = 0;
-        for (float s : clip->samples) {
-            ASSERT_TRUE(std::isfinite(s));
-            peak = std::max(peak, std::abs(s));
-        }
-        EXPECT_GT(peak, 0.3f);
-        EXPECT_LE(peak, 1.0f);
-    }
-    EXPECT_GT(SynthesizeClip("music_match")->length(), 5.0f);
+// A 1.2 s test sound built with the synthesiser, as the game builds its own.
+AudioClipPtr Boom(int rate) {
+    SynthBuilder b(rate, 1.2f);
+    b.NoiseBurst(0, 1.2f, 1.0f, 3.5f, 0.08f, 3);
+    b.Tone(
+        0, 0.8f, [](float t) { return 80.0f * std::exp(-t * 3) + 30; }, Decay(5), 0);
+    return b.Build("test_boom", 0.9f);
+}
+
+TEST(SynthTest, RegisteredClipsAreBuiltByNameAndUnknownNamesGiveNothing) {
+    RegisterClip("test_boom", Boom);
+    auto names = StockClipNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "test_boom"), names.end());
+    auto clip = SynthesizeClip("test_boom", 22050);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, "test_boom");
+    EXPECT_EQ(clip->sampleRate, 22050);
+    EXPECT_NEAR(clip->length(), 1.2f, 0.001f);
+    float peak = 0;
+    for (float s : clip->samples) peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.8f) << "scaled to the peak asked for";
+    EXPECT_LE(peak, 0.9f + 1e-4f);
+    EXPECT_EQ(clip->samples.front(), 0.0f) << "faded in";
+    EXPECT_EQ(SynthesizeClip("test_boom", 22050)->samples, clip->samples) << "the same samples every time";
     EXPECT_EQ(SynthesizeClip("no such clip"), nullptr);
 }
 
@@ -93,7 +103,8 @@ TEST(AudioSourceTest, PlaysStopsAndAttenuatesWithDistance) {
     cam->AddComponent<Camera>();
     GameObject* go = app.CreateObject("Speaker");
     auto* src = go->AddComponent<AudioSource>();
-    src->clip = AudioSystem::StockClip("explosion");
+    RegisterClip("test_boom", Boom);
+    src->clip = AudioSystem::StockClip("test_boom");
     src->spatialBlend = 1;
     src->minDistance = 2;
     src->maxDistance = 40;

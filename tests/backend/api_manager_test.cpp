@@ -358,7 +358,7 @@ TEST(APIManagerCanned, EnvelopesCarryTheSessionIdsAndEmptyDataAsSpecified) {
     std::map<std::string, CannedServer::Seen> byEvent;
     for (auto& s : canned.Received()) byEvent[s.envelope["EventName"]] = s;
     const auto& user = byEvent["GetUserMobile"];
-    EXPECT_EQ(user.path, "//api/game/rivetfall");
+    EXPECT_EQ(user.path, "/api/game/rivetfall") << "one slash between the base URL and the path";
     EXPECT_EQ(user.authorization, "Bearer tok");
     EXPECT_EQ(user.envelope["GameSessionId"], "-1");
     EXPECT_EQ(user.envelope["AuthToken"], "");
@@ -367,12 +367,12 @@ TEST(APIManagerCanned, EnvelopesCarryTheSessionIdsAndEmptyDataAsSpecified) {
     EXPECT_EQ(byEvent["GetInviteReward"].envelope["Data"], nlohmann::ordered_json::array());
     EXPECT_EQ(byEvent["GameAnalytics"].envelope["EventID"], 7);
     const auto& guest = byEvent["GetLeaderboard"];
-    EXPECT_EQ(guest.path, "//api/game/rivetfall-guest");
+    EXPECT_EQ(guest.path, "/api/game/rivetfall-guest");
     EXPECT_EQ(guest.authorization, "");
     EXPECT_EQ(guest.envelope["GameSessionId"], "0");
     EXPECT_EQ(guest.envelope["Data"], nlohmann::ordered_json::array());
     const auto& signIn = byEvent["EmailLogin"];
-    EXPECT_EQ(signIn.path, "//api/auth/rivetfall");
+    EXPECT_EQ(signIn.path, "/api/auth/rivetfall");
     EXPECT_EQ(signIn.envelope["GameSessionId"], "");
     EXPECT_EQ(signIn.authorization, "");
     const auto now = game::APIManager::GetJavascriptTime(std::chrono::system_clock::now());

@@ -213,5 +213,17 @@ TEST(UWebRequestCreator, HeadersAreSetInOrderWithLaterNamesReplacingEarlierOnes)
     EXPECT_EQ(UWebRequestCreator::GetRequest("u", nullptr, std::string())->requestHeaders().size(), 0u);
 }
 
+TEST(JoinUrl, OneSlashBetweenTheBaseAndThePathWhateverEitherCarries) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"http://h:8080/", "/api/game"}, "http://h:8080/api/game"},
+        {{"http://h:8080", "/api/game"}, "http://h:8080/api/game"},
+        {{"http://h:8080/", "auth/google"}, "http://h:8080/auth/google"},
+        {{"http://h:8080", "auth/google"}, "http://h:8080/auth/google"},
+        {{"http://h:8080/", ""}, "http://h:8080/"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(JoinUrl(in.first, in.second), out) << in.first << " + " << in.second;
+}
+
 }  // namespace
 }  // namespace game

@@ -27,6 +27,7 @@
 #include "match/follow_target.h"
 #include "match/game_manager.h"
 #include "match/lava_controller.h"
+#include "match/match_layers.h"
 #include "match/object_spawner.h"
 #include "match/player.h"
 #include "match/player_bot.h"
@@ -264,7 +265,7 @@ TEST(TemplateContent, TanksBulletsAndPickupsCarryTheirParts) {
             GameObject* tank = content.Prefab(name);
             ASSERT_NE(tank, nullptr) << name;
             bool bot = name.rfind("TankBot", 0) == 0;
-            EXPECT_EQ(tank->layer(), Layers::Player) << name;
+            EXPECT_EQ(tank->layer(), game::MatchLayers::Player) << name;
             ASSERT_NE(tank->GetComponent<BoxCollider>(), nullptr);
             EXPECT_FALSE(tank->GetComponent<BoxCollider>()->isTrigger);
             ASSERT_NE(tank->GetComponent<Rigidbody>(), nullptr);

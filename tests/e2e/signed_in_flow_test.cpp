@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "api/server_process.h"
 #include "e2e/client_process.h"
 #include "engine/temp_dir.h"
@@ -94,6 +96,15 @@ TEST_F(SignedInFlow, EmailSignInThroughTheScreensAMatchFromJoinToQuitAndItsEvent
         ServerEvents("ann@example.org"),
         (std::vector<std::string>{"0 {}", "2 {\"Level\":1,\"Hearts\":1}", "1 {\"Level\":1,\"Token\":0}"}));
     EXPECT_TRUE(ServerEvents("bob@example.org").empty());
+
+    // Every request of the run reached the API's own paths, joined with one "/" to the base URL.
+    std::istringstream log(server.Log());
+    int requests = 0;
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_EQ(line.find(" POST //"), std::string::npos) << line;
+        requests += line.find(" POST /api/") != std::string::npos;
+    }
+    EXPECT_GE(requests, 4) << server.Log();
 }
 
 // Ann and Bob signed in on their devices before. A guest plays in a region; Bob, restarted with his

@@ -11,6 +11,9 @@ using namespace enginetest;
 
 namespace {
 
+// A layer of the game's own, named here as the game names its layers at start-up.
+constexpr int kTankLayer = 8;
+
 struct Turret : Behaviour<Turret> {
     float speed = 0;
     int ammo = 0;
@@ -22,6 +25,7 @@ struct Turret : Behaviour<Turret> {
 class ContentFixture : public ::testing::Test {
   protected:
     void SetUp() override {
+        Layers::SetName(kTankLayer, "Player");
         ComponentKinds::Register("Turret", [](GameObject& go, ContentReader& r) -> Component* {
             auto* t = go.AddComponent<Turret>();
             t->speed = r.Float("speed");
@@ -56,7 +60,7 @@ TEST_F(ContentFixture, TemplatesAreBuiltByNameAndCopiedWithTheirReferences) {
     GameObject* b = (*t)->content().Instantiate("Tank");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->layer(), Layers::Player);
+    EXPECT_EQ(a->layer(), kTankLayer);
     EXPECT_EQ(a->name(), "Tank(Clone)");
     auto* ta = a->GetComponentInChildren<Turret>();
     auto* tb = b->GetComponentInChildren<Turret>();

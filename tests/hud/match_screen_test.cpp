@@ -18,6 +18,7 @@
 #include "screen_fixture.h"
 #include "session/matchmaking_state.h"
 #include "session/room_extensions.h"
+#include "session/rpc_names.h"
 #include "support/tank_room.h"
 
 using namespace engine;
@@ -129,6 +130,62 @@ TEST(MatchScreen, WithoutHeartsTheDeathPanelOffersPlayAgainOnlyOnceAHeartIsBough
     EXPECT_GE(killed, 0);
     EXPECT_GT(closed, opened);
     EXPECT_GT(respawned, closed) << "at the next slot of the room";
+}
+
+// The first vertex of the frame's UI drawn in `color` (to the nearest step of 255), or -1.
+int FirstDrawnIn(App& app, Color color) {
+    const auto& v = UiSystem::Of(app).drawList().vertices();
+    auto near = [](std::uint8_t c, float f) { return std::abs(static_cast<float>(c) - f * 255) <= 1; };
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (near(v[i].color.r, color.r) && near(v[i].color.g, color.g) && near(v[i].color.b, color.b) &&
+            near(v[i].color.a, color.a))
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST(MatchScreen, AKillByAnotherTankShowsTheCountedDeathOnThePanelAndTheTabBoardOverIt) {
+    ScreenRoom r(2);
+    r.t.AddTank(0, {-10, 0, 0}, 0);
+    r.t.AddTank(1, {10, 0, 0}, 1);
+    {
+        AppScope s(r.app(0));
+        const int32_t killer = r.t.Tank(0, r.t.Actor(0))->GetView()->viewId;
+        r.t.Tank(0, r.t.Actor(1))
+            ->GetView()
+            ->Rpc(rpc::RpcDeath, net::RpcTarget::All, {net::Value(static_cast<int16_t>(killer))});
+    }
+    ASSERT_TRUE(r.t.Until([&] { return r.t.Tank(1, r.t.Actor(1))->isDeath; }));
+    r.t.room.Frames(30);  // the panel has popped in
+    UIGame& ui = r.ui(1);
+    ASSERT_TRUE(ui.deathPanel->IsOpen());
+    EXPECT_EQ(ui.killCounter[1]->text(), "1") << "the HUD counts the death";
+    EXPECT_EQ(ui.deathPanel->deathTxt->text(), "1") << "and the panel shows that count";
+    EXPECT_EQ(ui.deathPanel->killTxt->text(), "0");
+    EXPECT_EQ(r.ui(0).killCounter[0]->text(), "1") << "the killer's HUD counts the kill";
+
+    // Tab held while dead: the board is drawn over the panel, not under it.
+    InputSystem::InputOf(r.app(1)).KeyDown(Key::Tab);
+    r.t.room.Frames(2);
+    ASSERT_TRUE(r.Shown(1, "scoreboard.panel"));
+    const int panel = FirstDrawnIn(r.app(1), {0.1f, 0.12f, 0.18f, 1});
+    const int board = FirstDrawnIn(r.app(1), {0.05f, 0.06f, 0.1f, 0.88f});
+    ASSERT_GE(panel, 0);
+    EXPECT_GT(board, panel);
+    // Every cell of the header and the rows lies inside its row.
+    Transform& frame = ui.fullScoreboard->transform();
+    for (const char* row : {"Header", "Row0", "Row1"}) {
+        Transform* r = frame.Find(row);
+        ASSERT_NE(r, nullptr) << row;
+        ASSERT_TRUE(r->gameObject().activeInHierarchy()) << row;
+        const glm::vec4 outer = RectOf(r->gameObject()).screenBounds();
+        for (const char* cell : {"Rank", "Name", "Score", "Ping"}) {
+            const glm::vec4 b = RectOf(r->Find(cell)->gameObject()).screenBounds();
+            EXPECT_TRUE(b.x >= outer.x && b.z <= outer.z && b.y >= outer.y && b.w <= outer.w)
+                << row << " " << cell << " spans x " << b.x << ".." << b.z << " in " << outer.x << ".."
+                << outer.z;
+        }
+    }
+    InputSystem::InputOf(r.app(1)).KeyUp(Key::Tab);
 }
 
 TEST(MatchScreen, BackHomeCannotBeTappedInTheFirstThreeSecondsEvenWhenTheGameIsFrozen) {

@@ -16,6 +16,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
+#include "util/game_sounds.h"
+#include "util/game_sprites.h"
 
 namespace gametest {
 
@@ -81,6 +83,8 @@ class ScreenTest : public ::testing::Test {
         app->log().SetEcho(false);
         scope = std::make_unique<engine::AppScope>(*app);
         InstallScreen(*app);
+        game::RegisterGameSprites();  // what the game paints and plays at start-up
+        game::RegisterGameSounds();
         record = std::make_unique<EventRecord>(*app);
     }
     // The App goes first: its last events (tanks removed) still reach the record.

@@ -6,8 +6,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/camera.h"
 #include "engine/input/input_system.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/screen.h"
 #include "match/pool.h"
 #include "match/ui_joystick.h"

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "crypto/bit_shifting.h"
+#include "engine/core/camera.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/box_collider.h"
 #include "engine/ui/button.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/image.h"
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
+#include "engine/core/layers.h"
 #include "engine/input/input_system.h"
-#include "engine/ui/camera.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics_kinds.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_factory.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_game.h"
 #include "match/follow_target.h"
+#include "match/match_layers.h"
 #include "match/ui_joystick.h"
 
 using namespace engine;
@@ -146,4 +150,56 @@ TEST_F(Sticks, TheHudsTwoSticksFollowTwoFingersAtOnce) {
     Frame();
     EXPECT_FALSE(hud->controls[0]->isDragging);
     EXPECT_TRUE(hud->controls[1]->isDragging) << "the other finger still holds its stick";
+}
+
+// A wall between the target and the camera's place brings the camera in to the wall's near side;
+// a wall elsewhere, a trigger volume or a tank's layer leave it at its distance.
+TEST(FollowCamera, ComesInFrontOfAWallBetweenItAndItsTarget) {
+    struct Case {
+        const char* what;
+        glm::vec3 wall;
+        bool trigger;
+        int layer;
+        bool between;
+    } cases[] = {
+        {"a wall across the camera's line", {0, 3, -4}, false, Layers::Default, true},
+        {"a wall beyond the target", {0, 3, 4}, false, Layers::Default, false},
+        {"a lava volume", {0, 3, -4}, true, Layers::Default, false},
+        {"another tank", {0, 3, -4}, false, MatchLayers::Player, false},
+    };
+    for (const Case& c : cases) {
+        auto clock = std::make_shared<ManualClock>();
+        AppOptions o;
+        o.clock = clock;
+        App app(o);
+        AppScope scope(app);
+        InstallPhysics(app);
+        GameObject* wall = app.CreateObject("Wall");
+        wall->SetLayer(c.layer);
+        wall->transform().SetPosition(c.wall);
+        auto* box = wall->AddComponent<BoxCollider>();
+        box->size = {30, 6, 1};
+        box->isTrigger = c.trigger;
+        GameObject* killer = app.CreateObject("KillerCamPoint");
+        killer->transform().SetPosition({0, 0.5f, 0});
+        GameObject* rig = app.CreateObject("Main Camera");
+        rig->AddComponent<Camera>();
+        auto* follow = rig->AddComponent<FollowTarget>();
+        follow->target = killer;
+        follow->distance = 10;
+        follow->height = 5;
+        app.StepFrames(3);
+        const glm::vec3 cam = rig->transform().position();
+        const float reach = glm::length(cam - killer->transform().position());
+        EXPECT_NEAR(
+            glm::dot(glm::normalize(killer->transform().position() - cam), rig->transform().forward()), 1,
+            1e-4)
+            << c.what << ": still looks at the target";
+        if (c.between) {
+            EXPECT_GT(cam.z, c.wall.z + 0.5f) << c.what << ": on the target's side of the wall";
+            EXPECT_LT(reach, 10) << c.what;
+        } else {
+            EXPECT_NEAR(reach, 10, 1e-3) << c.what;
+        }
+    }
 }

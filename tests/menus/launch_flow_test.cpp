@@ -335,6 +335,7 @@ TEST_F(LaunchFlow, TheMatchSetupPlaysOfflineAgainstBotsAndOnTheLanRelay) {
                                                   "tap setup.play\n"
                                                   "wait-for hud.home 60\n"
                                                   "wait 2\n"
+                                                  "hold Tab 0.5\n"
                                                   "quit\n"),
                         Settings(relay));
         ASSERT_EQ(c.Wait(), 0) << c.Report();
@@ -347,6 +348,24 @@ TEST_F(LaunchFlow, TheMatchSetupPlaysOfflineAgainstBotsAndOnTheLanRelay) {
         for (auto& t : Named(e, "tank_spawned")) bots += !t.value("mine", false);
         EXPECT_GT(bots, 0) << "bots fill the offline arena: " << c.Report();
         EXPECT_EQ(Count(e, "region_measured"), 0) << "nothing was measured online";
+        // The HUD's rows come up with their names, and the Tab board lists the bots too.
+        auto rows = Named(e, "leaderboard_row");
+        EXPECT_EQ(static_cast<int>(rows.size()), bots + 1) << c.Report();
+        for (auto& row : rows) EXPECT_NE(row["name"], "unknown") << c.Report();
+        // The board held up lists every tank whose row had come up by then (the bots arrive one
+        // after another).
+        int rowsUp = 0;
+        json board;
+        for (auto& ev : e) {
+            if (ev.value("event", "") == "leaderboard_row") ++rowsUp;
+            if (ev.value("event", "") == "panel_opened" && ev.value("name", "") == "scoreboard") {
+                board = ev;
+                break;
+            }
+        }
+        ASSERT_TRUE(board.contains("players")) << c.Report();
+        EXPECT_GE(rowsUp, 2);
+        EXPECT_EQ(static_cast<int>(board["players"].size()), rowsUp) << board.dump();
     }
     // LAN: the server field replaces the default address with the relay's.
     std::string lan = open + "tap setup.network.1\nwait 0.3\ntap setup.server\n";

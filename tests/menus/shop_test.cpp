@@ -304,6 +304,7 @@ std::string CatalogueProblem(const std::string& skins, const std::string& poweru
 }
 
 TEST(ShopCatalogue, TheShippedOneReadsAndBrokenOnesAreRefusedNamingTheField) {
+    app::RegisterAllKinds();  // the game's sprites, which the catalogue names
     const std::string skin0 = R"({"Id": 0, "priceToken": 0, "name": "A", "skin": "icon_tank"})";
     struct Case {
         std::string skins, powerups, problem;
@@ -332,7 +333,6 @@ TEST(ShopCatalogue, TheShippedOneReadsAndBrokenOnesAreRefusedNamingTheField) {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
 
-    app::RegisterAllKinds();
     engine::AppOptions o;
     o.contentDir = gametest::ContentDir();
     engine::App app(o);

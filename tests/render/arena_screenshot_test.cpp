@@ -8,16 +8,21 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
 #include "engine/nav/nav_kinds.h"
 #include "engine/physics/data_block.h"
 #include "engine/physics/physics_kinds.h"
 #include "engine/render/block_binder.h"
+#include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/presentation.h"
 #include "engine/render/render_system.h"
-#include "engine/ui/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_factory.h"
 #include "engine/window/window.h"
 #include "match/match_kinds.h"
 #include "match/player.h"
@@ -27,7 +32,7 @@ namespace {
 
 Window* g_keepDriverLoaded = nullptr;  // see the gallery test
 
-TEST(ArenaScreenshot, TanksAppearWhereTheyStand) {
+TEST(ArenaScreenshot, TanksAppearWhereTheyStandAndTheirLabelsHideBehindWallsAndUnderTheHud) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!g_keepDriverLoaded) {
         WindowOptions wo;
@@ -106,6 +111,47 @@ TEST(ArenaScreenshot, TanksAppearWhereTheyStand) {
         EXPECT_GT(strongest, 60) << teams[i].name << " at " << p.x << "," << p.y << ": " << int(c.r) << " "
                                  << int(c.g) << " " << int(c.b);
     }
+
+    // Cobalt's name label: white text where it shows; none behind a wall or under the HUD.
+    Label* label = nullptr;
+    for (Label* l : tanks[1]->GetComponentsInChildren<Label>(true))
+        if (l->text() == "Cobalt") label = l;
+    ASSERT_NE(label, nullptr);
+    label->SetText("COBALT COBALT");
+    auto whiteInLabel = [&] {
+        for (int i = 0; i < 2; ++i) app.Step();
+        Bitmap shot = render->Capture();
+        glm::vec3 corners[4];
+        RectOf(label->gameObject()).GetWorldCorners(corners);
+        glm::vec2 lo{1e9f}, hi{-1e9f};
+        for (const glm::vec3& c : corners) {
+            glm::vec3 p = cam->WorldToScreenPoint(c, glm::vec2(shot.width, shot.height));
+            lo = glm::min(lo, glm::vec2(p));
+            hi = glm::max(hi, glm::vec2(p));
+        }
+        int white = 0;
+        for (int y = std::max(0, static_cast<int>(lo.y)); y < std::min(shot.height, static_cast<int>(hi.y));
+             ++y)
+            for (int x = std::max(0, static_cast<int>(lo.x));
+                 x < std::min(shot.width, static_cast<int>(hi.x)); ++x) {
+                Color32 c = shot.At(x, shot.height - 1 - y);
+                white += c.r > 245 && c.g > 245 && c.b > 245;
+            }
+        return white;
+    };
+    ASSERT_GT(whiteInLabel(), 20) << "the label shows in the open";
+    GameObject* wall = app.CreateObject("Wall In Front");
+    wall->transform().localPosition = (cam->transform().position() + label->transform().position()) * 0.5f;
+    auto* mr = wall->AddComponent<MeshRenderer>();
+    mr->mesh = meshes::Box();
+    mr->material = MakeMaterial("Wall", {0.3f, 0.3f, 0.35f, 1});
+    mr->size = {8, 8, 0.5f};
+    EXPECT_EQ(whiteInLabel(), 0) << "a wall between hides the label";
+    wall->SetActive(false);
+    GameObject* hud = CreateCanvas(app, "HUD", Canvas::RenderMode::Screen, {1920, 1080});
+    Image* cover = CreatePanel(hud->transform(), "Cover", {1920, 1080}, {0.1f, 0.1f, 0.1f, 1}, 0);
+    RectOf(cover->gameObject()).Stretch();
+    EXPECT_EQ(whiteInLabel(), 0) << "the HUD is drawn over the label";
 }
 
 }  // namespace

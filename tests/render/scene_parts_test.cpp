@@ -9,6 +9,7 @@
 #include "engine/render/mesh_builder.h"
 #include "engine/render/particle_system.h"
 #include "engine/window/sdl_device.h"
+#include "support/mesh_checks.h"
 
 namespace engine {
 namespace {
@@ -65,23 +66,23 @@ TEST(Particles, PlayAndStopReachChildren) {
 }
 
 TEST(StockMeshes, EveryMeshIsFiniteTrianglesWithUnitNormals) {
-    for (const char* name :
-         {"TankBody", "TankTurret", "TankBarrel", "Rocket", "Bullet", "Wall", "FloorTile", "LavaTile", "Flag",
-          "PickupHeart", "PickupShield", "PickupAmmo", "Crate", "Sphere"}) {
-        SCOPED_TRACE(name);
-        MeshPtr m = meshes::ByName(name);
-        ASSERT_NE(m, nullptr);
-        ASSERT_GT(m->vertices.size(), 0u);
-        EXPECT_EQ(m->vertices.size() % 3, 0u);
-        for (const auto& v : m->vertices) {
-            ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) &&
-                        std::isfinite(v.position.z));
-            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3);
-        }
-        EXPECT_LE(m->boundsMax.y - m->boundsMin.y, 2.0f);  // sized for the arena's one-unit grid
-    }
+    meshtest::ExpectWellFormedMeshes({"Wall", "FloorTile", "Crate", "Sphere"});
     EXPECT_EQ(meshes::ByName("Teapot"), nullptr);
     EXPECT_EQ(meshes::ByName("Wall"), meshes::ByName("Wall"));  // built once, shared
+}
+
+TEST(StockMeshes, ARegisteredMeshIsBuiltByNameAndReplacedWhenRegisteredAgain) {
+    meshes::Register("TestPebble", [] {
+        MeshBuilder b("TestPebble");
+        b.Box({0, 0, 0}, {0.2f, 0.2f, 0.2f}, {1, 1, 1, 1});
+        return b.Build();
+    });
+    MeshPtr pebble = meshes::ByName("TestPebble");
+    ASSERT_NE(pebble, nullptr);
+    EXPECT_EQ(pebble->name, "TestPebble");
+    meshes::Register("TestPebble", [] { return MeshBuilder("TestPebble").Build(); });
+    EXPECT_NE(meshes::ByName("TestPebble"), pebble);
+    EXPECT_TRUE(meshes::ByName("TestPebble")->vertices.empty());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The UI model as data: rectangles under two screen sizes, layout-group order, group alpha.
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -116,6 +116,37 @@ TEST_F(Layout, GroupAlphaMultipliesDownTheTree) {
 
 namespace engine {
 namespace {
+
+TEST_F(Layout, AReservedBottomStripShrinksEveryScreenCanvasButTheOneCoveringIt) {
+    auto& full = RectOf(*CreateUiObject(root(), "Full"));
+    full.anchorMin = {0, 0};
+    full.anchorMax = {1, 1};
+    full.sizeDelta = {0, 0};
+    full.gameObject().AddComponent<Image>();
+    GameObject* strip = CreateCanvas(*app, "Strip");
+    strip->GetComponent<Canvas>()->coversReservedStrip = true;
+    strip->GetComponent<Canvas>()->sortingOrder = 10;
+    auto& banner = RectOf(*CreateUiObject(strip->transform(), "Banner"));
+    banner.Place({0.5f, 0}, {960, 150});
+    banner.gameObject().AddComponent<Image>();
+
+    ui->reservedBottom = 150;
+    ui->Layout();
+    EXPECT_EQ(full.screenBounds(), glm::vec4(0, 150, 1920, 1080)) << "laid out in what is left";
+    EXPECT_NEAR(canvas->GetComponent<Canvas>()->scaleFactor(), std::sqrt(930.0 / 1080.0), 1e-4)
+        << "as on a screen that much shorter";
+    EXPECT_EQ(banner.screenBounds(), glm::vec4(480, 0, 1440, 150))
+        << "the covering canvas keeps the whole screen";
+    EXPECT_EQ(ui->Raycast({960, 75}), &banner.gameObject());
+    EXPECT_EQ(ui->Raycast({960, 75}, &banner.gameObject()), nullptr)
+        << "nothing of the screen is under the strip";
+    EXPECT_EQ(ui->Raycast({960, 500}), &full.gameObject());
+
+    ui->reservedBottom = 0;
+    ui->Layout();
+    EXPECT_EQ(full.screenBounds(), glm::vec4(0, 0, 1920, 1080));
+    EXPECT_EQ(ui->Raycast({960, 75}, &banner.gameObject()), &full.gameObject());
+}
 
 TEST_F(Layout, SafeAreaComesFromTheSetting) {
     struct Case {

@@ -62,7 +62,7 @@ TEST(TextLayout, WrapsAlignsAndPlacesSprites) {
     for (const auto& q : right.quads) maxX = std::max(maxX, q.rect.z);
     EXPECT_NEAR(maxX, 500, 6);
     // An inline sprite is a quad of the sprite atlas, a missing sprite adds nothing.
-    auto withSprite = LayoutText(ParseRichText("+ 1<sprite=\"coin2\" index=0><sprite=\"nope\">"), *font,
+    auto withSprite = LayoutText(ParseRichText("+ 1<sprite=\"circle\" index=0><sprite=\"nope\">"), *font,
                                  sprites.get(), style, {500, 100});
     int spriteQuads = 0;
     for (const auto& q : withSprite.quads) spriteQuads += q.sprite;

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"

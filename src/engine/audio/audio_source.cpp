@@ -4,8 +4,8 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/app.h"
-#include "engine/ui/camera.h"
-#include "engine/ui/component_registry.h"
+#include "engine/core/camera.h"
+#include "engine/core/component_registry.h"
 
 namespace engine {
 

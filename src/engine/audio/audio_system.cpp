@@ -5,7 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/synth.h"
 #include "engine/core/app.h"
-#include "engine/ui/component_registry.h"
+#include "engine/core/component_registry.h"
 
 namespace engine {
 

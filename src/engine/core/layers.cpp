@@ -11,11 +11,7 @@ std::array<std::string, Layers::kCount>& Names() {
         n[2] = "Ignore Raycast";
         n[4] = "Water";
         n[5] = "UI";
-        n[8] = "Player";
         n[9] = "PostProcessing";
-        n[10] = "Bullet";
-        n[11] = "Pickup";
-        n[12] = "Lava";
         return n;
     }();
     return names;

@@ -1,5 +1,6 @@
 #pragma once
-// The 32 object layers and their names.
+// The 32 object layers and their names. The engine names its built-in layers; the game names
+// its own at start-up (SetName) before its content is read.
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,6 @@ class Layers {
     static constexpr int IgnoreRaycast = 2;
     static constexpr int Water = 4;
     static constexpr int UI = 5;
-    static constexpr int Player = 8;
     static constexpr int PostProcessing = 9;
 
     // -1 when no layer has that name.

@@ -3,12 +3,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
 #include "engine/physics/data_block.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/face_camera.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rich_text.h"

@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/button.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"

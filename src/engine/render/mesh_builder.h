@@ -1,7 +1,7 @@
 #pragma once
-// Builds flat-shaded low-poly meshes from boxes, prisms and cones, and the engine's stock
-// shapes: tank parts, rocket, bullet, walls, floor and lava tiles, pick-up icons and a flag.
-// Y is up and +Z is forward.
+// Builds flat-shaded low-poly meshes from boxes, prisms and cones, and keeps the named meshes
+// content asks for: the engine's stock shapes (walls, floor tiles, crates, primitives) and those the
+// game registers at start-up. Y is up and +Z is forward.
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -35,18 +35,8 @@ class MeshBuilder {
 std::vector<glm::vec2> RegularPolygon(int sides, float radius, float phase = 0);
 
 namespace meshes {
-MeshPtr TankBody();
-MeshPtr TankTurret();
-MeshPtr TankBarrel();
-MeshPtr Rocket();
-MeshPtr Bullet();
 MeshPtr Wall();       // 1 x 1 x 1, scaled by its transform
 MeshPtr FloorTile();  // 1 x 1 top at y = 0
-MeshPtr LavaTile();   // 1 x 1, subdivided for the lava shading
-MeshPtr Flag();
-MeshPtr PickupHeart();
-MeshPtr PickupShield();
-MeshPtr PickupAmmo();
 MeshPtr Crate();
 MeshPtr Sphere();  // low-poly, radius 0.5
 // Unit primitives for content that gives sizes: a 1 x 1 x 1 box, and cylinders and capsules
@@ -54,7 +44,10 @@ MeshPtr Sphere();  // low-poly, radius 0.5
 MeshPtr Box();
 MeshPtr Cylinder(int axis);
 MeshPtr Capsule(int axis);
-// A stock mesh by name ("TankBody", "Wall", ...), or nullptr.
+// Adds a named mesh, built on first use; the game registers its own shapes before its content
+// loads. Registering a name again replaces it.
+void Register(std::string name, MeshPtr (*build)());
+// A registered mesh by name ("Wall", "FloorTile", ...), built once and shared, or nullptr.
 MeshPtr ByName(std::string_view name);
 }  // namespace meshes
 

@@ -1,6 +1,6 @@
 #include "engine/render/mesh_renderer.h"
 
-#include "engine/ui/component_registry.h"
+#include "engine/core/component_registry.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/app.h"
-#include "engine/ui/component_registry.h"
+#include "engine/core/component_registry.h"
 
 namespace engine {
 

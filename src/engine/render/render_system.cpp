@@ -3,10 +3,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/app.h"
+#include "engine/core/camera.h"
+#include "engine/core/component_registry.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "engine/ui/camera.h"
-#include "engine/ui/component_registry.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/sprite_atlas.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/ui/component_registry.h"
+#include "engine/core/component_registry.h"
 
 namespace engine {
 

@@ -20,6 +20,9 @@ class Canvas final : public Behaviour<Canvas> {
     // override (open lists, dialogs); overriding canvases stack among themselves by sortingOrder.
     // Its rectangle still follows its parent; its parent's clipping does not apply to it.
     bool overrideSorting = false;
+    // A screen canvas laid out over the whole screen, the strip kept by
+    // `UiSystem::reservedBottom` included (the surface that keeps the strip draws there).
+    bool coversReservedStrip = false;
 
     // Screen pixels per reference unit for the given screen size.
     float ScaleFactorFor(glm::vec2 screen) const;

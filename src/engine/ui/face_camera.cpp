@@ -1,7 +1,7 @@
 #include "engine/ui/face_camera.h"
 
 #include "engine/core/app.h"
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 
 namespace engine {
 

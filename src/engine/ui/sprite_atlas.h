@@ -1,6 +1,7 @@
 #pragma once
-// Named sprites packed into one RGBA atlas. The engine paints its own set at start (coins,
-// hearts, ammunition, shield, medals, icons), so no art files are needed.
+// Named sprites packed into one RGBA atlas. The engine paints its own set (panel, circle, ring,
+// glow, smoke and plain icons) and the game paints its sprites into the same atlas at start-up
+// (engine/ui/sprite_shapes.h), so no art files are needed.
 #include <cstdint>
 #include <functional>
 #include <memory>

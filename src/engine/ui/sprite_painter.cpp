@@ -1,4 +1,5 @@
-// The engine's generated sprites: shapes drawn from signed distances with anti-aliased edges.
+// The engine's generated sprites and the shapes they are drawn with: shapes from signed distances
+// with anti-aliased edges.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -7,37 +8,32 @@
 #include <glm/glm.hpp>
 
 #include "engine/ui/sprite_atlas.h"
+#include "engine/ui/sprite_shapes.h"
 
 namespace engine {
-namespace {
+namespace shapes {
 
 using glm::vec2;
 using glm::vec3;
 using glm::vec4;
-using Sdf = std::function<float(vec2)>;
-using Fill = std::function<vec4(vec2)>;
+namespace {
 constexpr float kPi = 3.14159265f;
-
-struct Layer {
-    Sdf sdf;
-    Fill fill;
-};
+}
 
 Fill Solid(vec4 c) {
     return [c](vec2) { return c; };
 }
-// Top-to-bottom gradient (y is -1 at the top of the cell, +1 at the bottom).
 Fill Vertical(vec4 top, vec4 bottom) {
     return [=](vec2 p) { return glm::mix(top, bottom, glm::clamp(p.y * 0.5f + 0.5f, 0.0f, 1.0f)); };
 }
-vec4 Rgb(int hex, float a = 1) {
+vec4 Rgb(int hex, float a) {
     return {((hex >> 16) & 255) / 255.0f, ((hex >> 8) & 255) / 255.0f, (hex & 255) / 255.0f, a};
 }
 
 Sdf Circle(vec2 c, float r) {
     return [=](vec2 p) { return glm::length(p - c) - r; };
 }
-Sdf Box(vec2 c, vec2 half, float round = 0) {
+Sdf Box(vec2 c, vec2 half, float round) {
     return [=](vec2 p) {
         vec2 d = glm::abs(p - c) - half + vec2(round);
         return glm::length(glm::max(d, vec2(0))) + std::min(std::max(d.x, d.y), 0.0f) - round;
@@ -73,7 +69,7 @@ Sdf Subtract(Sdf a, Sdf b) {
 Sdf Ring(vec2 c, float r, float thickness) {
     return [=](vec2 p) { return std::abs(glm::length(p - c) - r) - thickness / 2; };
 }
-Sdf Star(vec2 c, float outer, float inner, int points = 5) {
+Sdf Star(vec2 c, float outer, float inner, int points) {
     std::vector<vec2> v;
     for (int i = 0; i < points * 2; ++i) {
         float a = -kPi / 2 + i * kPi / points;
@@ -82,16 +78,7 @@ Sdf Star(vec2 c, float outer, float inner, int points = 5) {
     }
     return Polygon(v);
 }
-Sdf Heart(vec2 c, float s) {
-    Sdf lobes =
-        Union(Circle(c + vec2(-0.42f, -0.28f) * s, 0.5f * s), Circle(c + vec2(0.42f, -0.28f) * s, 0.5f * s));
-    return Union(lobes,
-                 Polygon({c + vec2(-0.88f, -0.1f) * s, c + vec2(0.88f, -0.1f) * s, c + vec2(0, 0.95f) * s}));
-}
-
-// Draws layers back to front into a size x size cell mapped to -1..1.
-void AddShape(SpriteAtlas& atlas, const std::string& name, int size, std::vector<Layer> layers,
-              vec4 border = {}) {
+void AddShape(SpriteAtlas& atlas, const std::string& name, int size, std::vector<Layer> layers, vec4 border) {
     float aa = 2.0f / size;
     atlas.Add(
         name, size, size,
@@ -114,27 +101,12 @@ void AddIcon(SpriteAtlas& atlas, const std::string& name, Sdf shape) {
     AddShape(atlas, name, 96, {{std::move(shape), Solid(vec4(1))}});
 }
 
-void AddCoin(SpriteAtlas& atlas, const std::string& name, int rim, int top, int bottom, Sdf emblem,
-             int emblemColor) {
-    AddShape(atlas, name, 96,
-             {{Circle({0, 0}, 0.96f), Solid(Rgb(rim))},
-              {Circle({0, 0}, 0.78f), Vertical(Rgb(top), Rgb(bottom))},
-              {std::move(emblem), Solid(Rgb(emblemColor))},
-              {Box({-0.25f, -0.45f}, {0.22f, 0.06f}, 0.06f), Solid(vec4(1, 1, 1, 0.45f))}});
-}
-
-void AddMedal(SpriteAtlas& atlas, const std::string& name, int top, int bottom, int rim) {
-    AddShape(atlas, name, 96,
-             {{Polygon({{-0.55f, -1}, {-0.1f, -1}, {0.2f, -0.1f}, {-0.2f, 0}}), Solid(Rgb(0x3F7BE0))},
-              {Polygon({{0.55f, -1}, {0.1f, -1}, {-0.2f, -0.1f}, {0.2f, 0}}), Solid(Rgb(0xE04B4B))},
-              {Circle({0, 0.3f}, 0.66f), Solid(Rgb(rim))},
-              {Circle({0, 0.3f}, 0.52f), Vertical(Rgb(top), Rgb(bottom))},
-              {Star({0, 0.32f}, 0.34f, 0.15f), Solid(vec4(1, 1, 1, 0.85f))}});
-}
-
-}  // namespace
+}  // namespace shapes
 
 void PaintDefaultSprites(SpriteAtlas& atlas) {
+    using namespace shapes;
+    using glm::vec2;
+    using glm::vec4;
     atlas.Add("white", 4, 4, [](float, float) { return vec4(1); });
     AddShape(atlas, "panel", 64, {{Box({0, 0}, {1, 1}, 0.6f), Solid(vec4(1))}}, {22, 22, 22, 22});
     AddIcon(atlas, "circle", Circle({0, 0}, 0.98f));
@@ -150,38 +122,6 @@ void PaintDefaultSprites(SpriteAtlas& atlas) {
         float a = glm::smoothstep(1.0f, 0.2f, glm::length(p)) * n;
         return vec4(1, 1, 1, a);
     });
-
-    AddCoin(atlas, "coin2", 0xC7851A, 0xFFE27A, 0xF5B22E, Star({0, 0.03f}, 0.48f, 0.21f), 0xFFF6C9);
-    AddCoin(atlas, "guest_coin", 0x2E8C7A, 0x9EF0DC, 0x3CC4A4,
-            Polygon({{0, -0.5f}, {0.38f, 0}, {0, 0.5f}, {-0.38f, 0}}), 0xE9FFF9);
-    AddShape(atlas, "heart", 96,
-             {{Heart({0, -0.05f}, 1.0f), Solid(Rgb(0xB3243A))},
-              {Heart({0, -0.08f}, 0.86f), Vertical(Rgb(0xFF6F7D), Rgb(0xE3304A))},
-              {Circle({-0.42f, -0.42f}, 0.16f), Solid(vec4(1, 1, 1, 0.6f))}});
-    auto bullet = [](float s) {
-        return Union(Box({0, 0.25f}, {0.3f * s, 0.55f * s}, 0.08f),
-                     Polygon({{-0.3f * s, -0.3f}, {0.3f * s, -0.3f}, {0, -0.95f}}));
-    };
-    AddShape(atlas, "ammo_green", 96,
-             {{bullet(1), Solid(Rgb(0x1F8A3A))}, {bullet(0.7f), Vertical(Rgb(0x9CF56A), Rgb(0x38C24F))}});
-    AddShape(atlas, "ammo_red", 96,
-             {{bullet(1), Solid(Rgb(0x9C1F1F))}, {bullet(0.7f), Vertical(Rgb(0xFF9A6A), Rgb(0xE8392E))}});
-    auto shield = [](float s) {
-        return Polygon({{0, -0.95f * s},
-                        {0.8f * s, -0.6f * s},
-                        {0.7f * s, 0.2f * s},
-                        {0, 0.95f * s},
-                        {-0.7f * s, 0.2f * s},
-                        {-0.8f * s, -0.6f * s}});
-    };
-    AddShape(atlas, "shield", 96,
-             {{shield(1), Solid(Rgb(0x1C5FB8))},
-              {shield(0.8f), Vertical(Rgb(0x8FD3FF), Rgb(0x2F8BEB))},
-              {Star({0, -0.05f}, 0.36f, 0.15f), Solid(vec4(1, 1, 1, 0.9f))}});
-    AddMedal(atlas, "medal_1", 0xFFE27A, 0xF0A824, 0xB07414);
-    AddMedal(atlas, "medal_2", 0xF2F5F8, 0xB4BDC8, 0x7D8794);
-    AddMedal(atlas, "medal_3", 0xF5C29A, 0xC9773E, 0x8A4B22);
-
     AddIcon(atlas, "icon_home",
             Union(Polygon({{0, -0.9f}, {0.9f, -0.05f}, {-0.9f, -0.05f}}),
                   Subtract(Box({0, 0.38f}, {0.6f, 0.5f}), Box({0, 0.58f}, {0.18f, 0.32f}))));
@@ -210,28 +150,12 @@ void PaintDefaultSprites(SpriteAtlas& atlas) {
     AddIcon(
         atlas, "icon_check",
         Union(Capsule({-0.65f, 0.05f}, {-0.2f, 0.5f}, 0.16f), Capsule({-0.2f, 0.5f}, {0.7f, -0.5f}, 0.16f)));
-    AddIcon(atlas, "icon_trophy",
-            Union(Union(Subtract(Circle({0, -0.35f}, 0.55f), Box({0, -0.95f}, {1, 0.55f})),
-                        Ring({0, -0.2f}, 0.72f, 0.14f)),
-                  Union(Box({0, 0.35f}, {0.12f, 0.25f}), Box({0, 0.7f}, {0.45f, 0.12f}, 0.05f))));
-    AddIcon(atlas, "icon_tank",
-            Union(Union(Box({0, 0.35f}, {0.85f, 0.28f}, 0.2f), Box({-0.05f, -0.1f}, {0.42f, 0.25f}, 0.12f)),
-                  Capsule({0.2f, -0.15f}, {0.9f, -0.35f}, 0.09f)));
-    AddIcon(
-        atlas, "icon_flag",
-        Union(Box({-0.6f, 0}, {0.08f, 0.9f}), Polygon({{-0.55f, -0.85f}, {0.8f, -0.5f}, {-0.55f, -0.1f}})));
     AddIcon(atlas, "icon_lock", Union(Box({0, 0.3f}, {0.62f, 0.5f}, 0.12f), Ring({0, -0.25f}, 0.38f, 0.16f)));
     AddIcon(
         atlas, "icon_video",
         Union(Box({-0.2f, 0}, {0.55f, 0.45f}, 0.12f), Polygon({{0.3f, 0}, {0.9f, -0.45f}, {0.9f, 0.45f}})));
     AddIcon(atlas, "icon_user",
             Union(Circle({0, -0.4f}, 0.38f), Subtract(Circle({0, 0.85f}, 0.75f), Box({0, 1.3f}, {1, 0.4f}))));
-    AddIcon(atlas, "icon_ranking",
-            Union(Union(Box({-0.6f, 0.35f}, {0.22f, 0.45f}, 0.06f), Box({0, 0.05f}, {0.22f, 0.75f}, 0.06f)),
-                  Box({0.6f, 0.5f}, {0.22f, 0.3f}, 0.06f)));
-    AddIcon(atlas, "icon_gift",
-            Union(Union(Box({0, 0.3f}, {0.7f, 0.55f}, 0.08f), Box({0, -0.35f}, {0.82f, 0.16f}, 0.06f)),
-                  Union(Circle({-0.25f, -0.65f}, 0.2f), Circle({0.25f, -0.65f}, 0.2f))));
     AddIcon(atlas, "icon_sound",
             Union(Polygon({{-0.8f, -0.3f},
                            {-0.35f, -0.3f},
@@ -244,24 +168,10 @@ void PaintDefaultSprites(SpriteAtlas& atlas) {
             Union(Union(Circle({0.55f, -0.55f}, 0.25f), Circle({0.55f, 0.55f}, 0.25f)),
                   Union(Circle({-0.55f, 0}, 0.25f), Union(Capsule({-0.55f, 0}, {0.55f, -0.55f}, 0.08f),
                                                           Capsule({-0.55f, 0}, {0.55f, 0.55f}, 0.08f)))));
-    AddIcon(
-        atlas, "icon_bullet",
-        Union(Box({-0.25f, 0}, {0.55f, 0.26f}, 0.06f), Polygon({{0.3f, -0.26f}, {0.9f, 0}, {0.3f, 0.26f}})));
-    AddIcon(atlas, "icon_flame",
-            Union(Circle({0, 0.35f}, 0.5f), Polygon({{-0.48f, 0.2f}, {0.05f, -0.95f}, {0.48f, 0.2f}})));
     {
         // Spinner: an open arc with a round head, spun by a rotation tween.
         Sdf arc = Subtract(Ring({0, 0}, 0.72f, 0.2f), Polygon({{0, 0}, {1.2f, -1.2f}, {1.2f, 0}}));
         AddIcon(atlas, "icon_spinner", arc);
-    }
-    {
-        Sdf wheel = Ring({0, 0}, 0.82f, 0.14f);
-        for (int i = 0; i < 4; ++i) {
-            float a = i * kPi / 4;
-            vec2 d(std::cos(a), std::sin(a));
-            wheel = Union(wheel, Capsule(-d * 0.8f, d * 0.8f, 0.06f));
-        }
-        AddIcon(atlas, "icon_wheel", Union(wheel, Circle({0, 0}, 0.2f)));
     }
 }
 

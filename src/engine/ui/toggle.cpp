@@ -1,7 +1,7 @@
 #include "engine/ui/toggle.h"
 
 #include "engine/core/app.h"
-#include "engine/ui/component_registry.h"
+#include "engine/core/component_registry.h"
 
 namespace engine {
 

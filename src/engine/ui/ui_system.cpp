@@ -6,11 +6,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/app.h"
+#include "engine/core/component_registry.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/component_registry.h"
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
@@ -103,13 +103,16 @@ void UiSystem::Layout(bool draw) {
             glm::mat4 parentWorld = p ? p->localToWorld() : glm::mat4(1);
             Visit(go, rt->rect(), parentWorld, state, true);
         } else {
-            float scale = c->ScaleFactorFor(screen_);
-            c->SetLayoutResult(scale, {0, 0, screen_.x, screen_.y});
-            go.transform().localPosition = {0, 0, 0};
+            const float bottom =
+                c->coversReservedStrip ? 0.f : std::clamp(reservedBottom, 0.f, std::max(0.f, screen_.y - 1));
+            const glm::vec2 area{screen_.x, screen_.y - bottom};
+            float scale = c->ScaleFactorFor(area);
+            c->SetLayoutResult(scale, {0, bottom, area.x, area.y});
+            go.transform().localPosition = {0, bottom, 0};
             go.transform().localRotation = glm::quat(1, 0, 0, 0);
             go.transform().localScale = {scale, scale, 1};
             rt->pivot = {0, 0};
-            rt->SetResolvedRect({0, 0, screen_.x / scale, screen_.y / scale});
+            rt->SetResolvedRect({0, 0, area.x / scale, area.y / scale});
             Visit(go, rt->rect(), glm::mat4(1), state, true);
         }
     }
@@ -178,7 +181,7 @@ void UiSystem::Visit(GameObject& go, const Rect& parentRect, const glm::mat4& pa
         world = parentWorld * glm::translate(glm::mat4(1), t.localPosition) *
                 glm::mat4_cast(t.localRotation) * glm::scale(glm::mat4(1), t.localScale);
     } else {
-        world = glm::scale(glm::mat4(1), t.localScale);
+        world = glm::translate(glm::mat4(1), t.localPosition) * glm::scale(glm::mat4(1), t.localScale);
     }
     Rect rect = rt ? rt->rect() : parentRect;
     if (rt) {
@@ -275,10 +278,11 @@ bool UiSystem::ScreenPointToLocalPointInRectangle(const RectTransform& rt, glm::
     return true;
 }
 
-GameObject* UiSystem::Raycast(glm::vec2 pixel) {
+GameObject* UiSystem::Raycast(glm::vec2 pixel, const GameObject* skip) {
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
         const Target& t = *it;
         if (!t.object->activeInHierarchy() || t.object->IsDestroyed()) continue;
+        if (skip && t.object->transform().IsChildOf(&skip->transform())) continue;
         if (t.clipped &&
             !(pixel.x >= t.clip.x && pixel.x <= t.clip.z && pixel.y >= t.clip.y && pixel.y <= t.clip.w))
             continue;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/camera.h"
 #include "engine/core/ref.h"
 #include "engine/core/system.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/pointer_handler.h"
 #include "engine/ui/rect_transform.h"
@@ -31,12 +31,16 @@ class UiSystem final : public System {
 
     // Pixels a pointer must move from its press before a drag begins ("ui.drag_threshold").
     float dragThreshold = 10;
+    // Pixels at the bottom of the screen kept as a strip of their own (a banner): every screen
+    // canvas but those covering the strip is laid out in the rest, as on a screen that much shorter.
+    float reservedBottom = 0;
 
     // Lays out every canvas and rebuilds the input targets and, with `draw`, the draw list.
     void Layout(bool draw = true);
     const UiDrawList& drawList() const { return drawList_; }
-    // The topmost element taking input at a screen pixel, or nullptr.
-    GameObject* Raycast(glm::vec2 pixel);
+    // The topmost element taking input at a screen pixel, or nullptr; with `skip`, the topmost
+    // one outside that element (what a tap would reach were it not there).
+    GameObject* Raycast(glm::vec2 pixel, const GameObject* skip = nullptr);
     // Routes this frame's pointer events of `input` (done at the start of every frame).
     void Route(Input& input);
     // The element holding keyboard focus (a text field), or nullptr.

@@ -221,6 +221,8 @@ void SettingPanel::SetSignInBtn(bool isGuest) {
 void SettingPanel::OnSignInTap() {
     AudioManager::PlayClick();
     if (LoginService::IsGuestUser()) {
+        // The sign-in pop-up takes the settings' place (in a match the settings lie above it).
+        Close();
         if (ShareUIManager* ui = ShareUIManager::Instance()) ui->OpenLoginPopup();
         return;
     }

@@ -39,7 +39,6 @@ class UIMainMenu : public engine::Behaviour<UIMainMenu> {
   public:
     static constexpr const char* AFK_TITLE = "Disconnected";
     static constexpr const char* AFK_MESSAGE = "You are AFK!\n\n Moved to the Main Menu";
-    static constexpr const char* INVITATION_MESSAGE = "You got {0} Hearts from invite friend";
 
     StatsUI* statsUI = nullptr;
     GameModesPanel* gameModesPanel = nullptr;

@@ -1,9 +1,9 @@
-#include "engine/ui/camera.h"
+#include "engine/core/camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
-#include "engine/ui/component_registry.h"
 
 namespace engine {
 

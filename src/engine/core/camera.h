@@ -1,7 +1,8 @@
 #pragma once
 // A camera: where the arena is seen from, how (perspective field of view or orthographic
 // size) and which layers it shows. The enabled camera tagged "MainCamera" (or else the first
-// enabled one) is the App's main camera.
+// enabled one) is the App's main camera: the renderer draws from it and positional sound hears
+// from it.
 #include <cstdint>
 
 #include <glm/mat4x4.hpp>
