@@ -16,7 +16,8 @@ namespace {
 std::vector<net::Value> Values(const uint8_t*& p, const uint8_t* end) {
     std::vector<net::Value> out;
     if (p == end) return out;
-    size_t n = std::min<size_t>(*p++ % 48, end - p);
+    const size_t want = *p++ % 48;  // read before the bytes left are counted
+    size_t n = std::min<size_t>(want, end - p);
     net::Limits limits;
     net::Reader r(p, n, limits);
     p += n;
@@ -30,7 +31,8 @@ std::vector<net::Value> Values(const uint8_t*& p, const uint8_t* end) {
 // Raw bytes from the input, as a state stream carries them (the receiving view knows their layout).
 net::Bytes Chunk(const uint8_t*& p, const uint8_t* end) {
     if (p == end) return {};
-    size_t n = std::min<size_t>(*p++ % 40, end - p);
+    const size_t want = *p++ % 40;  // read before the bytes left are counted
+    size_t n = std::min<size_t>(want, end - p);
     net::Bytes out(p, p + n);
     p += n;
     return out;

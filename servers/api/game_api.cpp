@@ -42,7 +42,7 @@ std::int64_t WeekStart(std::int64_t now) {
 }
 
 ApiReply Plain(int status, const Json& j) {
-    return {status, Dump(j), "application/json; charset=utf-8"};
+    return {status, Dump(j), "application/json; charset=utf-8", {}};
 }
 
 std::int64_t SystemMs() {
@@ -65,7 +65,7 @@ std::unique_ptr<GuardStore> GuardsFor(AccountStore& store, const TrustSettings& 
 }  // namespace
 
 ApiReply SoftErrorReply(int errorType, const std::string& message) {
-    return {202, SoftError(errorType, message), "application/json; charset=utf-8"};
+    return {202, SoftError(errorType, message), "application/json; charset=utf-8", {}};
 }
 
 GameApi::GameApi(AccountStore& store, ApiConfig config, Clock clock, Clock clockMs)
@@ -278,7 +278,7 @@ ApiReply GameApi::UserInformation(std::int64_t accountId, const Envelope& envelo
         {"TierExpired", a.tierExpired},
         {"ReferralLink", config_.publicUrl + "auth/register?ref=" + a.referralCode},
         {"GameConfig", {{"time_show_ads", config_.timeShowAds}, {"tax_per_kill", config_.taxPerKill}}}};
-    return {200, Encrypt(answer), "text/plain; charset=utf-8"};
+    return {200, Encrypt(answer), "text/plain; charset=utf-8", {}};
 }
 
 ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
@@ -342,7 +342,7 @@ ApiReply GameApi::Update(const TokenOwner& owner, const Envelope& envelope) {
 
 ApiReply GameApi::InviteReward(std::int64_t accountId) {
     const std::int64_t hearts = store_.ClaimInviteHearts(accountId, clock_());
-    return {201, Encrypt(Json{{"Heart", hearts}}), "text/plain; charset=utf-8"};
+    return {201, Encrypt(Json{{"Heart", hearts}}), "text/plain; charset=utf-8", {}};
 }
 
 ApiReply GameApi::Tracking(std::int64_t accountId, const Envelope& envelope) {

@@ -26,7 +26,8 @@ ApiReply Html(int status, const std::string& title, const std::string& body) {
             fmt::format("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>{0}</title></head>"
                         "<body><h1>{0}</h1>{1}</body></html>",
                         HtmlEscape(title), body),
-            "text/html; charset=utf-8"};
+            "text/html; charset=utf-8",
+            {}};
 }
 
 ApiReply Refused(const std::string& message) {

@@ -18,7 +18,10 @@ std::string RangeText(std::int64_t min, std::int64_t max) {
 
 void SettingsTable::AddInteger(std::string key, std::string flag, std::string help, std::int64_t min,
                                std::int64_t max, std::function<void(std::int64_t)> set) {
-    Entry e{std::move(key), std::move(flag), std::move(help)};
+    Entry e;
+    e.key = std::move(key);
+    e.flag = std::move(flag);
+    e.help = std::move(help);
     e.fromFile = [min, max, set](const toml::node& node) {
         const auto v = node.value_exact<std::int64_t>();
         if (!v || *v < min || *v > max) throw std::invalid_argument(RangeText(min, max));
@@ -38,7 +41,10 @@ void SettingsTable::Milliseconds(std::string key, std::string flag, std::string 
 
 void SettingsTable::Real(std::string key, std::string flag, std::string help, std::function<void(double)> set,
                          double min, double max) {
-    Entry e{std::move(key), std::move(flag), std::move(help)};
+    Entry e;
+    e.key = std::move(key);
+    e.flag = std::move(flag);
+    e.help = std::move(help);
     e.fromFile = [min, max, set](const toml::node& node) {
         const auto v = node.value<double>();  // an integer is taken as a number too
         if (!v || !(*v >= min && *v <= max))
@@ -55,7 +61,10 @@ void SettingsTable::Real(std::string key, std::string flag, std::string help, st
 
 void SettingsTable::Text(std::string key, std::string flag, std::string help, std::string& target,
                          std::vector<std::string> choices) {
-    Entry e{std::move(key), std::move(flag), std::move(help)};
+    Entry e;
+    e.key = std::move(key);
+    e.flag = std::move(flag);
+    e.help = std::move(help);
     e.fromFile = [&target, choices](const toml::node& node) {
         const auto v = node.value_exact<std::string>();
         if (!v) throw std::invalid_argument("a string");
@@ -72,7 +81,10 @@ void SettingsTable::Text(std::string key, std::string flag, std::string help, st
 
 void SettingsTable::List(std::string key, std::string flag, std::string help,
                          std::vector<std::string>& target, std::function<void(const std::string&)> check) {
-    Entry e{std::move(key), std::move(flag), std::move(help)};
+    Entry e;
+    e.key = std::move(key);
+    e.flag = std::move(flag);
+    e.help = std::move(help);
     e.fromFile = [&target, check](const toml::node& node) {
         const auto* list = node.as_array();
         if (!list) throw std::invalid_argument("a list of strings");
@@ -103,7 +115,8 @@ void SettingsTable::List(std::string key, std::string flag, std::string help,
 }
 
 void SettingsTable::Table(std::string key, std::function<void(const toml::node&)> read) {
-    Entry e{std::move(key)};
+    Entry e;
+    e.key = std::move(key);
     e.fromFile = std::move(read);
     e.table = true;
     entries_.push_back(std::move(e));

@@ -518,7 +518,7 @@ void Client::Handle(s2c::Destroyed& m) {
     if (!room_ || views_.erase(m.viewId) == 0) return;
     allocated_.erase(m.viewId);
     streamSent_.erase(m.viewId);
-    Emit([&](RoomCallbacks& c) { c.OnDestroy(m.viewId); });
+    Emit([&](RoomCallbacks& c) { c.OnObjectDestroyed(m.viewId); });
 }
 
 void Client::Handle(s2c::RpcCall& m) {
@@ -705,7 +705,7 @@ bool Client::Destroy(int32_t viewId) {
     views_.erase(it);
     allocated_.erase(viewId);
     Queue(c2s::Destroy{viewId});
-    Emit([&](RoomCallbacks& c) { c.OnDestroy(viewId); });
+    Emit([&](RoomCallbacks& c) { c.OnObjectDestroyed(viewId); });
     return true;
 }
 
@@ -718,7 +718,7 @@ bool Client::DestroyPlayerObjects(int32_t actor) {
     for (int32_t id : ids) {
         views_.erase(id);
         allocated_.erase(id);
-        Emit([&](RoomCallbacks& c) { c.OnDestroy(id); });
+        Emit([&](RoomCallbacks& c) { c.OnObjectDestroyed(id); });
     }
     return true;
 }

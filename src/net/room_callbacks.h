@@ -64,7 +64,7 @@ class RoomCallbacks {
     virtual void OnDisconnected(DisconnectCause cause) {}
 
     virtual void OnInstantiate(const InstantiateEvent& e) {}
-    virtual void OnDestroy(int32_t viewId) {}
+    virtual void OnObjectDestroyed(int32_t viewId) {}
     virtual void OnRpc(const RpcEvent& e) {}
     virtual void OnState(const StateEvent& e) {}
     // Automatic scene sync: load the scene with this build index.

@@ -130,7 +130,9 @@ TEST(ApiAttacks, SmuggledBodiesAreNeverServedAsRequests) {
         EXPECT_EQ(CountOf(answer, "HTTP/1.1 "), 1u) << c.what << ":\n" << answer;
         EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << c.what << ":\n" << answer;
         EXPECT_EQ(answer.find("Create your account"), std::string::npos) << c.what;
-        if (c.closes) EXPECT_TRUE(closed) << c.what << ": the connection stayed open";
+        if (c.closes) {
+            EXPECT_TRUE(closed) << c.what << ": the connection stayed open";
+        }
     }
     // "Connection: close" is honoured after a good answer too.
     const int fd = ConnectFrom(AttackerAddress(0), server.port());

@@ -135,7 +135,9 @@ TEST(ScriptedClient, DrivesAndFiresOnAnArenaAndRecordsTheRunInTheEventsFile) {
     EXPECT_EQ((*loaded)["name"], "2_Foundry");
     for (auto& e : lines) {
         EXPECT_TRUE(e.contains("t") && e.contains("game_t")) << e.dump();
-        if (e["event"] == "shot") EXPECT_TRUE(e.contains("view")) << e.dump();
+        if (e["event"] == "shot") {
+            EXPECT_TRUE(e.contains("view")) << e.dump();
+        }
     }
     ASSERT_TRUE(FindEvent(lines, "script_done"));
     EXPECT_EQ(lines.back()["event"], "quit");

@@ -198,7 +198,9 @@ TEST(PlayOnline, SixProcessesShareARoomASeventhOpensAnotherAndLeaversAreCleanedU
         EXPECT_FALSE(removed.is_null()) << "the old master's tank is gone on player " << i;
     }
     for (auto& p : players)
-        if (p->Alive()) EXPECT_EQ(p->Quit(), 0);
+        if (p->Alive()) {
+            EXPECT_EQ(p->Quit(), 0);
+        }
 }
 
 }  // namespace

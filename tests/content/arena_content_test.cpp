@@ -201,9 +201,10 @@ TEST_P(EachArena, SpawnAreasAndPickupPointsLieOnTheMeshAndConnect) {
     }
     // Bots never plan a way across lava.
     for (GameObject* g : t.app->AllObjects())
-        if (!g->isPrefab() && g->GetComponent<game::LavaController>())
+        if (!g->isPrefab() && g->GetComponent<game::LavaController>()) {
             EXPECT_FALSE(nav->SamplePosition(g->transform().position() * glm::vec3(1, 0, 1), 1.0f))
                 << g->name();
+        }
 }
 
 TEST_P(EachArena, ABotDrivesFromSpawnToSpawnAroundTheObstacles) {

@@ -1,6 +1,7 @@
 // The preference store: typed values, atomic saves, unreadable files kept aside.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,33 +97,46 @@ TEST(Prefs, AppSavesOnPauseAndOnQuit) {
     }
 }
 
-// A writer killed with SIGKILL in the middle of its saves leaves the old or the new store, whole.
+// A writer killed with SIGKILL in the middle of its saves leaves the old or the new store, whole,
+// and keeps every save that had finished. The writer reports each finished save through a pipe;
+// it is killed once it has finished a few more (a different number each round), so the kill lands
+// during a save however fast or loaded the machine is.
 TEST(Prefs, SurvivesAWriterKilledMidSave) {
     TempDir dir;
     std::string path = dir.path() + "/prefs.json";
     const std::string filler(200000, 'z');  // makes each save a long write
     for (int round = 0; round < 12; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(saved[0]);
             PreferenceStore s(path);
             for (int i = s.GetInt("n") + 1;; ++i) {
                 s.SetInt("n", i);
                 s.SetString("filler", filler + std::to_string(i));
                 s.SetInt("m", i);
                 s.Save();
+                if (::write(saved[1], &i, sizeof i) != sizeof i) ::_exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * round));
+        ::close(saved[1]);
+        int last = 0, finished = 0;
+        pollfd p{saved[0], POLLIN, 0};
+        while (finished < 1 + round % 4 && ::poll(&p, 1, 30000) > 0 &&
+               ::read(saved[0], &last, sizeof last) == sizeof last)
+            ++finished;
         ::kill(child, SIGKILL);
+        ::close(saved[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(finished, 1 + round % 4) << "the writer stopped reporting its saves";
         PreferenceStore s(path);
         ASSERT_TRUE(s.loadError().empty()) << s.loadError();
-        if (!s.HasKey("n")) continue;  // killed before its first save finished
+        EXPECT_GE(s.GetInt("n"), last) << "a finished save was lost";
         EXPECT_EQ(s.GetInt("n"), s.GetInt("m"));
         EXPECT_EQ(s.GetString("filler"), filler + std::to_string(s.GetInt("n")));
     }
-    EXPECT_GT(PreferenceStore(path).GetInt("n"), 0) << "the writer never completed a save";
 }

@@ -82,8 +82,6 @@ struct OfflineArena : enginetest::TestApp {
 TEST(OfflineBots, FiveBotsFightKillAndComeBackSoTheArenaNeverEmpties) {
     OfflineArena t;
     ASSERT_NE(t.Local(), nullptr) << "the player's tank";
-    std::map<int, double> deadSince;  // bot view -> game time of its death
-    double longestDead = 0;
     int fewestAlive = 99;
     for (int f = 0; f < 60 * 60; ++f) {
         t.Frames(1);

@@ -48,8 +48,9 @@ TEST(TankMatch, SixTanksPlaySixtySecondsAndEveryClientAgrees) {
                     copy = p;
             ASSERT_NE(copy, nullptr);
             EXPECT_EQ(copy->isDeath, owner->isDeath) << "tank " << i << " on client " << j;
-            if (!owner->isDeath)
+            if (!owner->isDeath) {
                 EXPECT_LT(glm::length(copy->transform().position() - at), 0.5f) << i << " on " << j;
+            }
         }
     }
 }

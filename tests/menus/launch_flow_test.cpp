@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -49,8 +50,9 @@ const std::string kSignedInStart =
     "wait-for loading.tap_to_start 60\n"
     "tap loading.tap_to_start\n"
     "wait-for menu.play 60\n"
-    "# the invitation reward is asked for under the loading overlay\n"
-    "wait 5\n";
+    "# the invitation reward is asked for under the loading overlay (shown within a second)\n"
+    "wait 1\n"
+    "wait-gone share.loading 60\n";
 // The game modes, measured to the end (the fastest region marked).
 const std::string kMeasure =
     "tap menu.play\n"
@@ -123,6 +125,17 @@ int HeartsOnServer(const std::string& dbPath) {
     return hearts;
 }
 
+// Reads `hearts` until it gives `want` or 30 s have passed; the last value read.
+int HeartsWithin(const std::function<int()>& hearts, int want) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int got = hearts();
+    while (got != want && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        got = hearts();
+    }
+    return got;
+}
+
 class LaunchFlow : public ::testing::Test {
   protected:
     // The client's settings for this relay (every region on its own port) and API server.
@@ -191,20 +204,12 @@ TEST_F(LaunchFlow, AGuestAndASignedInPlayerGoFromLaunchThroughTheModesIntoTheAre
                       Settings(relay));
     ASSERT_TRUE(ann.Until([](const std::vector<json>& e) { return Count(e, "joined_room") > 0; }, 120))
         << ann.Report();
-    int inMatch = heartsBefore;
-    for (int i = 0; i < 80 && inMatch != heartsBefore - 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        inMatch = hearts();
-    }
+    int inMatch = HeartsWithin(hearts, heartsBefore - 1);
     EXPECT_EQ(inMatch, heartsBefore - 1) << "joining the room charged one heart";
     ASSERT_TRUE(ann.Until([](const std::vector<json>& e) { return Scenes(e).size() >= 4; }, 120))
         << ann.Report();
     // Alone in the room, the home button gave the held heart back.
-    int after = inMatch;
-    for (int i = 0; i < 80 && after != heartsBefore; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        after = hearts();
-    }
+    int after = HeartsWithin(hearts, heartsBefore);
     EXPECT_EQ(after, heartsBefore);
     // Ended while its script still waits: status 1, as for any run cut short.
     EXPECT_EQ(ann.Stop(), 1) << ann.Report();

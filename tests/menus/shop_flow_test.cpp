@@ -50,7 +50,8 @@ bool WaitForEvent(const std::string& events, const std::string& name, double sec
     return false;
 }
 
-// The steps from the main menu into a free-for-all on the region "eu".
+// The steps from the main menu into a free-for-all on the region "eu" and the Foundry, chosen
+// in the map drop-down whatever the map of the day (hunter and target meet in its room).
 const char* const kIntoMatch =
     "wait-for menu.play 30\n"
     "wait 2\n"  // the menu's first loading overlay
@@ -58,13 +59,17 @@ const char* const kIntoMatch =
     "wait-for modes.region.eu 20\n"
     "wait 3\n"  // every region measured
     "tap modes.region.eu\n"
+    "tap modes.map\n"
+    "wait 0.3\n"
+    "tap modes.map.0\n"
+    "wait 0.3\n"
     "tap modes.play\n"
     "wait-for hud.aim_stick 30\n";
 
-// The hunter's match: the autopilot plays long enough for a kill, then the player gives up,
+// The hunter's match: the autopilot plays until its first kill, then the player gives up,
 // buys the skin "Steel" (50 tokens) in the shop and closes it.
 const char* const kEarnAndBuy =
-    "wait 50\n"
+    "expect hud.kills 1 150\n"
     "key Escape\n"
     "wait-for pause.give_up 10\n"
     "tap pause.give_up\n"
@@ -225,7 +230,7 @@ TEST_F(ShopFlow, AGuestEarnsBuysASkinKeepsItOnTheDeviceAndHasNoRowInTheRanking) 
                       .status,
                   201);
     }
-    // A guest target in the guests' room of the map of the day.
+    // A guest target in the guests' room of the Foundry.
     const std::string targetEvents = dir.path() + "/target.jsonl";
     Client target(Args(dir.path() + "/target", targetEvents,
                        dir.Write("target.txt", std::string("wait-for loading.guest 30\n"

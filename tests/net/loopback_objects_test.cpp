@@ -7,13 +7,6 @@
 namespace net::test {
 namespace {
 
-std::vector<int32_t> Senders(const Recorder& r, const std::string& method) {
-    std::vector<int32_t> out;
-    for (auto& e : r.rpcs)
-        if (e.method == method) out.push_back(e.sender);
-    return out;
-}
-
 TEST_F(NetLoopback, RemoteCallsReachTheirTargets) {
     TestClient& a = Creator();  // master, actor 1
     TestClient& b = Joiner();   // actor 2, the sender below

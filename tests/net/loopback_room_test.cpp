@@ -187,12 +187,27 @@ TEST_F(NetLoopback, PlayerListIsInAscendingActorOrderAndActorsAreAssignedByTheRe
 }
 
 TEST_F(NetLoopback, InactivePlayerIsKeptForTheRoomsTimeToLive) {
-    TestClient& a = Connected();
+    // A region on a clock the test moves: the time-to-live is counted exactly, however loaded
+    // the machine.
+    double now = 0;
+    RelayConfig config;
+    config.regions = {"eu"};
+    config.appId = "rivetfall-test";
+    config.clock = [&now] { return now; };
+    relay.AddRegion("stepped", config);
+    auto connect = [&]() -> TestClient& {
+        TestClient& c = Add();
+        c.client.regions.Set("eu", "stepped");
+        EXPECT_TRUE(c.client.ConnectToRegion("eu"));
+        Pump();
+        return c;
+    };
+    TestClient& a = connect();
     RoomOptions o;
     o.playerTtlMs = 40;
     a.client.CreateRoom("ttl", o);
     Pump();
-    TestClient& b = Connected();
+    TestClient& b = connect();
     b.client.JoinRoom("ttl");
     Pump();
     int32_t bActor = b.client.LocalActor();
@@ -201,7 +216,10 @@ TEST_F(NetLoopback, InactivePlayerIsKeptForTheRoomsTimeToLive) {
     ASSERT_NE(a.client.FindPlayer(bActor), nullptr);
     EXPECT_TRUE(a.client.FindPlayer(bActor)->inactive);
     EXPECT_TRUE(a.rec.Saw(fmt::format("left {}", bActor)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    now += 0.039;
+    Pump();
+    EXPECT_NE(a.client.FindPlayer(bActor), nullptr) << "kept until its time-to-live has passed";
+    now += 0.002;
     Pump();
     EXPECT_EQ(a.client.FindPlayer(bActor), nullptr);
 

@@ -57,7 +57,7 @@ class Recorder : public RoomCallbacks {
         disconnects.push_back(c);
     }
     void OnInstantiate(const InstantiateEvent& e) override { created.push_back(e); }
-    void OnDestroy(int32_t viewId) override { destroyed.push_back(viewId); }
+    void OnObjectDestroyed(int32_t viewId) override { destroyed.push_back(viewId); }
     void OnRpc(const RpcEvent& e) override {
         rpcs.push_back(e);
         log.push_back(fmt::format("rpc {} {} from {}", e.method, e.viewId, e.sender));

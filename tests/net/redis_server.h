@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace net::test {
@@ -50,11 +51,15 @@ class RedisServer {
             dup2(devnull, 1);
             dup2(devnull, 2);
             std::string port = std::to_string(port_);
+            // A preload meant for our programs (libfaketime in scripts/any-day.sh) is kept from
+            // the store: redis-server does not start with it.
+            unsetenv("LD_PRELOAD");
             execl(exe_.c_str(), exe_.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
                   "--appendonly", "no", static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 500 && !Reachable(port_); ++i) usleep(10000);
+        // Up to 30 s for the server to listen (a loaded machine starts programs slowly).
+        for (int i = 0; i < 3000 && !Reachable(port_); ++i) usleep(10000);
     }
     ~RedisServer() {
         if (pid_ > 0) {

@@ -221,8 +221,9 @@ TEST_F(NetRelayLimits, AFullRoomAtEveryBoundStillFitsOneSnapshot) {
         }
         // Top up with a key sized to the bytes left.
         size_t left = bound - EncodedSize(t);
-        if (left > 8 && t.size() < kMaxPropertyKeys)
+        if (left > 8 && t.size() < kMaxPropertyKeys) {
             ASSERT_TRUE(ApplyProperties(t, {{"~", Blob(left - 8)}}, kMaxPropertyKeys, bound));
+        }
     };
     fill(room.properties, kMaxRoomPropertyBytes);
     for (int32_t a = 1; a <= kMaxActor; ++a) {

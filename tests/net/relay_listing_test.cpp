@@ -114,10 +114,22 @@ TEST_F(NetRelayListing, AProcessStalledPastItsLeaseIsListedAgainOnceItRuns) {
 
     // Stalled for two leases; meanwhile a client of the second process counts the region's
     // players, which reads the listing and drops the silent process's room.
+    // Only the probes are stepped: the host's own client waits as its stalled process does.
     kill(first->pid(), SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    EXPECT_EQ(Connect(*second).client.PlayersInRooms(), 0) << "the stalled process's room left the listing";
+    TestClient* probe = nullptr;
+    auto nextProbe = std::chrono::steady_clock::now();
+    const bool left = PumpUntil(
+        {},
+        [&] {
+            if (probe && probe->client.PlayersInRooms() == 0) return true;
+            if (std::chrono::steady_clock::now() < nextProbe) return false;
+            nextProbe = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            probe = &Connect(*second);
+            return false;
+        },
+        20);
     kill(first->pid(), SIGCONT);
+    ASSERT_TRUE(left) << "the stalled process's room left the listing";
 
     // Running again, the first process is listed again within its renewals: a random join through
     // the second process lands in its room.

@@ -25,11 +25,16 @@ class NetRelayUdp : public ::testing::Test {
         for (auto& c : clients) out.push_back(c.get());
         return out;
     }
-    bool Pump(const std::function<bool()>& done) { return PumpUntil(All(), done); }
-    // Lets whatever is in flight arrive.
-    void Settle() {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        Pump([&] { return std::chrono::steady_clock::now() > until; });
+    // The deadline only ends a failing wait: on a loaded machine a passing one may take long.
+    bool Pump(const std::function<bool()>& done, double seconds = 30) {
+        return PumpUntil(All(), done, seconds);
+    }
+    // Sends a call from `from` through the relay and waits until `to` has it: whatever the relay
+    // sent `to` before it, in answer to what `from` sent before it, has arrived by then.
+    void Flush(TestClient& from, TestClient& to) {
+        from.client.Rpc(999, "Flushed", RpcTarget::AllViaServer);
+        const std::string line = fmt::format("rpc Flushed 999 from {}", from.client.LocalActor());
+        EXPECT_TRUE(Pump([&] { return to.rec.Saw(line); })) << line;
     }
 
     TestClient& Connected(const std::string& region = "eu") {
@@ -65,7 +70,7 @@ TEST_F(NetRelayUdp, MatchmakingPropertiesAndRegionsOverUdp) {
     int32_t me = p2.client.LocalActor();
     p2.client.SetPlayerProperties(me, {{"health", Value(static_cast<uint8_t>(-1))}});
     EXPECT_TRUE(Pump([&] { return ToInt(master.client.FindPlayer(me)->properties, "health") == 255; }));
-    Settle();
+    Flush(p2, p2);
     EXPECT_EQ(p2.rec.Count(fmt::format("player props {}", me)), 1u) << "local callback, no echo";
 
     TestClient& asia = Connected("asia");
@@ -128,9 +133,9 @@ TEST_F(NetRelayUdp, CallsObjectsStreamAndHandOverOverUdp) {
     b.client.SetMasterClient(b.client.LocalActor());
     b.client.SetMasterClient(c.client.LocalActor());
     ASSERT_TRUE(Pump([&] { return c.client.IsMasterClient(); }));
-    Settle();
+    Flush(b, c);
     EXPECT_EQ(c.rec.Count(fmt::format("master {}", c.client.LocalActor())), 1u);
-    EXPECT_EQ(c.rec.log.size(), 1u);
+    EXPECT_EQ(c.rec.log.size(), 2u) << "the hand-over and the call after it, nothing more";
 }
 
 TEST_F(NetRelayUdp, ActorNumbersStayInTheViewIdRangeOver40JoinsAndLeaves) {
@@ -179,8 +184,8 @@ TEST_F(NetRelayUdp, AClientThatGoesAwayWithoutAWordLeavesItsRoomAtOnce) {
     TestClient& b = Connected();
     ASSERT_TRUE(Join(b));
     clients.pop_back();  // b's process ends: its transport says farewell as it goes
-    // Within the pump's 3 s, so not through the relay's 10 s time-out.
-    EXPECT_TRUE(Pump([&] { return a.rec.Saw("left 2"); }));
+    // Well before the relay's 10 s time-out.
+    EXPECT_TRUE(Pump([&] { return a.rec.Saw("left 2"); }, 7));
 }
 
 TEST_F(NetRelayUdp, AClientReconnectingWithinTheSameSecondConnectsAtOnce) {

@@ -99,8 +99,9 @@ TEST(ArenaScreenshot, TanksAppearWhereTheyStandAndTheirLabelsHideBehindWallsAndU
 
     RenderSystem* render = RenderSystemOf(app);
     Bitmap img = render->Capture();
-    if (const char* out = std::getenv("RF_SCREENS_OUT"))
+    if (const char* out = std::getenv("RF_SCREENS_OUT")) {
         EXPECT_TRUE(img.SavePng((std::filesystem::path(out) / "arena.png").string()));
+    }
     glm::vec2 screen(img.width, img.height);
     for (size_t i = 0; i < tanks.size(); ++i) {
         // The hull's centre, seen from the camera, is painted in the team colour.

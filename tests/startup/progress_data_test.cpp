@@ -25,6 +25,13 @@ namespace {
 
 using namespace game;
 
+// An App keeping its preference file in `dataDir`.
+engine::AppOptions InDataDir(const std::string& dataDir) {
+    engine::AppOptions o;
+    o.dataDir = dataDir;
+    return o;
+}
+
 struct AppFixture : ::testing::Test {
     explicit AppFixture(const std::string& dataDir = "") {
         engine::AppOptions o;
@@ -155,7 +162,7 @@ TEST(DeviceKey, SecretsAreSealedUnderAKeyFileOnlyTheOwnerReads) {
     enginetest::TempDir data;
     std::string sealed;
     {
-        engine::App app(engine::AppOptions{"", data.path()});
+        engine::App app(InDataDir(data.path()));
         auto& storage = platform::SecureKeyStorage::Of(app);
         sealed = storage.Seal("the-secret-token", "purpose");
         EXPECT_EQ(sealed.find("the-secret-token"), std::string::npos);
@@ -170,11 +177,11 @@ TEST(DeviceKey, SecretsAreSealedUnderAKeyFileOnlyTheOwnerReads) {
     struct stat st {};
     ASSERT_EQ(::stat((data.path() + "/device.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    engine::App again(engine::AppOptions{"", data.path()});
+    engine::App again(InDataDir(data.path()));
     EXPECT_EQ(platform::SecureKeyStorage::Of(again).Open(sealed, "purpose"), "the-secret-token")
         << "the key is kept";
     enginetest::TempDir other;
-    engine::App elsewhere(engine::AppOptions{"", other.path()});
+    engine::App elsewhere(InDataDir(other.path()));
     EXPECT_FALSE(platform::SecureKeyStorage::Of(elsewhere).Open(sealed, "purpose")) << "bound to this device";
 }
 
@@ -187,7 +194,7 @@ TEST(ProgressOnTheDevice, AKillDuringASaveLeavesTheOldOrTheNewProgress) {
     for (int round = 0; round < 8; ++round) {
         const pid_t child = fork();
         if (child == 0) {
-            engine::App app(engine::AppOptions{"", data.path()});
+            engine::App app(InDataDir(data.path()));
             engine::AppScope scope(app);
             app.log().SetEcho(false);
             GameData& d = GameData::Of(app);

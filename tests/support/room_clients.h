@@ -142,10 +142,20 @@ class RoomClients {
             for (auto& a : apps_) a->Step();
         }
     }
-    // Steps until `done` (scene files are read on worker threads), a few real seconds at most.
+    // Steps until `done`, at most `maxFrames`. While an App reads a scene file (on a worker
+    // thread) the clock waits for it, as the shipped client's frames do, for up to 120 real
+    // seconds: a frame count means game time however loaded the machine is.
     bool FramesUntil(const std::function<bool()>& done, int maxFrames = 600) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            Frames(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int i = 0; i < maxFrames && !done();) {
+            bool reading = false;
+            for (auto& a : apps_) reading = reading || a->scenes().isReading();
+            if (!reading) {
+                Frames(1);
+                ++i;
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();

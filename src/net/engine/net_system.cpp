@@ -111,7 +111,7 @@ void NetSystem::OnInstantiate(const InstantiateEvent& e) {
     }
 }
 
-void NetSystem::OnDestroy(int32_t viewId) {
+void NetSystem::OnObjectDestroyed(int32_t viewId) {
     if (NetworkView* v = Find(viewId)) {
         Unregister(*v);
         app_.Destroy(&v->gameObject());

@@ -38,7 +38,7 @@ class NetSystem : public engine::System, public RoomCallbacks {
     void OnPhase(engine::Phase phase) override;
 
     void OnInstantiate(const InstantiateEvent& e) override;
-    void OnDestroy(int32_t viewId) override;
+    void OnObjectDestroyed(int32_t viewId) override;
     void OnRpc(const RpcEvent& e) override;
     void OnState(const StateEvent& e) override;
     void OnLoadScene(int buildIndex) override;
