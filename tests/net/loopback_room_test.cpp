@@ -1,4 +1,6 @@
 // Matchmaking, properties, master client and connection rules, several clients on one loopback relay.
+#include <memory>
+
 #include "loopback_fixture.h"
 
 namespace net::test {
@@ -189,11 +191,12 @@ TEST_F(NetLoopback, PlayerListIsInAscendingActorOrderAndActorsAreAssignedByTheRe
 TEST_F(NetLoopback, InactivePlayerIsKeptForTheRoomsTimeToLive) {
     // A region on a clock the test moves: the time-to-live is counted exactly, however loaded
     // the machine.
-    double now = 0;
+    // Shared with the region, which the fixture's clients still reach when they leave at teardown.
+    auto now = std::make_shared<double>(0);
     RelayConfig config;
     config.regions = {"eu"};
     config.appId = "rivetfall-test";
-    config.clock = [&now] { return now; };
+    config.clock = [now] { return *now; };
     relay.AddRegion("stepped", config);
     auto connect = [&]() -> TestClient& {
         TestClient& c = Add();
@@ -216,10 +219,10 @@ TEST_F(NetLoopback, InactivePlayerIsKeptForTheRoomsTimeToLive) {
     ASSERT_NE(a.client.FindPlayer(bActor), nullptr);
     EXPECT_TRUE(a.client.FindPlayer(bActor)->inactive);
     EXPECT_TRUE(a.rec.Saw(fmt::format("left {}", bActor)));
-    now += 0.039;
+    *now += 0.039;
     Pump();
     EXPECT_NE(a.client.FindPlayer(bActor), nullptr) << "kept until its time-to-live has passed";
-    now += 0.002;
+    *now += 0.002;
     Pump();
     EXPECT_EQ(a.client.FindPlayer(bActor), nullptr);
 
